@@ -1,0 +1,61 @@
+// What the program knows of the receiver: the values the readers decode and
+// the texts the panel shows as they stand. Every status flag holds its
+// masked bit when set (16 for an open squelch) and 0 when clear.
+#pragma once
+
+#include <cstdint>
+
+namespace qvx {
+
+constexpr int DEVICE_NATIVE = 22;     // identity "QVX"
+constexpr int DEVICE_EMULATION = 23;  // identity "418", the KT418 command set
+constexpr int NRZ_DCS = 28;
+constexpr int NRZ_LTR = 29;
+constexpr int MODE_NFM = 39;
+constexpr int MODE_WFM = 40;
+constexpr int MODE_AM = 41;
+
+constexpr uint8_t ADDR_CONTROLLER = 0xE0;  // this program
+constexpr uint8_t ADDR_RECEIVER = 0x80;
+constexpr uint8_t ADDR_TALLYMETER = 0x90;
+
+// Identity (device search and mode switch)
+extern int address;
+extern int device;
+extern uint8_t id[3];
+extern char firmver[4];
+
+extern int mode;
+extern int nrz_mode;
+extern int scan_mode;
+extern int volume_squelch_control_status;
+extern int squelch_status;
+extern int ctcss_active;
+extern int nrz_active;
+extern int dtmf_pending;
+extern int dtmf_overrun;
+extern int tape_control;
+extern int speaker_control;
+extern int audio_status;
+extern int search_mode;
+extern int search_window;
+extern int frequency_received;
+extern int mode_received;
+extern int pipeline_received;
+extern int cellular_capable;
+extern int32_t n_frequency;
+
+extern char frequency[20];
+extern char signal[4];
+extern char ctcss[6];
+extern char dcs[4];
+extern char ltr_area[2];
+extern char ltr_goto[3];
+extern char ltr_home[3];
+extern char ltr_id[4];
+extern char ltr_free[3];
+extern char volume_setting[4];
+extern char squelch_setting[5];
+extern char dtmf_digit;
+
+}  // namespace qvx

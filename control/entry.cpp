@@ -1,0 +1,20 @@
+// The program: settings checked before the terminal is taken, then the
+// panel's own main from title to exit.
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands/commands.h"
+#include "control/control.h"
+#include "platform/platform.h"
+
+int main() {
+  const char* why = nullptr;
+  if (!qvx::set_access_code(std::getenv("QUORVIX_ACCESS_CODE"), &why)) {
+    std::fprintf(stderr, "quorvix: QUORVIX_ACCESS_CODE: %s\n", why);
+    return 2;
+  }
+  qvx::platform_start();
+  int rc = qvx::run();
+  qvx::platform_stop();
+  return rc;
+}

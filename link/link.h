@@ -1,0 +1,61 @@
+// The serial link: UART set-up, the polled request/reply exchange, the
+// failure counter that decides when the link is lost, the one-key queue that
+// the exchange fills while it waits, and the spinner and clock of the
+// status line.
+#pragma once
+
+#include <cstdint>
+
+#include "link/codes.h"
+
+namespace qvx {
+
+// UART base addresses of the four COM ports.
+constexpr int COM1 = 0x3F8;
+constexpr int COM2 = 0x2F8;
+constexpr int COM3 = 0x3E8;
+constexpr int COM4 = 0x2E8;
+
+// UART register offsets from `base`.
+constexpr int UART_DATA = 0;  // receive buffer / transmit holding; divisor low with DLAB
+constexpr int UART_IER = 1;   // interrupt enable; divisor high with DLAB
+constexpr int UART_LCR = 3;   // line control
+constexpr int UART_MCR = 4;   // modem control
+constexpr int UART_LSR = 5;   // line status
+constexpr uint8_t LSR_DATA_READY = 0x01;
+constexpr uint8_t LSR_THR_EMPTY = 0x20;
+
+constexpr uint8_t END_MARKER = 0xFF;  // ends `command`; never transmitted
+constexpr int FRAME_BUFFER = 256;
+constexpr int LINK_LOST = 5;          // `count` at which the link counts as lost
+constexpr double EXCHANGE_WINDOW = 0.2;  // seconds
+
+extern int base;
+extern int rate;
+extern uint8_t command[FRAME_BUFFER];
+extern int txtp;
+extern uint8_t response[FRAME_BUFFER];
+extern int rxhp;
+extern int expected;
+extern int32_t timer_start;
+extern int32_t timer_stop;
+extern int count;
+extern int previous;
+extern int spinner;
+extern uint8_t keybuffer[256];
+extern int kbhp;
+extern int kbtp;
+
+void initialize_port();
+int comm_loop();
+void send_byte();
+int get_byte();
+int comm_timer();
+void update_spinner();
+void show_time();
+void Send_command();
+void timeout(int result);
+void scan_kb();
+int read_kb();
+
+}  // namespace qvx

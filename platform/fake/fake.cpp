@@ -1,0 +1,170 @@
+// Test face of the platform: keys, clock and serial line under the test's
+// control. Reads of the line status register count as polls of the
+// exchange loop and may move the virtual clock.
+#include "platform/fake/fake.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/platform.h"
+
+namespace qvx {
+namespace {
+
+constexpr int LSR = 5;
+constexpr int LCR = 3;
+
+struct World {
+  std::deque<uint16_t> keys;
+  std::function<void()> starved;
+  int64_t us = 0;
+  int64_t poll_us = 0;
+  std::time_t wall = 0;
+  std::function<void()> poll_hook;
+  std::function<void(const fake::Bytes&)> peer;
+  std::deque<uint8_t> rx;
+  fake::Bytes tx;
+  fake::Bytes frame;  // request being assembled for the peer
+  std::vector<fake::RegWrite> writes;
+  int reads[8] = {};
+  uint8_t lcr = 0;
+  int pending_scan = -1;  // getch: scan code still to deliver
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+void deliver_to_peer(uint8_t b) {
+  World& w = world();
+  if (b == 0xFE && (w.frame.empty() || w.frame.back() != 0xFE)) w.frame.clear();
+  w.frame.push_back(b);
+  if (b == 0xFD) {
+    fake::Bytes f;
+    f.swap(w.frame);
+    if (w.peer) w.peer(f);
+  }
+}
+
+}  // namespace
+
+namespace fake {
+
+void reset() {
+  World& w = world();
+  w = World{};
+  console_reset();
+}
+
+void push_key(uint16_t v) { world().keys.push_back(v); }
+void push_char(char c) { push_key(static_cast<uint8_t>(c)); }
+void push_scan(uint8_t scan) { push_key(static_cast<uint16_t>(scan << 8)); }
+int keys_waiting() { return static_cast<int>(world().keys.size()); }
+void on_getch_starved(std::function<void()> fn) { world().starved = std::move(fn); }
+
+void set_ticks(int32_t t) { world().us = static_cast<int64_t>(t * 1e6 / TICKS_PER_SECOND) + 1; }
+void advance_us(int64_t us) { world().us += us; }
+int64_t now_us() { return world().us; }
+void set_poll_us(int64_t us) { world().poll_us = us; }
+void set_wall_time(std::time_t t) { world().wall = t; }
+void on_poll(std::function<void()> fn) { world().poll_hook = std::move(fn); }
+
+void set_peer(std::function<void(const Bytes&)> fn) { world().peer = std::move(fn); }
+void reply(const Bytes& bytes) {
+  for (uint8_t b : bytes) world().rx.push_back(b);
+}
+int rx_pending() { return static_cast<int>(world().rx.size()); }
+const Bytes& transmitted() { return world().tx; }
+void clear_transmitted() { world().tx.clear(); }
+
+std::vector<Bytes> frames() {
+  std::vector<Bytes> out;
+  Bytes cur;
+  for (uint8_t b : world().tx) {
+    if (b == 0xFE && (cur.empty() || cur.back() != 0xFE)) cur.clear();
+    cur.push_back(b);
+    if (b == 0xFD) {
+      out.push_back(cur);
+      cur.clear();
+    }
+  }
+  return out;
+}
+
+const std::vector<RegWrite>& register_writes() { return world().writes; }
+int register_reads(int port) { return world().reads[port & 7]; }
+
+std::string row_text(int row, int from_col, int to_col) {
+  std::string s;
+  for (int c = from_col; c <= to_col; ++c) s.push_back(static_cast<char>(screen_cell(c, row).ch));
+  return s;
+}
+
+}  // namespace fake
+
+int bioskey(int cmd) {
+  World& w = world();
+  if (w.keys.empty()) return 0;
+  int v = w.keys.front();
+  if (cmd == 0) w.keys.pop_front();
+  return v;
+}
+
+int getch() {
+  World& w = world();
+  if (w.pending_scan >= 0) {
+    int s = w.pending_scan;
+    w.pending_scan = -1;
+    return s;
+  }
+  if (w.keys.empty() && w.starved) w.starved();
+  if (w.keys.empty()) {
+    std::fprintf(stderr, "fake getch: the program waits for a key the test never gave\n");
+    std::abort();
+  }
+  int v = w.keys.front();
+  w.keys.pop_front();
+  int ch = v & 0xFF;
+  if (ch == 0) w.pending_scan = v >> 8;
+  return ch;
+}
+
+int32_t clock() { return static_cast<int32_t>(static_cast<double>(world().us) * TICKS_PER_SECOND / 1e6); }
+
+std::time_t wall_time() { return world().wall; }
+
+uint8_t inportb(int port) {
+  World& w = world();
+  int off = port & 7;
+  ++w.reads[off];
+  if (off == LSR) {
+    w.us += w.poll_us;
+    if (w.poll_hook) w.poll_hook();
+    return static_cast<uint8_t>(0x60 | (w.rx.empty() ? 0 : 0x01));
+  }
+  if (off == 0 && !(w.lcr & 0x80)) {
+    if (w.rx.empty()) return 0;
+    uint8_t b = w.rx.front();
+    w.rx.pop_front();
+    return b;
+  }
+  return 0;
+}
+
+void outportb(int port, uint8_t value) {
+  World& w = world();
+  int off = port & 7;
+  w.writes.push_back({off, value});
+  if (off == LCR) w.lcr = value;
+  if (off == 0 && !(w.lcr & 0x80)) {
+    w.tx.push_back(value);
+    deliver_to_peer(value);
+  }
+}
+
+void platform_start() {}
+void platform_stop() {}
+
+}  // namespace qvx

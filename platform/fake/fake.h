@@ -1,0 +1,63 @@
+// Test doubles of the platform: scripted keys, a controlled clock and an
+// in-process serial peer. Link platform/fake instead of platform/real.
+//
+// Time is virtual: a count of microseconds that the test moves, either by
+// hand (advance_us, set_ticks) or automatically by `poll_us` on every read of
+// the UART's line status register, which the exchange loop does once or
+// twice per poll. clock() derives ticks from it at 18.2 per second.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvx::fake {
+
+using Bytes = std::vector<uint8_t>;
+
+// Everything back to power-on: keys, clock, serial peer, console.
+void reset();
+
+// ---- Keyboard ----
+void push_key(uint16_t bioskey_value);  // character | scan << 8
+void push_char(char c);                 // a key that carries a character
+void push_scan(uint8_t scan);           // a key without character (arrows, F-keys)
+int keys_waiting();
+// Called by getch() when no key is queued (instead of blocking forever).
+// Default: aborts the test with a message.
+void on_getch_starved(std::function<void()> fn);
+
+// ---- Clock ----
+void set_ticks(int32_t ticks);     // sets virtual time to the start of that tick
+void advance_us(int64_t us);
+int64_t now_us();
+void set_poll_us(int64_t us);      // auto-advance per line-status read (0: off)
+void set_wall_time(std::time_t t);
+
+// Called on every line-status read, after the clock moved: lets a test act
+// at a precise moment of an exchange (press a key, cut the line, ...).
+void on_poll(std::function<void()> fn);
+
+// ---- Serial peer ----
+// The peer sees every complete request frame the program transmits
+// (from the first FE through FD) and may answer with `reply`.
+void set_peer(std::function<void(const Bytes& frame)> fn);
+void reply(const Bytes& bytes);     // queue bytes for the program to receive
+int rx_pending();                   // bytes queued, not yet read by the program
+const Bytes& transmitted();         // every byte the program wrote to THR
+std::vector<Bytes> frames();        // transmitted split into FE..FD frames
+void clear_transmitted();
+// Every register write, in order, as (offset from base, value).
+struct RegWrite {
+  int port;
+  uint8_t value;
+};
+const std::vector<RegWrite>& register_writes();
+int register_reads(int port);       // how often a port was read
+
+// ---- Console inspection helpers ----
+std::string row_text(int row, int from_col = 1, int to_col = 80);  // CP437 bytes as chars
+
+}  // namespace qvx::fake

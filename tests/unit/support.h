@@ -1,0 +1,51 @@
+// Shared helpers of the unit tests: every global back to its start value,
+// and a scripted receiver on the fake serial line.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake.h"
+
+namespace qvx::test {
+
+using fake::Bytes;
+
+// Fake platform, link, receiver state, fields' screen, editor, DTMF history:
+// all as at program start. The clock advances 50 us per poll.
+void reset_all();
+
+// A reply frame from the receiver to the program: FE FE E0 80 <body> FD.
+Bytes reply_frame(const Bytes& body);
+inline Bytes ack() { return reply_frame({0xFB}); }
+inline Bytes nak() { return reply_frame({0xFA}); }
+
+// The receiver side of the fake line: each request frame the program sends
+// is answered by the next entry of the script (an empty entry: silence).
+// When the script runs dry the fallback answers (default: silence).
+class ScriptedReceiver {
+ public:
+  ScriptedReceiver();
+  ~ScriptedReceiver();
+  void then(const Bytes& reply) { script_.push_back(reply); }
+  void then_silence(int exchanges = 1) { for (int i = 0; i < exchanges; ++i) script_.push_back({}); }
+  void otherwise(std::function<Bytes(const Bytes& request)> fn) { fallback_ = std::move(fn); }
+  const std::vector<Bytes>& requests() const { return requests_; }
+  // Requests without preamble and FD: "80 E0 7F 05" style, for readable asserts.
+  std::vector<std::string> request_hex() const;
+  int left() const { return static_cast<int>(script_.size()); }
+
+ private:
+  std::deque<Bytes> script_;
+  std::vector<Bytes> requests_;
+  std::function<Bytes(const Bytes&)> fallback_;
+};
+
+std::string hex(const Bytes& b);       // "FE FE 80 E0 03 FD"
+std::string text_at(int col, int row, int len);  // console characters
+std::string text(const char* s);       // a C text as std::string (for asserts)
+
+}  // namespace qvx::test
