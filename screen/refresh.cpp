@@ -1,0 +1,132 @@
+// The panel refresh, once per polling pass: every value is rewritten from
+// the shared receiver state. Readings without data are dark grey dashes.
+#include "commands/state.h"
+#include "control/control.h"
+#include "platform/platform.h"
+#include "screen/fields.h"
+#include "screen/panel.h"
+
+namespace qvx {
+
+namespace {
+
+constexpr int DATA = 15;    // white
+constexpr int NO_DATA = 8;  // dark grey
+constexpr char ARROW = 24;  // code page 437 up arrow
+
+void put_at(int col, int row, const char* s) {
+  gotoxy(col, row);
+  cprintf("%s", s);
+}
+
+void put_at(int col, int row, char c) {
+  gotoxy(col, row);
+  cprintf("%c", c);
+}
+
+void show(Field& f, int colour, const char* text) {
+  f.Color(colour, 0);
+  f.Text(text);
+}
+
+void show_mode() {
+  if (mode == MODE_NFM) fldMode.Text("Narrow FM");
+  if (mode == MODE_WFM) fldMode.Text("Wide FM");
+  if (mode == MODE_AM) fldMode.Text("   AM    ");
+}
+
+// The arrow stands under the level that the arrow keys adjust; it is drawn
+// in the white that fldSql has just left current.
+void show_levels() {
+  fldVol.Text(volume_setting);
+  fldSql.Text(squelch_setting);
+  if (volume_squelch_control_status && volume_squelch_control_indicator == VOLUME_SELECTED) {
+    put_at(27, 17, ARROW);
+    put_at(38, 17, ' ');
+  } else if (volume_squelch_control_status && volume_squelch_control_indicator == SQUELCH_SELECTED) {
+    put_at(38, 17, ARROW);
+    put_at(27, 17, ' ');
+  } else if (!volume_squelch_control_status) {
+    put_at(27, 17, ' ');
+    put_at(38, 17, ' ');
+  }
+}
+
+void show_squelch() {
+  if (squelch_status)
+    show(fldSignal, DATA, signal);
+  else
+    show(fldSignal, NO_DATA, "---");
+  fldSquelch.Text(squelch_status ? " Open " : "Closed");
+}
+
+// While scanning the receiver switches the speaker itself; the place is
+// written directly in the white fldSquelch left current.
+void show_scan_speaker() {
+  if (scan_mode) put_at(65, 13, speaker_control ? " On  " : "Muted");
+}
+
+void show_tone() {
+  if (ctcss_active) {
+    show(fldCTCSS, DATA, ctcss);
+    lblHz.Color(DATA, 0);
+  } else if (nrz_mode == NRZ_DCS) {
+    show(fldCTCSS, NO_DATA, "-----");
+    lblHz.Color(NO_DATA, 0);
+  }
+}
+
+void show_dcs_layout() {
+  lblLTR.Remove();
+  fldArea.Remove();
+  fldGoto.Remove();
+  fldHome.Remove();
+  fldId.Remove();
+  fldFree.Remove();
+  if (nrz_active)
+    show(fldDCS, DATA, dcs);
+  else
+    show(fldDCS, NO_DATA, "---");
+}
+
+// In LTR mode the tone place is erased even when a tone was just drawn.
+void show_ltr_layout() {
+  fldDCS.Remove();
+  fldCTCSS.Remove();
+  lblCTCSS.Color(NO_DATA, 0);
+  lblLTR.Show();
+  if (nrz_active) {
+    show(fldArea, DATA, ltr_area);
+    show(fldGoto, DATA, ltr_goto);
+    show(fldHome, DATA, ltr_home);
+    show(fldId, DATA, ltr_id);
+    show(fldFree, DATA, ltr_free);
+  } else {
+    show(fldArea, NO_DATA, "-");
+    show(fldGoto, NO_DATA, "--");
+    show(fldHome, NO_DATA, "--");
+    show(fldId, NO_DATA, "---");
+    show(fldFree, NO_DATA, "--");
+  }
+}
+
+}  // namespace
+
+void update_display() {
+  // An open entry owns the frequency place.
+  if (!entry) fldFrequency.Text(frequency);
+  show_mode();
+  fldEmulation.Text(device == DEVICE_NATIVE ? "Quorvix" : "KT418");
+  fldModulation.Text(audio_status ? "Present" : " None  ");
+  fldLR.Text(volume_squelch_control_status ? "Remote" : "Local");
+  show_levels();
+  show_squelch();
+  show_scan_speaker();
+  show_tone();
+  if (nrz_mode == NRZ_DCS) show_dcs_layout();
+  if (nrz_mode == NRZ_LTR) show_ltr_layout();
+  textcolor(DATA);
+  put_at(9, 22, dtmf_buffer);
+}
+
+}  // namespace qvx
