@@ -1,0 +1,56 @@
+// The receiver simulator as a child process: it plays the receiver on a
+// pseudo-terminal of its own, announced on its first output line
+// ("pty /dev/pts/N"), and takes control lines on its standard input
+// ("silent on", "stats", ...), answering on its standard output.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/child.h"
+
+namespace e2e {
+
+class Simulator {
+ public:
+  // Starts the simulator with `args` and waits for its pty line; throws
+  // when it does not come.
+  explicit Simulator(std::vector<std::string> args = {}, milliseconds timeout = kTimeout);
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  const std::string& pty() const { return pty_; }
+
+  void send(const std::string& line);  // a control line; the newline is added
+  // The next output line not yet read, nullopt at the deadline.
+  std::optional<std::string> read_line(milliseconds timeout = kTimeout);
+  // Reads lines until one satisfies `pred`, which is returned.
+  std::optional<std::string> wait_line(const std::function<bool(const std::string&)>& pred,
+                                       milliseconds timeout = kTimeout);
+  // Sends `line` and returns the first answer line starting with `prefix`.
+  std::optional<std::string> ask(const std::string& line, const std::string& prefix,
+                                 milliseconds timeout = kTimeout);
+  const std::vector<std::string>& lines() const { return lines_; }  // all read so far
+
+  // Closes its input and waits for it to end; kills it after `timeout`.
+  std::optional<Exit> stop(milliseconds timeout = milliseconds(3000));
+
+ private:
+  bool fill(Clock::time_point deadline);
+
+  pid_t pid_ = -1;
+  int in_ = -1;   // its standard input
+  int out_ = -1;  // its standard output
+  std::string pending_;
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+  std::string pty_;
+  std::optional<Exit> exit_;
+};
+
+}  // namespace e2e
