@@ -1,0 +1,206 @@
+// The command keys of the control panel: one key per pass of the control
+// loop, each up to three receiver commands. Only a lost link counts as a
+// failure; what the receiver really did shows in the next polling pass.
+#include <cstring>
+
+#include "commands/commands.h"
+#include "control/control.h"
+#include "link/link.h"
+#include "platform/platform.h"
+#include "screen/fields.h"
+
+namespace qvx {
+
+int volume_squelch_control_indicator = VOLUME_SELECTED;
+
+namespace {
+
+constexpr int WHITE = 15;
+constexpr int DARK_GREY = 8;
+constexpr int LEVEL_MIN = 0;
+constexpr int LEVEL_MAX = 99;
+
+void write_at(int x, int y, int colour, const char* text) {
+  gotoxy(x, y);
+  textcolor(colour);
+  textbackground(0);
+  cprintf("%s", text);
+}
+
+void blanks_at(int x, int y, int n) {
+  gotoxy(x, y);
+  textcolor(WHITE);
+  textbackground(0);
+  for (int i = 0; i < n; ++i) cprintf("%c", ' ');
+}
+
+// The level as the panel shows it: its leading digits up to the first
+// other character, so an invalid read such as "7:" counts 7 and a text
+// without a leading digit 0. Never reads beyond the text's array.
+int level_of(const char* text, int size) {
+  int value = 0;
+  for (int i = 0; i < size && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+  return value;
+}
+
+bool remote() { return volume_squelch_control_status != 0; }
+bool scanning() { return scan_mode != 0; }
+
+int mode_key(int wanted, int (*command)()) {
+  if (scanning() || mode == wanted) return 0;
+  if (command() == RC_TIMEOUT) return RC_TIMEOUT;
+  mode = wanted;
+  return 0;
+}
+
+int tape_key() {
+  bool closed = tape_control != 0;
+  if ((closed ? Disable_tape_recorder() : Enable_tape_recorder()) == RC_TIMEOUT) return RC_TIMEOUT;
+  write_at(32, 19, WHITE, closed ? "Off" : "On ");
+  return 0;
+}
+
+int remote_key() {
+  if (remote()) return 0;
+  if (Enable_remote_volume_squelch() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (Write_volume(level_of(volume_setting, sizeof volume_setting)) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (Write_squelch(level_of(squelch_setting, sizeof squelch_setting)) == RC_TIMEOUT) return RC_TIMEOUT;
+  return 0;
+}
+
+int local_key() {
+  if (!remote()) return 0;
+  return Enable_local_volume_squelch() == RC_TIMEOUT ? RC_TIMEOUT : 0;
+}
+
+int select_key(int indicator) {
+  if (remote()) volume_squelch_control_indicator = indicator;
+  return 0;
+}
+
+// A step that would leave 0..99 is dropped whole, not cut to the limit.
+int level_step(int step) {
+  if (!remote()) return 0;
+  int (*write)(int);
+  int level;
+  if (volume_squelch_control_indicator == VOLUME_SELECTED) {
+    write = Write_volume;
+    level = level_of(volume_setting, sizeof volume_setting);
+  } else if (volume_squelch_control_indicator == SQUELCH_SELECTED) {
+    write = Write_squelch;
+    level = level_of(squelch_setting, sizeof squelch_setting);
+  } else {
+    return 0;
+  }
+  int wanted = level + step;
+  if (wanted > LEVEL_MAX || wanted < LEVEL_MIN) return 0;
+  return write(wanted) == RC_TIMEOUT ? RC_TIMEOUT : 0;
+}
+
+int frequency_key() {
+  if (scanning()) return 0;
+  blanks_at(8, 13, 13);
+  entry = 1;
+  return 0;
+}
+
+int decoder_key() {
+  if (scanning() || device == DEVICE_EMULATION) return 0;
+  if (nrz_mode == NRZ_DCS) {
+    if (Enable_LTR_mode() == RC_TIMEOUT) return RC_TIMEOUT;
+    write_at(48, 15, DARK_GREY, "DCS");
+    write_at(48, 18, mainfields, "LTR");
+  } else if (nrz_mode == NRZ_LTR) {
+    if (Enable_DCS_mode() == RC_TIMEOUT) return RC_TIMEOUT;
+    write_at(48, 18, DARK_GREY, "LTR");
+    write_at(48, 15, mainfields, "DCS");
+    write_at(47, 12, mainfields, "CTCSS");
+  } else {
+    return 0;
+  }
+  textcolor(WHITE);
+  return 0;
+}
+
+int dtmf_clear_key() {
+  dtmf_buffer_pointer = 0;
+  std::memset(dtmf_buffer, 0, sizeof dtmf_buffer);
+  blanks_at(9, 22, 70);
+  return 0;
+}
+
+int speaker_key() {
+  if (scanning()) return 0;
+  bool on = speaker_control != 0;
+  if ((on ? Disable_speaker_audio() : Enable_speaker_audio()) == RC_TIMEOUT) return RC_TIMEOUT;
+  write_at(65, 13, WHITE, on ? "Muted" : " On  ");
+  return 0;
+}
+
+int emulation_key() {
+  if (scanning() || nrz_mode == NRZ_LTR) return 0;
+  return Switch_Quorvix_mode() == RC_TIMEOUT ? RC_TIMEOUT : 0;
+}
+
+// scan_mode is set before the first command, so it keeps the new value
+// even when the link is lost on the way.
+int scan_key() {
+  bool start = !scanning();
+  if (start && device == DEVICE_EMULATION) return 0;
+  scan_mode = start ? 1 : 0;
+  if ((start ? Enable_scan_mode() : Disable_scan_mode()) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (Store_operating_parameters() == RC_TIMEOUT) return RC_TIMEOUT;
+  fldStoreScan.Text(start ? "On" : "Off");
+  return 0;
+}
+
+int upper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+
+}  // namespace
+
+int scan_keys() {
+  switch (upper(read_kb())) {
+    case KEY_CTRL_X:
+      return RC_EXIT;
+    case 'N':
+      return mode_key(MODE_NFM, Enable_NFM_mode);
+    case 'W':
+      return mode_key(MODE_WFM, Enable_WFM_mode);
+    case 'A':
+      return mode_key(MODE_AM, Enable_AM_mode);
+    case 'T':
+      return tape_key();
+    case 'R':
+      return remote_key();
+    case 'L':
+      return local_key();
+    case KEY_LEFT:
+      return select_key(VOLUME_SELECTED);
+    case KEY_RIGHT:
+      return select_key(SQUELCH_SELECTED);
+    case KEY_UP:
+      return level_step(+1);
+    case KEY_PLUS_10:
+      return level_step(+10);
+    case KEY_DOWN:
+      return level_step(-1);
+    case KEY_MINUS_10:
+      return level_step(-10);
+    case 'F':
+      return frequency_key();
+    case '/':
+      return decoder_key();
+    case 'D':
+      return dtmf_clear_key();
+    case 'S':
+      return speaker_key();
+    case 'M':
+      return emulation_key();
+    case 'O':
+      return scan_key();
+    default:
+      return 0;  // no key waiting, or a key without a command
+  }
+}
+
+}  // namespace qvx

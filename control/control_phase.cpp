@@ -1,0 +1,106 @@
+// The control phase: bring the picture of the receiver up to date, draw the
+// panel, then poll, refresh, edit and take keys until the link is lost or
+// the operator leaves. Also keeps the history of the DTMF digits heard.
+#include <cstring>
+
+#include "commands/commands.h"
+#include "control/control.h"
+#include "platform/platform.h"
+#include "screen/fields.h"
+#include "screen/panel.h"
+
+namespace qvx {
+
+char dtmf_buffer[DTMF_HISTORY + 1];
+int dtmf_buffer_pointer = 0;
+char temp_dtmf_digit = 0;
+int32_t now = 0;
+int32_t last_dtmf_call = 0;
+int MemoryZeroEmpty = 0;
+int tallymeter_present = 0;
+
+namespace {
+
+// A digit heard after a pause longer than this gets a blank in front.
+constexpr double DTMF_PAUSE_SECONDS = 2.0;
+
+bool after_pause(int32_t from, int32_t to) {
+  return static_cast<double>(static_cast<int64_t>(to) - from) / TICKS_PER_SECOND > DTMF_PAUSE_SECONDS;
+}
+
+void collect_dtmf_digit() {
+  now = clock();
+  if (after_pause(last_dtmf_call, now)) {
+    temp_dtmf_digit = dtmf_digit;
+    dtmf_digit = ' ';
+    dtmf();
+    dtmf_digit = temp_dtmf_digit;
+  }
+  dtmf();
+}
+
+// The start-up reads; only a lost link ends them early.
+int start_up() {
+  last_dtmf_call = clock();
+  dtmf_buffer_pointer = 0;
+  std::memset(dtmf_buffer, 0, sizeof dtmf_buffer);
+  clr_ol_fields();
+  if (Read_frequency() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (Read_mode() == RC_TIMEOUT) return RC_TIMEOUT;
+  int32_t temp_freq = n_frequency;
+  // The cellular probe may leave the receiver on its test frequency.
+  if (Check_cellular() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (Write_frequency(temp_freq) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (Read_status() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (Read_memory(0) == RC_TIMEOUT) return RC_TIMEOUT;
+  MemoryZeroEmpty = n_frequency == 0 ? 1 : 0;
+  // An absent accessory times out outside the failure counting: not a lost link.
+  tallymeter_present = Check_for_tallymeter() == RC_ACK ? 1 : 0;
+  return 0;
+}
+
+}  // namespace
+
+void dtmf() {
+  if (dtmf_buffer_pointer >= DTMF_HISTORY) {
+    std::memmove(dtmf_buffer, dtmf_buffer + 1, DTMF_HISTORY - 1);
+    dtmf_buffer[DTMF_HISTORY - 1] = dtmf_digit;
+    dtmf_buffer_pointer = DTMF_HISTORY;
+  } else {
+    dtmf_buffer[dtmf_buffer_pointer++] = dtmf_digit;
+  }
+  last_dtmf_call = clock();
+}
+
+int reads() {
+  if (Read_status() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (Read_frequency() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (Read_volume_setting() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (Read_squelch_setting() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (scan_mode && Read_mode() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (!squelch_status) return 0;
+  if (Read_signal_strength() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (ctcss_active && Read_CTCSS() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (nrz_mode == NRZ_DCS && nrz_active && Read_DCS() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (nrz_mode == NRZ_LTR && nrz_active && Read_LTR_data() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (dtmf_pending) {
+    int result = Read_DTMF_digit();
+    if (result == RC_TIMEOUT) return RC_TIMEOUT;
+    if (result == RC_FRAME_OK) collect_dtmf_digit();
+  }
+  return 0;
+}
+
+int Quorvix_direct_frequency_entry() {
+  if (start_up() == RC_TIMEOUT) return RC_TIMEOUT;
+  initialize_screen();
+  for (;;) {
+    if (reads() == RC_TIMEOUT) return RC_TIMEOUT;
+    update_display();
+    if (keyboard_entry() == RC_TIMEOUT) return RC_TIMEOUT;
+    int result = scan_keys();
+    if (result == RC_TIMEOUT || result == RC_EXIT) return result;
+  }
+}
+
+}  // namespace qvx

@@ -1,0 +1,205 @@
+// Direct frequency entry: a one-line editor in the place of the frequency
+// display, one keystroke per pass of the control loop. Enter turns the
+// typed megahertz into hertz, checks them against the receiver's bands and
+// raster, picks the demodulation mode from the band and tunes.
+#include <cstdint>
+#include <cstring>
+
+#include "commands/commands.h"
+#include "control/control.h"
+#include "link/link.h"
+#include "platform/platform.h"
+
+namespace qvx {
+
+char key_buf[KEY_BUF];
+int pos = 0;
+int entry = 0;
+int input_error = 0;
+
+namespace {
+
+constexpr int MAX_TEXT = KEY_BUF - 1;
+constexpr int DECIMALS = 6;  // megahertz to hertz
+constexpr int MAX_WHOLE_WITHOUT_POINT = 4;
+constexpr int RED = 4;
+constexpr int WHITE = 15;
+
+constexpr int LINE_X = 8;
+constexpr int LINE_Y = 13;
+constexpr int MESSAGE_X = 5;
+constexpr int MESSAGE_Y = 14;
+
+constexpr char OUT_OF_RANGE[] = "Frequency out of range";
+constexpr char NOT_CELLULAR[] = "Not cellular capable";
+constexpr char INVALID_MULTIPLE[] = "Invalid multiple";
+constexpr char NOTHING_TYPED[] = "You must enter something";
+
+// Above every band: values beyond it are only ever refused, so the
+// conversion may stop counting there and never wraps.
+constexpr int64_t TOP = 1300000000;
+constexpr int64_t SATURATED = 10 * TOP;
+
+int clamp_pos(int p) { return p < 0 ? 0 : (p > MAX_TEXT ? MAX_TEXT : p); }
+
+void blanks_at(int x, int y, int n) {
+  gotoxy(x, y);
+  for (int i = 0; i < n; ++i) cprintf("%c", ' ');
+}
+
+void message(const char* text) {
+  textcolor(RED);
+  gotoxy(MESSAGE_X, MESSAGE_Y);
+  cprintf("%s", text);
+  textcolor(WHITE);
+}
+
+void refuse(const char* text) {
+  message(text);
+  blanks_at(LINE_X, LINE_Y, 13);
+}
+
+void redraw_line() {
+  int cursor = LINE_X + pos;
+  for (int x = LINE_X; x <= 28; ++x)
+    if (x != cursor) blanks_at(x, LINE_Y, 1);
+  gotoxy(LINE_X, LINE_Y);
+  cprintf("%s", key_buf);
+  gotoxy(cursor, LINE_Y);
+  cprintf("%s", "_");
+}
+
+// atol on a text of known length, in 64 bits and saturating, so that a
+// long row of digits gives a huge value instead of wrapping.
+int64_t to_number(const char* s) {
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  bool negative = *s == '-';
+  if (*s == '-' || *s == '+') ++s;
+  int64_t value = 0;
+  for (; *s >= '0' && *s <= '9'; ++s) {
+    value = value * 10 + (*s - '0');
+    if (value > SATURATED) value = SATURATED;
+  }
+  return negative ? -value : value;
+}
+
+// The typed megahertz in hertz: a missing point goes behind the text, the
+// decimals are padded with zeros to six and the point is taken out; the
+// digits then read as hertz. Worked in a buffer wide enough for the
+// longest text and its padding. Returns false for a text without a point
+// that is too long to be whole megahertz.
+bool to_hertz(const char* text, int64_t* hertz) {
+  char work[MAX_TEXT + 1 + DECIMALS + 1] = {};
+  int len = 0;
+  while (len < MAX_TEXT && text[len]) ++len;
+  std::memcpy(work, text, len);
+  const char* point = static_cast<const char*>(std::memchr(work, '.', len));
+  if (!point) {
+    if (len > MAX_WHOLE_WITHOUT_POINT) return false;
+    work[len++] = '.';
+    point = work + len - 1;
+  }
+  int at = static_cast<int>(point - work);
+  while (len - at - 1 < DECIMALS) work[len++] = '0';
+  std::memmove(work + at, work + at + 1, len - at);  // the terminator moves along
+  *hertz = to_number(work);
+  return true;
+}
+
+// The band and raster checks; the message of the first that fails, or
+// nullptr. A negative value counts as above the top of the bands.
+const char* check(int64_t f) {
+  if (f < 0 || f > TOP) return OUT_OF_RANGE;
+  if (f < 25000000) return OUT_OF_RANGE;
+  if (f > 520000000 && f < 760000000) return OUT_OF_RANGE;
+  if (!cellular_capable && f > 823995000 && f < 849000000) return NOT_CELLULAR;
+  if (!cellular_capable && f > 868995000 && f < 894000000) return NOT_CELLULAR;
+  if (f % 5000 != 0 && f % 12500 != 0) return INVALID_MULTIPLE;
+  return nullptr;
+}
+
+int tune(int32_t f) {
+  if (Enable_NFM_mode() == RC_TIMEOUT) return RC_TIMEOUT;
+  mode = MODE_NFM;
+  if (f >= 88000000 && f <= 108000000) {
+    if (Enable_WFM_mode() == RC_TIMEOUT) return RC_TIMEOUT;
+    mode = MODE_WFM;
+  }
+  if (f >= 109000000 && f <= 130000000) {
+    if (Enable_AM_mode() == RC_TIMEOUT) return RC_TIMEOUT;
+    mode = MODE_AM;
+  }
+  if (Write_frequency(f) == RC_TIMEOUT) return RC_TIMEOUT;
+  blanks_at(LINE_X, LINE_Y, 20);
+  entry = 0;
+  return 0;
+}
+
+int enter() {
+  if (key_buf[0] == 0) {
+    input_error = 1;
+    message(NOTHING_TYPED);
+    return 0;
+  }
+  int64_t hertz;
+  if (!to_hertz(key_buf, &hertz)) {
+    refuse(OUT_OF_RANGE);
+    return 0;
+  }
+  n_frequency = static_cast<int32_t>(hertz > INT32_MAX ? INT32_MAX : (hertz < INT32_MIN ? INT32_MIN : hertz));
+  std::memset(key_buf, 0, sizeof key_buf);
+  if (const char* why = check(hertz)) {
+    refuse(why);
+    return 0;
+  }
+  return tune(n_frequency);
+}
+
+}  // namespace
+
+int Get_serial_digit() {
+  auto key = static_cast<signed char>(read_kb());
+  pos = clamp_pos(pos);
+  if (key == KEY_CTRL_X) return RC_EXIT;
+  if (key == KEY_ESC) return RC_ESCAPE;
+  if (key >= 32 && key <= 126) {
+    input_error = 0;
+    key_buf[pos] = key;
+    pos = clamp_pos(pos + 1);
+    key_buf[pos] = 0;
+    return key;
+  }
+  if (key == KEY_BACKSPACE) {
+    pos = clamp_pos(pos - 1);
+    key_buf[pos] = 0;
+    return KEY_BACKSPACE;
+  }
+  if (key == KEY_ENTER) {
+    key_buf[pos] = 0;
+    pos = 0;
+    return KEY_ENTER;
+  }
+  return 0;
+}
+
+int keyboard_entry() {
+  if (!entry) return 0;
+  pos = clamp_pos(pos);
+  textcolor(WHITE);
+  gotoxy(LINE_X + pos, LINE_Y);
+  cprintf("%s", "_");
+  int key = Get_serial_digit();
+  if (key == RC_ESCAPE) {
+    entry = 0;
+    pos = 0;
+    blanks_at(MESSAGE_X, MESSAGE_Y, 24);
+    return 0;
+  }
+  if (key == 0) return 0;
+  if (!input_error) blanks_at(MESSAGE_X, MESSAGE_Y, 24);
+  redraw_line();
+  if (key != KEY_ENTER) return 0;
+  return enter();
+}
+
+}  // namespace qvx

@@ -1,0 +1,205 @@
+// The program's life: title screen, port dialog, the screen frame, the
+// search passes that look for the receiver, and the exit back to the
+// console as the program found it.
+#include <cstdint>
+
+#include "commands/commands.h"
+#include "control/control.h"
+#include "link/link.h"
+#include "platform/platform.h"
+#include "screen/field.h"
+#include "screen/fields.h"
+
+namespace qvx {
+namespace {
+
+// Code page 437 double-line box characters of the frame.
+constexpr uint8_t horiz = 0xCD;
+constexpr uint8_t vert = 0xBA;
+constexpr uint8_t top_left = 0xC9;
+constexpr uint8_t top_right = 0xBB;
+constexpr uint8_t bot_left = 0xC8;
+constexpr uint8_t bot_right = 0xBC;
+constexpr uint8_t right_tee = 0xCC;
+constexpr uint8_t left_tee = 0xB9;
+constexpr uint8_t down_tee = 0xCB;
+constexpr uint8_t up_tee = 0xCA;
+
+constexpr char COPYRIGHT[] = "Copyright (c) 1996-2026";
+constexpr char RIGHTS[] = "All Rights Reserved";
+constexpr char BANNER[] = "Unable to Communicate With Quorvix";
+
+constexpr int BLACK = 0;
+constexpr int BLUE = 1;
+constexpr int CYAN = 3;
+constexpr int LIGHT_GREY = 7;
+constexpr int LIGHT_RED = 12;
+constexpr int WHITE = 15;
+
+void write_at(int x, int y, int colour, const char* text) {
+  gotoxy(x, y);
+  textcolor(colour);
+  cprintf("%s", text);
+}
+
+void glyph(int x, int y, uint8_t c) {
+  gotoxy(x, y);
+  cprintf("%c", c);
+}
+
+bool is_frame_row(int row) {
+  return row == 1 || row == 4 || row == 10 || row == 21 || row == 23 || row == 25;
+}
+
+// One whole keystroke from the blocking keyboard read: a key without a
+// character arrives as 0 followed by its scan code, which is taken too so
+// that it cannot pose as a character of its own.
+int wait_key() {
+  int c = getch();
+  if (c == 0) getch();
+  return c;
+}
+
+}  // namespace
+
+void display_dialog() {
+  window(23, 8, 62, 20);  // shadow
+  textbackground(BLUE);
+  clrscr();
+  window(21, 7, 60, 19);  // the box; positions below are within it
+  textbackground(CYAN);
+  clrscr();
+}
+
+void display_title() {
+  window(1, 1, SCREEN_COLS, SCREEN_ROWS);
+  textbackground(BLACK);
+  clrscr();
+  display_dialog();
+  write_at(9, 2, BLUE, " MARROWFENDLIGHT, Inc. ");
+  write_at(9, 4, BLACK, "Quorvix Control Software");
+  write_at(15, 6, BLACK, "Version 2.4");
+  write_at(11, 8, BLACK, COPYRIGHT);
+  write_at(11, 10, BLACK, RIGHTS);
+  _setcursortype(0);
+  write_at(2, 13, WHITE, "Press any key to continue...");
+}
+
+void select_port() {
+  display_dialog();
+  write_at(11, 2, BLACK, " SELECT SERIAL PORT ");
+  write_at(16, 5, BLACK, "<1>  COM1");
+  write_at(16, 6, BLACK, "<2>  COM2");
+  write_at(16, 7, BLACK, "<3>  COM3");
+  write_at(16, 8, BLACK, "<4>  COM4");
+  write_at(2, 13, WHITE, "Enter Selection...");
+  for (bool chosen = false; !chosen;) {
+    chosen = true;
+    switch (wait_key()) {
+      case '1':
+        base = COM1;
+        break;
+      case '2':
+        base = COM2;
+        break;
+      case '3':
+        base = COM3;
+        break;
+      case '4':
+        base = COM4;
+        break;
+      case KEY_ENTER:
+        break;
+      default:
+        chosen = false;
+    }
+  }
+  initialize_port();
+}
+
+void border() {
+  textcolor(bordercolor);
+  textbackground(BLACK);
+  for (int row = 1; row <= SCREEN_ROWS; ++row) {
+    if (is_frame_row(row)) {
+      for (int col = 2; col <= 78; ++col) {
+        bool junction = (col == 20 || col == 46) && (row == 1 || row == 4);
+        if (!junction) glyph(col, row, horiz);
+      }
+    } else {
+      glyph(1, row, vert);
+      glyph(79, row, vert);
+    }
+  }
+  constexpr int tee_rows[] = {4, 10, 21, 23};
+  for (int row : tee_rows) {
+    glyph(1, row, right_tee);
+    glyph(79, row, left_tee);
+  }
+  for (int row = 2; row <= 3; ++row) {
+    glyph(20, row, vert);
+    glyph(46, row, vert);
+  }
+  glyph(1, 1, top_left);
+  glyph(79, 1, top_right);
+  glyph(1, 25, bot_left);
+  glyph(79, 25, bot_right);
+  glyph(20, 1, down_tee);
+  glyph(46, 1, down_tee);
+  glyph(20, 4, up_tee);
+  glyph(46, 4, up_tee);
+
+  write_at(8, 2, WHITE, "Version");
+  write_at(10, 3, WHITE, "2.4");
+  write_at(22, 2, WHITE, "Quorvix Control Program");
+  write_at(52, 2, WHITE, "Marrowfendlight, Inc.");
+  write_at(53, 3, WHITE, COPYRIGHT);
+}
+
+void Initialize() {
+  select_port();
+  window(1, 1, SCREEN_COLS, SCREEN_ROWS);
+  textbackground(BLACK);
+  clrscr();
+  border();
+  textcolor(WHITE);
+}
+
+namespace {
+
+// One search pass: banner up, query until the receiver is found and its
+// control phase ends. Returns true when the operator asked to leave.
+bool search_pass() {
+  pos = 0;
+  count = 0;
+  previous = 0;
+  clr_ol_fields();
+  Field lblExit1("CTRL-X", 37, 14, LIGHT_GREY, BLACK);
+  Field lblExit2("To Exit", 37, 15, LIGHT_GREY, BLACK);
+  write_at(24, 12, LIGHT_RED, BANNER);
+  for (;;) {
+    int result = search_for_product();
+    if (result == RC_EXIT) return true;
+    if (result == RC_FRAME_OK && (device == DEVICE_NATIVE || device == DEVICE_EMULATION))
+      return Quorvix_direct_frequency_entry() == RC_EXIT;
+  }
+}
+
+}  // namespace
+
+int run() {
+  display_title();
+  wait_key();
+  Initialize();
+  while (!search_pass()) {
+  }
+  window(1, 1, SCREEN_COLS, SCREEN_ROWS);
+  textmode(-1);
+  _setcursortype(2);
+  textcolor(LIGHT_GREY);
+  textbackground(BLACK);
+  clrscr();
+  return 0;
+}
+
+}  // namespace qvx
