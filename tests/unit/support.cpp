@@ -72,6 +72,14 @@ Bytes reply_frame(const Bytes& body) {
   return f;
 }
 
+void put_command(uint8_t destination, const Bytes& body) {
+  size_t i = 0;
+  for (uint8_t b : {uint8_t{0xFE}, uint8_t{0xFE}, destination, ADDR_CONTROLLER}) command[i++] = b;
+  for (uint8_t b : body) command[i++] = b;
+  command[i++] = 0xFD;
+  command[i] = END_MARKER;
+}
+
 ScriptedReceiver::ScriptedReceiver() {
   fake::set_peer([this](const Bytes& req) {
     requests_.push_back(req);

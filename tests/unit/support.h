@@ -44,6 +44,19 @@ class ScriptedReceiver {
   std::function<Bytes(const Bytes&)> fallback_;
 };
 
+// Everything as at program start, then a scripted receiver on the line. The
+// reset is a base so that it runs before the receiver attaches to the fake.
+struct Reset {
+  Reset() { reset_all(); }
+};
+struct ResetLine : Reset {
+  ScriptedReceiver rx;
+};
+
+// A request frame as the program writes it into `command`: FE FE <dst> E0
+// <body> FD, then the FF marker.
+void put_command(uint8_t destination, const Bytes& body);
+
 std::string hex(const Bytes& b);       // "FE FE 80 E0 03 FD"
 std::string text_at(int col, int row, int len);  // console characters
 std::string text(const char* s);       // a C text as std::string (for asserts)

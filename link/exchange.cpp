@@ -1,0 +1,83 @@
+// One request/reply exchange, polled: the frame in `command` goes out a
+// byte per poll while the reply is assembled in `response`, until a
+// complete reply addressed to us stands there or the exchange window ends.
+#include "link/link.h"
+#include "platform/platform.h"
+
+namespace qvx {
+
+uint8_t command[FRAME_BUFFER];
+int txtp = 0;
+uint8_t response[FRAME_BUFFER];
+int rxhp = 0;
+int expected = 0;
+int32_t timer_start = 0;
+int32_t timer_stop = 0;
+
+namespace {
+
+constexpr uint8_t PREAMBLE = 0xFE;
+constexpr uint8_t END_OF_FRAME = 0xFD;
+constexpr uint8_t REFUSED = 0xFA;
+constexpr uint8_t OWN_ADDRESS = 0xE0;
+constexpr int SHORT_REPLY = 4;  // E0, sender, FB or FA, FD
+
+}  // namespace
+
+int comm_loop() {
+  rxhp = 0;
+  txtp = 0;
+  show_time();
+  timer_start = clock();
+  // The order of the steps matters: the receive check is the one place where
+  // the real serial line may wait briefly for a byte when nothing moves.
+  for (;;) {
+    update_spinner();
+    scan_kb();
+    send_byte();
+    if (get_byte() == RC_FRAME_OK) return RC_FRAME_OK;
+    if (comm_timer() == RC_TIMEOUT) return RC_TIMEOUT;
+  }
+}
+
+void send_byte() {
+  if (!(inportb(base + UART_LSR) & LSR_THR_EMPTY)) return;
+  // The last slot of `command` counts as the end marker, so a frame that
+  // lacks one still ends inside the buffer.
+  if (txtp >= FRAME_BUFFER - 1 || command[txtp] == END_MARKER) return;
+  outportb(base + UART_DATA, command[txtp]);
+  ++txtp;
+}
+
+int get_byte() {
+  if (inportb(base + UART_LSR) & LSR_DATA_READY) {
+    uint8_t byte = inportb(base + UART_DATA);
+    if (rxhp < FRAME_BUFFER) {
+      response[rxhp++] = byte;
+    } else if (byte == PREAMBLE) {
+      rxhp = 0;  // an overlong frame is dropped, but a new preamble still starts over
+    }
+  }
+  // Every FE restarts the frame, so the preamble is never kept and noise
+  // before it leaves no trace.
+  if (rxhp > 0 && response[rxhp - 1] == PREAMBLE) rxhp = 0;
+
+  // Only a frame addressed to us completes: the echo of our own request
+  // starts with the receiver's address and is passed over. A refusal ends a
+  // data reply early.
+  if (rxhp < 2 || response[rxhp - 1] != END_OF_FRAME || response[0] != OWN_ADDRESS) return 0;
+  if (rxhp == expected) return RC_FRAME_OK;
+  if (expected != SHORT_REPLY && response[rxhp - 2] == REFUSED) return RC_FRAME_OK;
+  return 0;
+}
+
+int comm_timer() {
+  timer_stop = clock();
+  // The tick difference is a 32-bit signed count; computing it unsigned
+  // keeps a wrap of the counter well defined.
+  int32_t elapsed =
+      static_cast<int32_t>(static_cast<uint32_t>(timer_stop) - static_cast<uint32_t>(timer_start));
+  return static_cast<double>(elapsed) / TICKS_PER_SECOND > EXCHANGE_WINDOW ? RC_TIMEOUT : 0;
+}
+
+}  // namespace qvx

@@ -1,0 +1,32 @@
+// The key queue that the exchange loop fills while the program waits on the
+// receiver. It holds one unread key: a key that comes while another is
+// still unread is taken from the keyboard and lost.
+#include "link/link.h"
+#include "platform/platform.h"
+
+namespace qvx {
+
+uint8_t keybuffer[256];
+int kbhp = 0;
+int kbtp = 0;
+
+void scan_kb() {
+  if (bioskey(1) == 0) return;
+  int key = bioskey(0);
+  uint8_t character = static_cast<uint8_t>(key & 0xFF);
+  uint8_t scan = static_cast<uint8_t>((key >> 8) & 0xFF);
+  // Keys without a character (arrows, function keys) are told by their scan
+  // code, moved up past the character range: Up 199, Left 202, Right 204.
+  uint8_t code = (character == 0x00 || character == 0xFF) ? static_cast<uint8_t>(scan + 127) : character;
+  keybuffer[kbhp] = code;
+  if (kbtp != ((kbhp - 1) & 0xFF)) kbhp = (kbhp + 1) & 0xFF;
+}
+
+int read_kb() {
+  if (kbhp == kbtp) return 0;
+  int key = keybuffer[kbtp];
+  kbtp = (kbtp + 1) & 0xFF;
+  return key;
+}
+
+}  // namespace qvx

@@ -1,0 +1,29 @@
+// Exchanges with failure accounting: `count` is the run of timed-out
+// exchanges since the latest complete reply; at LINK_LOST the link counts
+// as lost and no exchange is made until the search resets it.
+#include "link/link.h"
+
+namespace qvx {
+
+int count = 0;
+int previous = RC_FRAME_OK;
+
+void timeout(int result) {
+  if (result == RC_TIMEOUT) {
+    // The first time-out after the search's reset (previous 0) is not counted.
+    if (previous == RC_TIMEOUT || previous == RC_FRAME_OK) ++count;
+  } else if (result == RC_FRAME_OK && previous == RC_TIMEOUT) {
+    count = 0;
+  }
+  previous = result;
+}
+
+void Send_command() {
+  while (count < LINK_LOST) {
+    int result = comm_loop();
+    timeout(result);
+    if (result == RC_FRAME_OK) return;
+  }
+}
+
+}  // namespace qvx

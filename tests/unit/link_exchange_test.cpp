@@ -1,0 +1,276 @@
+// One exchange: frame completion, transmission, the exchange window, the
+// order of the poll steps and the status line drawn while it runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "link/link.h"
+#include "platform/platform.h"
+#include "tests/unit/support.h"
+
+namespace qvx {
+namespace {
+
+using test::Bytes;
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts)
+    for (uint8_t b : p) out.push_back(b);
+  return out;
+}
+
+// Nothing to send; the line delivers `incoming` one byte per poll.
+int receive(int want, const Bytes& incoming) {
+  command[0] = END_MARKER;
+  expected = want;
+  fake::reply(incoming);
+  return comm_loop();
+}
+
+std::string response_hex(int n) { return test::hex(Bytes(response, response + n)); }
+
+TEST(LinkExchange, CompletionRule) {
+  struct Case {
+    const char* what;
+    int expected;
+    Bytes incoming;
+    int result;
+    int rxhp;  // on completion
+    const char* held;
+  };
+  const Bytes fb = test::ack();
+  const Case cases[] = {
+      {"acknowledgement", 4, fb, RC_FRAME_OK, 4, "E0 80 FB FD"},
+      {"refusal as a short reply", 4, test::nak(), RC_FRAME_OK, 4, "E0 80 FA FD"},
+      {"noise and a repeated preamble", 4, concat({{0x12, 0xFD, 0xFE, 0x33, 0xFE}, fb}), RC_FRAME_OK, 4,
+       "E0 80 FB FD"},
+      {"echo of the request, then the reply", 4, concat({{0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x0A, 0xFD}, fb}),
+       RC_FRAME_OK, 4, "E0 80 FB FD"},
+      {"data reply of the awaited length", 6, test::reply_frame({0x7F, 0x14, 0x42}), RC_FRAME_OK, 6,
+       "E0 80 7F 14 42 FD"},
+      {"refusal ends a data reply early", 10, test::nak(), RC_FRAME_OK, 4, "E0 80 FA FD AA AA AA AA AA AA"},
+      {"echo of the awaited length", 5, {0xFE, 0xFE, 0x80, 0xE0, 0x04, 0xFD}, RC_TIMEOUT, 0, ""},
+      {"addressed elsewhere", 4, {0xFE, 0xFE, 0xE1, 0x80, 0xFB, 0xFD}, RC_TIMEOUT, 0, ""},
+      {"six bytes ending FA FD while a short reply is awaited", 4, test::reply_frame({0x7F, 0xFA}),
+       RC_TIMEOUT, 0, ""},
+      {"FD at another length, no FA before it", 6, test::reply_frame({0x7F}), RC_TIMEOUT, 0, ""},
+      {"FD too late", 4, test::reply_frame({0xFB, 0x00}), RC_TIMEOUT, 0, ""},
+      {"nothing at all", 4, {}, RC_TIMEOUT, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::reset_all();
+    std::memset(response, 0xAA, sizeof response);  // bytes of earlier frames
+    EXPECT_EQ(receive(c.expected, c.incoming), c.result);
+    if (c.result == RC_FRAME_OK) {
+      EXPECT_EQ(rxhp, c.rxhp);
+      EXPECT_EQ(response_hex(static_cast<int>(std::strlen(c.held) + 1) / 3), c.held);
+    }
+  }
+}
+
+TEST(LinkExchange, CompletionHoldsOnPollsWithoutNewBytes) {
+  test::reset_all();
+  expected = 4;
+  const uint8_t done[] = {0xE0, 0x80, 0xFB, 0xFD};
+  std::memcpy(response, done, sizeof done);
+  rxhp = 4;
+  EXPECT_EQ(get_byte(), RC_FRAME_OK);
+  EXPECT_EQ(get_byte(), RC_FRAME_OK);
+  EXPECT_EQ(rxhp, 4);
+}
+
+TEST(LinkExchange, OverlongFrameStaysInTheBufferAndNeverCompletes) {
+  test::reset_all();
+  // 257 bytes after the preamble: the FD would land beyond the buffer.
+  Bytes longer = {0xFE, 0xFE, 0xE0};
+  for (int i = 0; i < 253; ++i) longer.push_back(0x01);
+  longer.push_back(0xFA);
+  longer.push_back(0x01);
+  longer.push_back(0xFD);
+  EXPECT_EQ(receive(10, longer), RC_TIMEOUT);
+  EXPECT_EQ(rxhp, FRAME_BUFFER);
+  EXPECT_EQ(response[FRAME_BUFFER - 1], 0x01);
+
+  // The same frame one byte shorter fits and completes on its refusal.
+  test::reset_all();
+  Bytes fits(longer.begin(), longer.end());
+  fits.erase(fits.end() - 2);
+  EXPECT_EQ(receive(10, fits), RC_FRAME_OK);
+  EXPECT_EQ(rxhp, FRAME_BUFFER);
+}
+
+TEST(LinkExchange, PreambleAfterAnOverlongFrameStartsOver) {
+  test::reset_all();
+  Bytes in = {0xFE, 0xE0};
+  for (int i = 0; i < 300; ++i) in.push_back(0x01);
+  for (uint8_t b : test::ack()) in.push_back(b);
+  EXPECT_EQ(receive(4, in), RC_FRAME_OK);
+  EXPECT_EQ(response_hex(4), "E0 80 FB FD");
+}
+
+TEST(LinkExchange, TransmitsUpToTheMarkerOnly) {
+  test::reset_all();
+  test::put_command(0x80, {0x7F, 0x0A});
+  command[8] = 0x55;  // stale bytes behind the marker
+  command[9] = 0xFD;
+  expected = 4;
+  EXPECT_EQ(comm_loop(), RC_TIMEOUT);
+  EXPECT_EQ(test::hex(fake::transmitted()), "FE FE 80 E0 7F 0A FD");
+  EXPECT_EQ(txtp, 7);
+}
+
+TEST(LinkExchange, CommandWithoutMarkerEndsInsideTheBuffer) {
+  test::reset_all();
+  std::memset(command, 0x01, sizeof command);
+  expected = 4;
+  EXPECT_EQ(comm_loop(), RC_TIMEOUT);
+  EXPECT_EQ(fake::transmitted().size(), static_cast<size_t>(FRAME_BUFFER - 1));
+  EXPECT_EQ(txtp, FRAME_BUFFER - 1);
+}
+
+TEST(LinkExchange, EachExchangeSendsTheWholeFrameAgain) {
+  test::ResetLine line;
+  test::put_command(0x80, {0x7F, 0x05});
+  expected = 9;
+  EXPECT_EQ(comm_loop(), RC_TIMEOUT);
+  EXPECT_EQ(comm_loop(), RC_TIMEOUT);
+  EXPECT_EQ(line.rx.request_hex(), (std::vector<std::string>{"80 E0 7F 05", "80 E0 7F 05"}));
+}
+
+TEST(LinkExchange, TimesOutAtFourTicksNotAtThree) {
+  struct Case {
+    int32_t elapsed;
+    int result;
+  };
+  const Case cases[] = {{0, 0}, {3, 0}, {4, RC_TIMEOUT}, {100, RC_TIMEOUT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.elapsed);
+    test::reset_all();
+    timer_start = 5000;
+    fake::set_ticks(5000 + c.elapsed);
+    EXPECT_EQ(comm_timer(), c.result);
+    EXPECT_EQ(timer_stop, 5000 + c.elapsed);
+  }
+}
+
+TEST(LinkExchange, SilentExchangeWaitsOutThreeTicksAndEndsAtTheFourth) {
+  test::reset_all();
+  fake::set_poll_us(0);
+  fake::set_ticks(1000);
+  int polls = 0;
+  fake::on_poll([&] {
+    ++polls;
+    if (polls == 500) fake::set_ticks(1003);
+    if (polls == 1000) fake::set_ticks(1004);
+  });
+  EXPECT_EQ(receive(4, {}), RC_TIMEOUT);
+  EXPECT_GE(polls, 1000);
+  EXPECT_LE(polls, 1002);
+  EXPECT_EQ(timer_start, 1000);
+  EXPECT_EQ(timer_stop, 1004);
+}
+
+// The poll steps in order: spinner, key, transmit, receive, time-out test.
+TEST(LinkExchange, PollOrder) {
+  test::reset_all();
+  fake::set_poll_us(0);
+  fake::push_char('w');
+  test::put_command(0x80, {0x7F, 0x0A});
+  expected = 4;
+  fake::reply(test::ack());
+  int reads = 0;
+  bool jumped = false;
+  fake::on_poll([&] {
+    ++reads;
+    if (reads == 1) {  // transmit step of the first poll
+      EXPECT_EQ(screen_cell(3, 24).ch, '\\');
+      EXPECT_EQ(read_kb(), 'w');
+      EXPECT_TRUE(fake::transmitted().empty());
+    }
+    if (reads == 2) {  // receive step of the first poll
+      EXPECT_EQ(fake::transmitted().size(), 1u);
+    }
+    // The window runs out in the poll that takes the last byte: the
+    // complete reply still counts.
+    if (fake::rx_pending() == 1 && !jumped) {
+      jumped = true;
+      fake::set_ticks(clock() + 10);
+    }
+  });
+  EXPECT_EQ(comm_loop(), RC_FRAME_OK);
+  EXPECT_TRUE(jumped);
+}
+
+TEST(LinkStatusLine, SpinnerTurnsInLightRedAndLeavesWhite) {
+  test::reset_all();
+  const char phases[] = "\\|/-\\|";
+  for (int i = 0; phases[i]; ++i) {
+    update_spinner();
+    EXPECT_EQ(screen_cell(3, 24).ch, phases[i]) << i;
+    EXPECT_EQ(screen_fg(3, 24), 12);
+  }
+  EXPECT_EQ(spinner, 2);
+  cprintf("x");
+  EXPECT_EQ(screen_fg(4, 24), 15);
+}
+
+TEST(LinkStatusLine, SpinnerPhaseCarriesAcrossExchanges) {
+  test::reset_all();
+  std::string seen;
+  fake::on_poll([&] {
+    char c = static_cast<char>(screen_cell(3, 24).ch);
+    if (seen.empty() || seen.back() != c) seen.push_back(c);
+  });
+  EXPECT_EQ(receive(4, test::ack()), RC_FRAME_OK);  // six polls
+  std::string first = seen;
+  EXPECT_EQ(first, "\\|/-\\|");
+  EXPECT_EQ(receive(4, {}), RC_TIMEOUT);
+  const std::string cycle = "\\|/-";
+  ASSERT_GT(seen.size(), 20u);
+  for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], cycle[i % 4]) << i;
+  EXPECT_EQ(spinner, static_cast<int>(seen.size() % 4));
+}
+
+// Local time as UTC for the length of a test.
+struct UtcZone {
+  UtcZone() : had(std::getenv("TZ") != nullptr), saved(had ? std::getenv("TZ") : "") {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+  }
+  ~UtcZone() {
+    if (had) {
+      setenv("TZ", saved.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  bool had;
+  std::string saved;
+};
+
+TEST(LinkStatusLine, ClockShowsTheTimeOfDayOncePerExchange) {
+  test::reset_all();
+  UtcZone utc;
+  fake::set_wall_time(86400 * 3 + 13 * 3600 + 5 * 60 + 9);  // Sun Jan  4 13:05:09 1970
+  gotoxy(69, 24);
+  cprintf("[........]");
+  textcolor(14);
+  EXPECT_EQ(receive(4, test::ack()), RC_FRAME_OK);
+  EXPECT_EQ(test::text_at(69, 24, 10), "[13:05:09]");
+  EXPECT_EQ(screen_fg(70, 24), 14);  // drawn in the colour of the moment
+
+  // Redrawn only when the next exchange starts.
+  fake::set_wall_time(86400 * 3 + 23 * 3600 + 59 * 60 + 58);
+  EXPECT_EQ(test::text_at(70, 24, 8), "13:05:09");
+  EXPECT_EQ(receive(4, test::ack()), RC_FRAME_OK);
+  EXPECT_EQ(test::text_at(70, 24, 8), "23:59:58");
+}
+
+}  // namespace
+}  // namespace qvx
