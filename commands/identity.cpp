@@ -1,0 +1,41 @@
+// The identity query, 7F 09. The reply carries three identity bytes at 4 to
+// 6 ("QVX" native, "418" the KT418 emulation) and the firmware version as
+// two packed digits at 7.
+#include <cstring>
+
+#include "commands/commands.h"
+#include "commands/patterns.h"
+
+namespace qvx {
+
+namespace {
+
+constexpr int ID_REPLY = 10;
+
+// After a refusal positions 4 to 7 still hold an earlier frame's bytes, and
+// they are taken as they stand.
+void take_identity() {
+  std::memcpy(id, response + 4, sizeof id);
+  if (std::memcmp(id, "QVX", sizeof id) == 0) device = DEVICE_NATIVE;
+  if (std::memcmp(id, "418", sizeof id) == 0) device = DEVICE_EMULATION;
+}
+
+}  // namespace
+
+int get_id() {
+  if (single_exchange(static_cast<uint8_t>(address), {0x7F, 0x09}, ID_REPLY) == RC_TIMEOUT) return RC_TIMEOUT;
+  take_identity();
+  firmver[0] = static_cast<char>(high_digit(response[7]));
+  firmver[1] = '.';
+  firmver[2] = static_cast<char>(low_digit(response[7]));
+  firmver[3] = '\0';
+  return RC_FRAME_OK;
+}
+
+int read_id() {
+  if (!attempt({0x7F, 0x09}, ID_REPLY)) return RC_TIMEOUT;
+  take_identity();
+  return RC_FRAME_OK;
+}
+
+}  // namespace qvx

@@ -1,0 +1,93 @@
+#include "commands/patterns.h"
+
+#include "commands/state.h"
+
+namespace qvx {
+
+namespace {
+
+constexpr uint8_t PREAMBLE = 0xFE;
+constexpr uint8_t END_OF_FRAME = 0xFD;
+
+}  // namespace
+
+void put_request(uint8_t destination, Body body, int reply_length) {
+  int i = 0;
+  command[i++] = PREAMBLE;
+  command[i++] = PREAMBLE;
+  command[i++] = destination;
+  command[i++] = ADDR_CONTROLLER;
+  for (uint8_t byte : body) {
+    if (i >= FRAME_BUFFER - 2) break;  // room for FD and the marker
+    command[i++] = byte;
+  }
+  command[i++] = END_OF_FRAME;
+  command[i] = END_MARKER;
+  expected = reply_length;
+}
+
+bool attempt(Body body, int reply_length) {
+  put_request(static_cast<uint8_t>(address), body, reply_length);
+  Send_command();
+  return count < LINK_LOST;
+}
+
+int acknowledged(Body body) {
+  for (int attempts = 0; attempts < ATTEMPTS; ++attempts) {
+    if (!attempt(body, 4)) return RC_TIMEOUT;
+    if (response[2] == ACCEPTED) return RC_ACK;
+    if (!refused()) return RC_REJECTED;
+  }
+  return RC_RETRIES_EXHAUSTED;
+}
+
+int validated_read(Body body, int reply_length, bool (*decode)()) {
+  for (int attempts = 0; attempts < ATTEMPTS; ++attempts) {
+    if (!attempt(body, reply_length)) return RC_TIMEOUT;
+    if (refused()) continue;
+    if (decode()) return RC_FRAME_OK;
+  }
+  return RC_RETRIES_EXHAUSTED;
+}
+
+int plain_read(Body body, int reply_length) {
+  for (int attempts = 0; attempts < ATTEMPTS; ++attempts) {
+    if (!attempt(body, reply_length)) return RC_TIMEOUT;
+    if (!refused()) return RC_FRAME_OK;
+  }
+  return RC_RETRIES_EXHAUSTED;
+}
+
+int two_counter_read(Body body, int reply_length, bool (*valid)()) {
+  int attempts = 0;
+  int validate_attempts = 0;
+  while (attempts < ATTEMPTS && validate_attempts < ATTEMPTS) {
+    if (!attempt(body, reply_length)) return RC_TIMEOUT;
+    if (refused()) {
+      ++attempts;
+    } else if (valid()) {
+      return RC_FRAME_OK;
+    } else {
+      ++validate_attempts;
+    }
+  }
+  return RC_RETRIES_EXHAUSTED;
+}
+
+int digit_read(Body body, int reply_length, int (*judge)()) {
+  bool last_refused = false;
+  for (int attempts = 0; attempts < ATTEMPTS; ++attempts) {
+    if (!attempt(body, reply_length)) return RC_TIMEOUT;
+    last_refused = refused();
+    if (last_refused) continue;
+    if (int result = judge()) return result;
+  }
+  return last_refused ? RC_RETRIES_EXHAUSTED : RC_REJECTED;
+}
+
+int single_exchange(uint8_t destination, Body body, int reply_length) {
+  put_request(destination, body, reply_length);
+  return comm_loop();
+}
+
+}  // namespace qvx

@@ -1,0 +1,44 @@
+// The receiver state shared by the readers, the panel and the keys.
+#include "commands/state.h"
+
+namespace qvx {
+
+int address = 0;
+int device = 0;
+uint8_t id[3];
+char firmver[4];
+
+int mode = MODE_NFM;
+int nrz_mode = NRZ_DCS;
+int scan_mode = 0;
+int volume_squelch_control_status = 0;
+int squelch_status = 0;
+int ctcss_active = 0;
+int nrz_active = 0;
+int dtmf_pending = 0;
+int dtmf_overrun = 0;
+int tape_control = 0;
+int speaker_control = 0;
+int audio_status = 0;
+int search_mode = 0;
+int search_window = 0;
+int frequency_received = 0;
+int mode_received = 0;
+int pipeline_received = 0;
+int cellular_capable = 0;
+int32_t n_frequency = 0;
+
+char frequency[20];
+char signal[4];
+char ctcss[6];
+char dcs[4];
+char ltr_area[2];
+char ltr_goto[3];
+char ltr_home[3];
+char ltr_id[4];
+char ltr_free[3];
+char volume_setting[4];
+char squelch_setting[5];
+char dtmf_digit = 0;
+
+}  // namespace qvx

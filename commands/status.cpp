@@ -1,0 +1,98 @@
+// Status flags, signal strength, and the volume and squelch levels.
+#include "commands/commands.h"
+#include "commands/patterns.h"
+
+namespace qvx {
+
+namespace {
+
+// Where each status flag sits in the status reply. In the emulation
+// identity the reply is one byte shorter and only some flags are reported;
+// the others keep their values.
+struct StatusBit {
+  int* flag;
+  int index;
+  uint8_t mask;
+  bool in_emulation;
+};
+const StatusBit STATUS_BITS[] = {
+    {&volume_squelch_control_status, 4, 0x01, false},
+    {&dtmf_pending, 4, 0x02, true},
+    {&dtmf_overrun, 4, 0x04, true},
+    {&squelch_status, 4, 0x10, true},
+    {&ctcss_active, 4, 0x20, true},
+    {&nrz_active, 4, 0x40, true},
+    {&tape_control, 5, 0x01, true},
+    {&speaker_control, 5, 0x02, true},
+    {&search_window, 5, 0x04, true},
+    {&audio_status, 5, 0x10, true},
+    {&search_mode, 5, 0x20, false},
+    {&scan_mode, 5, 0x40, false},
+    {&frequency_received, 6, 0x01, false},
+    {&mode_received, 6, 0x02, false},
+    {&pipeline_received, 6, 0x04, false},
+};
+
+void take_status() {
+  bool emulation = device == DEVICE_EMULATION;
+  for (const StatusBit& bit : STATUS_BITS)
+    if (bit.in_emulation || !emulation) *bit.flag = response[bit.index] & bit.mask;
+  if (emulation) return;
+  // Decoder selection: 000 DCS, 001 LTR; other combinations leave it.
+  uint8_t decoder = response[7] & 0x07;
+  if (decoder == 0x00) nrz_mode = NRZ_DCS;
+  if (decoder == 0x01) nrz_mode = NRZ_LTR;
+}
+
+// Three digits: hundreds in the low nibble of 4, tens and units in 5.
+bool take_signal() {
+  signal[0] = static_cast<char>(low_digit(response[4]));
+  signal[1] = static_cast<char>(high_digit(response[5]));
+  signal[2] = static_cast<char>(low_digit(response[5]));
+  signal[3] = '\0';
+  return (signal[0] == '0' || signal[0] == '1') && is_digit(signal[1]) && is_digit(signal[2]);
+}
+
+bool take_level(char* text) {
+  text[0] = static_cast<char>(high_digit(response[4]));
+  text[1] = static_cast<char>(low_digit(response[4]));
+  text[2] = '\0';
+  return is_digit(text[0]) && is_digit(text[1]);
+}
+
+bool take_volume() { return take_level(volume_setting); }
+bool take_squelch() { return take_level(squelch_setting); }
+
+int write_level(uint8_t sub_command, int value) {
+  if (value < 0 || value > 99) return RC_REJECTED;
+  return acknowledged({0x7F, sub_command, packed(value)});
+}
+
+}  // namespace
+
+// Returns 0, none of the result codes, once a reply is decoded.
+int Read_status() {
+  int result = plain_read({0x7F, 0x05}, device == DEVICE_EMULATION ? 8 : 9);
+  if (result != RC_FRAME_OK) return result;
+  take_status();
+  return 0;
+}
+
+int Read_signal_strength() {
+  int result = validated_read({0x15, 0x02}, 7, take_signal);
+  if (result == RC_FRAME_OK && signal[0] == '0') {
+    signal[0] = signal[1];
+    signal[1] = signal[2];
+    signal[2] = '\0';
+  }
+  return result;
+}
+
+// A level below 10 keeps its leading zero.
+int Read_volume_setting() { return validated_read({0x7F, 0x14}, 6, take_volume); }
+int Read_squelch_setting() { return validated_read({0x7F, 0x16}, 6, take_squelch); }
+
+int Write_volume(int value) { return write_level(0x15, value); }
+int Write_squelch(int value) { return write_level(0x17, value); }
+
+}  // namespace qvx
