@@ -1,0 +1,363 @@
+// The control phase: its start-up reads, the polling pass that follows the
+// status flags, the DTMF history and the loop's ways out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "control/control.h"
+#include "link/link.h"
+#include "platform/platform.h"
+#include "tests/unit/support.h"
+
+namespace qvx {
+namespace {
+
+using fake::Bytes;
+using test::text_at;
+
+// A receiver that answers every request by its command bytes with valid
+// data. A request is FE FE <dst> E0 <command bytes> FD.
+struct SimReceiver {
+  uint8_t freq[5] = {0x00, 0x00, 0x52, 0x46, 0x01};    // 146.52 MHz
+  uint8_t memory[5] = {0x00, 0x00, 0x00, 0x45, 0x01};  // 145 MHz
+  uint8_t mode = 0x05;
+  uint8_t status[4] = {};
+  uint8_t dtmf_code = 0x07;
+  bool tallymeter = true;
+  // Answers this many requests, then falls silent (-1: never).
+  int answers_left = -1;
+  std::function<void(const Bytes&)> on_request;
+
+  test::ScriptedReceiver line;
+
+  SimReceiver() {
+    line.otherwise([this](const Bytes& r) { return answer(r); });
+  }
+
+  Bytes answer(const Bytes& r) {
+    if (on_request) on_request(r);
+    if (answers_left == 0) return {};
+    if (answers_left > 0) --answers_left;
+    uint8_t c0 = r[4], c1 = c0 == 0x7F ? r[5] : 0;
+    if (r[2] == ADDR_TALLYMETER)
+      return tallymeter ? test::reply_frame({0x7F, 0x09, 'T', 'M', '1', 0x10, 0}) : Bytes{};
+    switch (c0) {
+      case 0x03:
+        return test::reply_frame({0x03, freq[0], freq[1], freq[2], freq[3], freq[4]});
+      case 0x04:
+        return test::reply_frame({0x04, mode});
+      case 0x05:
+      case 0x06:
+        return test::ack();
+      case 0x15:
+        return test::reply_frame({0x15, 0x02, 0x00, 0x85});
+    }
+    switch (c1) {
+      case 0x05:
+        return test::reply_frame({0x7F, 0x05, status[0], status[1], status[2], status[3]});
+      case 0x06:
+        return test::reply_frame({0x7F, 0x06, 0x06, 0x70});
+      case 0x07:
+        return test::reply_frame({0x7F, 0x07, 0x00, 0x23});
+      case 0x08:
+        return test::reply_frame({0x7F, 0x08, dtmf_code});
+      case 0x09:
+        return test::reply_frame({0x7F, 0x09, 'Q', 'V', 'X', 0x24, 0});
+      case 0x12:
+        return test::reply_frame({0x7F, 0x12, 0x03, 0x12, 0x05, 0x00, 0x23, 0x11});
+      case 0x14:
+        return test::reply_frame({0x7F, 0x14, 0x42});
+      case 0x16:
+        return test::reply_frame({0x7F, 0x16, 0x07});
+      case 0x19:
+        return test::reply_frame(
+            {0x7F, 0x19, memory[0], memory[1], memory[2], memory[3], memory[4], 0, 0, 0});
+    }
+    return test::ack();
+  }
+
+  // Requests without preamble, FD and the receiver's address pair.
+  std::vector<std::string> sent() const {
+    std::vector<std::string> out;
+    for (std::string s : line.request_hex()) out.push_back(s.rfind("80 E0 ", 0) == 0 ? s.substr(6) : s);
+    return out;
+  }
+};
+
+struct Fresh {
+  Fresh() { test::reset_all(); }
+};
+
+class ControlPhase : public testing::Test {
+ protected:
+  Fresh fresh_;  // before the receiver attaches to the line
+  SimReceiver rx;
+};
+
+const std::vector<std::string> START_UP = {
+    "03",                 // frequency
+    "04",                 // mode
+    "05 00 00 00 70 08",  // cellular probe at 870 MHz
+    "05 00 00 52 46 01",  // back to the frequency read first
+    "7F 05",              // status
+    "7F 19 00",           // memory channel 0
+    "90 E0 7F 09",        // the accessory
+};
+const std::vector<std::string> CLOSED_PASS = {"7F 05", "03", "7F 14", "7F 16"};
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+bool panel_drawn() { return text_at(3, 5, 8) == "Controls"; }
+
+TEST_F(ControlPhase, StartUpInOrderThenPanelAndOnePassUntilCtrlX) {
+  std::strcpy(dtmf_buffer, "123");
+  dtmf_buffer_pointer = 3;
+  MemoryZeroEmpty = 1;
+  fake::set_ticks(500);
+  bool drawn_during_start_up = false;
+  rx.on_request = [&](const Bytes&) {
+    drawn_during_start_up |= rx.line.requests().size() <= 7 && panel_drawn();
+  };
+  fake::push_char(KEY_CTRL_X);  // queued by the first exchange, taken by the first pass's key step
+  EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_EXIT);
+  EXPECT_EQ(rx.sent(), concat(START_UP, CLOSED_PASS));
+  EXPECT_FALSE(drawn_during_start_up);
+  EXPECT_TRUE(panel_drawn());
+  EXPECT_EQ(dtmf_buffer_pointer, 0);
+  EXPECT_EQ(std::string(dtmf_buffer, sizeof dtmf_buffer), std::string(sizeof dtmf_buffer, '\0'));
+  EXPECT_EQ(last_dtmf_call, 500);
+  EXPECT_EQ(MemoryZeroEmpty, 0);
+  EXPECT_EQ(tallymeter_present, 1);
+  EXPECT_EQ(cellular_capable, 1);
+}
+
+TEST(ControlPhaseCases, LinkLostDuringStartUpEndsBeforeThePanel) {
+  // The receiver answers the first n requests of the start-up, then nothing.
+  for (int n = 0; n < 6; ++n) {
+    SCOPED_TRACE(START_UP[n]);
+    test::reset_all();
+    SimReceiver sim;
+    sim.answers_left = n;
+    EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_TIMEOUT);
+    EXPECT_FALSE(panel_drawn());
+    std::vector<std::string> sent = sim.sent();
+    ASSERT_GT(sent.size(), size_t(n));
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + n),
+              std::vector<std::string>(START_UP.begin(), START_UP.begin() + n));
+    for (size_t i = n; i < sent.size(); ++i) EXPECT_EQ(sent[i], START_UP[n]) << "request " << i;
+  }
+}
+
+TEST(ControlPhaseCases, MemoryZeroEmptyFollowsTheChannelsFrequency) {
+  struct {
+    uint8_t memory[5];
+    int empty;
+  } cases[] = {
+      {{0, 0, 0, 0, 0}, 1}, {{0x00, 0x00, 0x52, 0x46, 0x01}, 0}, {{0x00, 0x50, 0x00, 0x00, 0x00}, 0}};
+  for (const auto& c : cases) {
+    test::reset_all();
+    SimReceiver sim;
+    std::memcpy(sim.memory, c.memory, 5);
+    MemoryZeroEmpty = 1 - c.empty;
+    fake::push_char(KEY_CTRL_X);
+    EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_EXIT);
+    EXPECT_EQ(MemoryZeroEmpty, c.empty);
+  }
+}
+
+TEST_F(ControlPhase, AbsentAccessoryTakesOneWindowAndLeavesTheFailureCounterAlone) {
+  rx.tallymeter = false;
+  tallymeter_present = 1;
+  int count_at_first_pass = -1, previous_at_first_pass = -1;
+  rx.on_request = [&](const Bytes&) {
+    if (rx.line.requests().size() == START_UP.size() + 1) {
+      count_at_first_pass = count;
+      previous_at_first_pass = previous;
+    }
+  };
+  fake::push_char(KEY_CTRL_X);
+  EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_EXIT);
+  EXPECT_EQ(rx.sent(), concat(START_UP, CLOSED_PASS));  // a single probe
+  EXPECT_EQ(tallymeter_present, 0);
+  EXPECT_EQ(count_at_first_pass, 0);
+  EXPECT_EQ(previous_at_first_pass, RC_FRAME_OK);
+  EXPECT_TRUE(panel_drawn());
+}
+
+struct PassCase {
+  const char* name;
+  uint8_t status[4];
+  bool stale_flags;  // flags left set by an earlier pass
+  std::vector<std::string> extra;
+};
+
+TEST(ControlPhaseCases, APassReadsWhatTheStatusCallsFor) {
+  const std::vector<PassCase> cases = {
+      {"squelch closed", {0x00, 0x00, 0, 0}, false, {}},
+      {"closed, all else reported", {0x62, 0x00, 0, 0}, false, {}},
+      {"closed, stale open flags", {0x00, 0x00, 0, 0}, true, {}},
+      {"scanning", {0x00, 0x40, 0, 0}, false, {"04"}},
+      {"open", {0x10, 0x00, 0, 0}, false, {"15 02"}},
+      {"open, stale flags cleared", {0x10, 0x00, 0, 0}, true, {"15 02"}},
+      {"open with a tone", {0x30, 0x00, 0, 0}, false, {"15 02", "7F 06"}},
+      {"open with DCS data", {0x50, 0x00, 0, 0x00}, false, {"15 02", "7F 07"}},
+      {"open with LTR data", {0x50, 0x00, 0, 0x01}, false, {"15 02", "7F 12"}},
+      {"open, LTR selected, no NRZ data", {0x10, 0x00, 0, 0x01}, false, {"15 02"}},
+      {"open with a DTMF digit", {0x12, 0x00, 0, 0}, false, {"15 02", "7F 08"}},
+      {"everything, scanning", {0x72, 0x40, 0, 0}, false, {"04", "15 02", "7F 06", "7F 07", "7F 08"}},
+  };
+  for (const PassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::reset_all();
+    SimReceiver sim;
+    std::memcpy(sim.status, c.status, 4);
+    if (c.stale_flags) squelch_status = ctcss_active = nrz_active = dtmf_pending = scan_mode = 1;
+    EXPECT_EQ(reads(), 0);
+    EXPECT_EQ(sim.sent(), concat(CLOSED_PASS, c.extra));
+  }
+}
+
+TEST(ControlPhaseCases, APassStopsAtTheReadThatLosesTheLink) {
+  const std::vector<std::string> all = {"7F 05", "03",    "7F 14", "7F 16", "04",
+                                        "15 02", "7F 06", "7F 07", "7F 08"};
+  for (size_t n = 1; n < all.size(); ++n) {
+    SCOPED_TRACE(all[n]);
+    test::reset_all();
+    SimReceiver sim;
+    const uint8_t status[4] = {0x72, 0x40, 0, 0};
+    std::memcpy(sim.status, status, 4);
+    sim.answers_left = int(n);
+    EXPECT_EQ(reads(), RC_TIMEOUT);
+    std::vector<std::string> sent = sim.sent();
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + n),
+              std::vector<std::string>(all.begin(), all.begin() + n));
+    for (size_t i = n; i < sent.size(); ++i) EXPECT_EQ(sent[i], all[n]);
+  }
+}
+
+// A pass with the squelch open and a digit waiting, at a frozen clock.
+void pass_with_digit(SimReceiver& sim, uint8_t code) {
+  const uint8_t status[4] = {0x12, 0x00, 0, 0};
+  std::memcpy(sim.status, status, 4);
+  sim.dtmf_code = code;
+  EXPECT_EQ(reads(), 0);
+}
+
+TEST(ControlPhaseCases, DtmfDigitAfterAPauseOf37TicksGetsABlank) {
+  struct {
+    int32_t pause;
+    uint8_t code;
+    const char* history;
+  } cases[] = {{0, 0x07, "17"}, {36, 0x07, "17"}, {37, 0x07, "1 7"}, {500, 0x15, "1 #"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pause);
+    test::reset_all();
+    SimReceiver sim;
+    fake::set_poll_us(0);  // the receiver answers at once; the clock stands still
+    fake::set_ticks(1000);
+    std::strcpy(dtmf_buffer, "1");
+    dtmf_buffer_pointer = 1;
+    last_dtmf_call = 1000 - c.pause;
+    pass_with_digit(sim, c.code);
+    EXPECT_STREQ(dtmf_buffer, c.history);
+    EXPECT_EQ(dtmf_buffer_pointer, int(std::strlen(c.history)));
+    EXPECT_EQ(last_dtmf_call, 1000);
+    EXPECT_EQ(now, 1000);
+  }
+}
+
+TEST(ControlPhaseCases, NoDigitAfterAllAddsNothing) {
+  for (uint8_t code : {uint8_t{0x99}, uint8_t{0x16}}) {
+    SCOPED_TRACE(int(code));
+    test::reset_all();
+    SimReceiver sim;
+    fake::set_poll_us(0);
+    fake::set_ticks(1000);
+    last_dtmf_call = 100;
+    pass_with_digit(sim, code);
+    EXPECT_EQ(dtmf_buffer_pointer, 0);
+    EXPECT_EQ(dtmf_buffer[0], 0);
+    EXPECT_EQ(last_dtmf_call, 100);
+  }
+}
+
+TEST(ControlDtmfHistory, KeepsTheLatest69CharactersTerminated) {
+  test::reset_all();
+  std::string all;
+  for (int i = 0; i < 75; ++i) {
+    dtmf_digit = "0123456789ABCD*#"[i % 16];
+    all.push_back(dtmf_digit);
+    fake::set_ticks(i);
+    dtmf();
+    size_t kept = std::min<size_t>(all.size(), DTMF_HISTORY);
+    ASSERT_EQ(std::string(dtmf_buffer), all.substr(all.size() - kept)) << i;
+    ASSERT_EQ(dtmf_buffer_pointer, int(kept));
+    ASSERT_EQ(dtmf_buffer[DTMF_HISTORY], 0);
+    ASSERT_EQ(last_dtmf_call, i);
+  }
+}
+
+// Keys are handed to the keyboard one at a time, each only when the last
+// one has been taken, so that each pass of the loop sees one key.
+void feed_keys(std::vector<uint16_t> keys) {
+  auto queue = std::make_shared<std::vector<uint16_t>>(std::move(keys));
+  fake::on_poll([queue] {
+    if (queue->empty() || fake::keys_waiting() || kbhp != kbtp) return;
+    fake::push_key(queue->front());
+    queue->erase(queue->begin());
+  });
+}
+
+int passes(const SimReceiver& sim) {
+  int n = 0;
+  for (const std::string& s : sim.sent()) n += s == "7F 05";
+  return n - 1;  // the start-up's status read
+}
+
+TEST_F(ControlPhase, CtrlXInsideTheEditorDoesNotEndThePhase) {
+  entry = 1;
+  feed_keys({KEY_CTRL_X, KEY_ESC, KEY_CTRL_X});
+  EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_EXIT);
+  EXPECT_EQ(passes(rx), 3);
+  EXPECT_EQ(entry, 0);
+}
+
+TEST(ControlPhaseCases, LoopEndsOnALostLinkFromEachStep) {
+  struct {
+    const char* name;
+    int open_editor;
+    std::vector<uint16_t> keys;
+    std::string silent_on;  // the receiver stops answering from this request on
+  } cases[] = {
+      {"polling pass", 0, {}, "7F 14"},
+      {"command key", 0, {'w'}, "06 06"},
+      {"frequency editor", 1, {'9', '8', '\r'}, "06 05"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::reset_all();
+    SimReceiver sim;
+    entry = c.open_editor;
+    feed_keys(c.keys);
+    int pass_reads = 0;
+    sim.on_request = [&](const Bytes& r) {
+      std::string h = test::hex(Bytes(r.begin() + 4, r.end() - 1));
+      if (h == "7F 14" && ++pass_reads < 3) return;  // the first two passes go through
+      if (h == c.silent_on) sim.answers_left = 0;
+    };
+    EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_TIMEOUT);
+    EXPECT_EQ(count, LINK_LOST);
+  }
+}
+
+}  // namespace
+}  // namespace qvx
