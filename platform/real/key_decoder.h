@@ -1,0 +1,94 @@
+// Turns the byte stream of a terminal's keyboard into BIOS key values: the
+// character in the low byte, the scan code of the PC keyboard in the high
+// byte, character 0 for keys that have none (arrows, function keys).
+//
+// It understands the escape sequences of xterm, the VT220 and the Linux
+// console in their CSI (ESC [) and SS3 (ESC O) forms, modifiers included
+// (reported as the plain key), and UTF-8 or Latin-1 characters, which are
+// given their code page 437 codes. Unknown sequences are swallowed whole.
+// A lone Escape is only known as such once the escape delay has passed with
+// nothing following it. Fixed storage only: hostile input cannot make it
+// grow or stall.
+#pragma once
+
+#include <cstdint>
+
+namespace qvx::real {
+
+namespace key {
+constexpr uint16_t ENTER = 0x1C0D;
+constexpr uint16_t ESCAPE = 0x011B;
+constexpr uint16_t BACKSPACE = 0x0E08;
+constexpr uint16_t TAB = 0x0F09;
+constexpr uint16_t BACK_TAB = 0x0F00;
+constexpr uint16_t UP = 0x4800;
+constexpr uint16_t DOWN = 0x5000;
+constexpr uint16_t LEFT = 0x4B00;
+constexpr uint16_t RIGHT = 0x4D00;
+constexpr uint16_t HOME = 0x4700;
+constexpr uint16_t END = 0x4F00;
+constexpr uint16_t INSERT = 0x5200;
+constexpr uint16_t DELETE = 0x5300;
+// PgUp and PgDn carry the characters 133 and 136 on this keyboard, so that
+// the panel's +10/-10 level steps (key codes 133 and 136) answer to them.
+constexpr uint16_t PAGE_UP = 0x4985;
+constexpr uint16_t PAGE_DOWN = 0x5188;
+constexpr uint16_t F1 = 0x3B00;  // F1..F10: scan codes 0x3B..0x44
+constexpr uint16_t F11 = 0x8500;
+constexpr uint16_t F12 = 0x8600;
+}  // namespace key
+
+class KeyDecoder {
+ public:
+  static constexpr int QUEUE_SIZE = 32;
+  static constexpr int DEFAULT_ESCAPE_DELAY_MS = 25;
+
+  void set_escape_delay_ms(int ms) { delay_ms_ = ms < 0 ? 0 : ms; }
+  // UTF-8 input (the default) or one byte per character (Latin-1).
+  void set_utf8(bool on) { utf8_ = on; }
+
+  void feed(uint8_t byte, int64_t now_ms);
+  // Ends a sequence that has stalled for the escape delay: a lone ESC
+  // becomes the Escape key, anything longer is dropped.
+  void expire(int64_t now_ms);
+  bool in_sequence() const { return state_ != State::GROUND; }
+  int64_t deadline_ms() const { return since_ms_ + delay_ms_; }
+
+  // Keys decoded and not yet taken. One byte yields at most one key, so
+  // feeding no more bytes than room() never loses one.
+  int room() const { return QUEUE_SIZE - count_; }
+  bool peek(uint16_t& key) const;
+  bool pop(uint16_t& key);
+
+ private:
+  enum class State : uint8_t { GROUND, ESCAPE, CSI, CSI_BRACKET, SS3, UTF8 };
+
+  void ground(uint8_t b, int64_t now_ms);
+  void after_escape(uint8_t b, int64_t now_ms);
+  void in_csi(uint8_t b, int64_t now_ms);
+  void in_utf8(uint8_t b, int64_t now_ms);
+  void finish_csi(uint8_t final_byte);
+  void finish_ss3(uint8_t final_byte);
+  void start_sequence(State s, int64_t now_ms);
+  void character(uint32_t code_point);
+  void emit(uint16_t key);
+
+  State state_ = State::GROUND;
+  bool utf8_ = true;
+  int delay_ms_ = DEFAULT_ESCAPE_DELAY_MS;
+  int64_t since_ms_ = 0;
+  // Parameters of the sequence under way: only the first number matters.
+  int first_param_ = -1;
+  bool past_first_ = false;
+  bool private_ = false;
+  bool intermediate_ = false;
+  // UTF-8 character under way.
+  uint32_t code_point_ = 0;
+  int utf8_left_ = 0;
+  int utf8_len_ = 0;
+  uint16_t queue_[QUEUE_SIZE] = {};
+  int head_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace qvx::real

@@ -1,0 +1,102 @@
+// The BIOS keyboard service on the terminal's input: raw bytes, read
+// without waiting and decoded into BIOS key values.
+//
+// bioskey runs thousands of times a second inside the exchange loop, so
+// the terminal is asked for input only every few milliseconds, or at once
+// when the serial wait's poll() saw it readable.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/platform.h"
+#include "platform/real/key_decoder.h"
+#include "platform/real/real.h"
+#include "platform/real/terminal.h"
+
+namespace qvx {
+namespace real {
+namespace {
+
+constexpr int64_t CHECK_EVERY_US = 2000;
+
+KeyDecoder decoder;
+bool ready = false;  // a poll() elsewhere saw input waiting
+int64_t last_check_us = -CHECK_EVERY_US;
+int pending_scan = -1;  // getch: scan code still to deliver
+
+void pump(int64_t now_us, bool now_please) {
+  int fd = terminal_input_fd();
+  if (fd < 0) return;
+  if (now_please || ready || now_us - last_check_us >= CHECK_EVERY_US) {
+    ready = false;
+    last_check_us = now_us;
+    int room = decoder.room();
+    pollfd p{fd, POLLIN, 0};
+    if (room > 0 && poll(&p, 1, 0) > 0) {
+      uint8_t buf[KeyDecoder::QUEUE_SIZE];
+      ssize_t n = read(fd, buf, static_cast<size_t>(room));
+      if (n > 0) {
+        for (ssize_t i = 0; i < n; ++i) decoder.feed(buf[i], now_us / 1000);
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        request_quit(SIGHUP);  // the terminal has gone
+      }
+    }
+  }
+  decoder.expire(now_us / 1000);
+}
+
+}  // namespace
+
+int keyboard_fd() { return terminal_input_fd(); }
+void keyboard_note_ready() { ready = true; }
+void keyboard_note_idle(int64_t now_us) { last_check_us = now_us; }
+
+void keyboard_configure(int escape_delay_ms, bool utf8) {
+  decoder.set_escape_delay_ms(escape_delay_ms);
+  decoder.set_utf8(utf8);
+}
+
+}  // namespace real
+
+int bioskey(int cmd) {
+  real::service();
+  real::serial_note_key_poll();
+  real::pump(real::mono_us(), false);
+  uint16_t key = 0;
+  if (cmd == 0) return real::decoder.pop(key) ? key : 0;
+  if (cmd == 1) return real::decoder.peek(key) ? key : 0;
+  return 0;  // shift states are not known on a terminal
+}
+
+int getch() {
+  using namespace real;
+  if (pending_scan >= 0) {
+    int scan = pending_scan;
+    pending_scan = -1;
+    return scan;
+  }
+  for (;;) {
+    service();
+    int64_t now = mono_us();
+    pump(now, true);
+    uint16_t key;
+    if (decoder.pop(key)) {
+      int ch = key & 0xFF;
+      if (ch == 0) pending_scan = key >> 8;
+      return ch;
+    }
+    int fd = terminal_input_fd();
+    if (fd < 0) return -1;  // no terminal: nothing will ever come
+    terminal_render(true);
+    int timeout = -1;
+    if (decoder.in_sequence()) {
+      int64_t left = decoder.deadline_ms() - now / 1000;
+      timeout = left > 0 ? static_cast<int>(left) : 0;
+    }
+    wait_readable(fd, timeout);
+  }
+}
+
+}  // namespace qvx

@@ -1,0 +1,173 @@
+// Taking the terminal and giving it back: locale, signals, ncursesw.
+//
+// Signal handlers only raise flags; the poll entry points (bioskey, getch,
+// inportb) act on them through service(), outside any handler. A crash
+// cannot wait for that: its handler puts the terminal back with
+// async-signal-safe calls and lets the signal take its course.
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/real/key_decoder.h"
+#include "platform/real/real.h"
+#include "platform/real/terminal.h"
+
+namespace qvx {
+namespace real {
+namespace {
+
+volatile sig_atomic_t quit_signal = 0;
+volatile sig_atomic_t suspend_asked = 0;
+volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t resized = 0;
+bool started = false;
+bool stopped = false;
+
+constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int FLAG_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
+struct sigaction before_crash[sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]];
+
+void on_quit(int sig) { quit_signal = sig; }
+void on_winch(int) { resized = 1; }
+void on_tstp(int) { suspend_asked = 1; }
+void on_cont(int) { continued = 1; }
+
+// The handler that was there before ours (the default, or a sanitizer's)
+// gets the signal once the terminal is back.
+void on_crash(int sig) {
+  terminal_emergency_restore();
+  for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i)
+    if (CRASH_SIGNALS[i] == sig) sigaction(sig, &before_crash[i], nullptr);
+  raise(sig);
+}
+
+// No SA_RESTART: a signal must end the wait for a key.
+void install(int sig, void (*fn)(int), int flags = 0, struct sigaction* old = nullptr) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = fn;
+  sa.sa_flags = flags;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, old);
+}
+
+bool flag_raised() { return quit_signal || suspend_asked || continued || resized; }
+
+int escape_delay_ms() {
+  const char* s = std::getenv("ESCDELAY");
+  if (!s || !*s) return KeyDecoder::DEFAULT_ESCAPE_DELAY_MS;
+  char* end;
+  long v = std::strtol(s, &end, 10);
+  if (*end || v < 0) return KeyDecoder::DEFAULT_ESCAPE_DELAY_MS;
+  return v > 10000 ? 10000 : static_cast<int>(v);
+}
+
+// Leaves as the program's own exit sequence does, then lets the signal
+// end the process so that its exit status tells why.
+[[noreturn]] void quit_for(int sig) {
+  window(1, 1, SCREEN_COLS, SCREEN_ROWS);
+  textmode(-1);
+  _setcursortype(2);
+  textcolor(7);
+  textbackground(0);
+  clrscr();
+  platform_stop();
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+// Ctrl-Z: the terminal as it was found while stopped, the screen whole
+// again after fg.
+void suspend() {
+  terminal_suspend();
+  std::signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  install(SIGTSTP, on_tstp);
+  continued = 0;
+  terminal_resume();
+}
+
+}  // namespace
+
+void service() {
+  if (quit_signal) quit_for(quit_signal);
+  if (suspend_asked) {
+    suspend_asked = 0;
+    suspend();
+  }
+  if (continued) {  // stopped from outside (SIGSTOP): the shell may have changed the line
+    continued = 0;
+    terminal_resume();
+  }
+  if (resized) {
+    resized = 0;
+    terminal_resized();
+  }
+  terminal_render(false);
+}
+
+void request_quit(int sig) {
+  if (!quit_signal) quit_signal = sig;
+}
+
+void wait_readable(int fd, int timeout_ms) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (int sig : FLAG_SIGNALS) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  if (!flag_raised()) {
+    pollfd p{fd, POLLIN, 0};
+    timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+    ppoll(&p, 1, timeout_ms >= 0 ? &ts : nullptr, &old);
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace real
+
+void platform_start() {
+  using namespace real;
+  if (started) return;
+  std::setlocale(LC_ALL, "");
+  keyboard_configure(escape_delay_ms(), std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
+  std::signal(SIGPIPE, SIG_IGN);
+  // Ours before ncurses starts, so that it leaves these signals to us.
+  for (int sig : QUIT_SIGNALS) install(sig, on_quit);
+  install(SIGWINCH, on_winch);
+  install(SIGTSTP, on_tstp);
+  install(SIGCONT, on_cont);
+  for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i)
+    install(CRASH_SIGNALS[i], on_crash, SA_NODEFER, &before_crash[i]);
+  char why[160];
+  if (!terminal_start(why, sizeof why)) {
+    std::fprintf(stderr, "quorvix: %s\n", why);
+    std::exit(1);
+  }
+  started = true;
+  std::atexit(platform_stop);
+}
+
+void platform_stop() {
+  using namespace real;
+  if (!started || stopped) return;
+  stopped = true;
+  terminal_stop();
+  for (int sig : FLAG_SIGNALS) std::signal(sig, SIG_DFL);
+  for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i)
+    sigaction(CRASH_SIGNALS[i], &before_crash[i], nullptr);
+}
+
+}  // namespace qvx

@@ -1,0 +1,87 @@
+// Port I/O: the four COM ports' UARTs at their PC base addresses, and the
+// short idle wait that keeps the program's busy polling loop from burning
+// a processor.
+//
+// Per turn of its exchange loop the program calls bioskey, reads the line
+// status for its transmit step, maybe writes a byte, reads the line status
+// for its receive step, maybe reads a byte. When that second status read
+// finds nothing received and nothing was sent in this turn, it waits up to
+// half a millisecond for the device or the keyboard: well under the
+// 1.04 ms a character takes at 9600 baud, and over at the first byte or key.
+#include <poll.h>
+
+#include "platform/platform.h"
+#include "platform/real/real.h"
+#include "platform/real/serial_device.h"
+
+namespace qvx {
+namespace real {
+namespace {
+
+constexpr int BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr long IDLE_WAIT_NS = 500000;
+
+constinit VirtualUart uarts[4] = {VirtualUart(0), VirtualUart(1), VirtualUart(2), VirtualUart(3)};
+int status_reads = 0;  // line status reads since the last bioskey
+bool sent = false;     // a byte written since the last bioskey
+
+VirtualUart* uart_at(int port, int& offset) {
+  for (int i = 0; i < 4; ++i)
+    if (port >= BASES[i] && port < BASES[i] + 8) {
+      offset = port - BASES[i];
+      return &uarts[i];
+    }
+  return nullptr;
+}
+
+void idle_wait(const VirtualUart& u) {
+  pollfd fds[2];
+  int n = 0;
+  if (u.fd() >= 0) fds[n++] = {u.fd(), POLLIN, 0};
+  int key_fd = keyboard_fd();
+  int key_slot = key_fd >= 0 ? n : -1;
+  if (key_fd >= 0) fds[n++] = {key_fd, POLLIN, 0};
+  timespec ts{0, IDLE_WAIT_NS};
+  int r = ppoll(fds, static_cast<nfds_t>(n), &ts, nullptr);
+  if (key_slot < 0) return;
+  if (r > 0 && fds[key_slot].revents)
+    keyboard_note_ready();
+  else if (r == 0)
+    keyboard_note_idle(mono_us());
+}
+
+}  // namespace
+
+void serial_note_key_poll() {
+  status_reads = 0;
+  sent = false;
+}
+
+const char* serial_notice() {
+  for (const VirtualUart& u : uarts)
+    if (u.notice()) return u.notice();
+  return nullptr;
+}
+
+}  // namespace real
+
+uint8_t inportb(int port) {
+  using namespace real;
+  service();
+  int offset = 0;
+  VirtualUart* u = uart_at(port, offset);
+  if (!u) return 0xFF;  // nothing on the bus there
+  if (offset == uart::LSR && ++status_reads == 2 && !sent && !u->rx_buffered()) idle_wait(*u);
+  return u->read(offset, mono_ms());
+}
+
+void outportb(int port, uint8_t value) {
+  using namespace real;
+  int offset = 0;
+  VirtualUart* u = uart_at(port, offset);
+  if (!u) return;
+  if (offset == uart::THR && !u->divisor_latch_open()) sent = true;
+  u->write(offset, value, mono_ms());
+}
+
+}  // namespace qvx

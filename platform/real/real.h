@@ -1,0 +1,36 @@
+// Internals shared by the files of the real platform face: the monotonic
+// clock, the service step every poll entry point runs, and the hooks by
+// which keyboard, serial device and renderer learn from one another.
+#pragma once
+
+#include <cstdint>
+
+namespace qvx::real {
+
+// Microseconds of CLOCK_MONOTONIC since the first call in this process.
+int64_t mono_us();
+inline int64_t mono_ms() { return mono_us() / 1000; }
+
+// Run by bioskey, getch and inportb: acts on signals seen since the last
+// call (quit, suspend, resize) and puts console changes on the terminal at
+// a bounded frame rate.
+void service();
+// Asks for the program to end as if `sig` had arrived (stdin hung up).
+void request_quit(int sig);
+// Waits for `fd` to become readable, for a signal or for `timeout_ms`
+// (negative: no limit), with no window in which a signal could be missed.
+void wait_readable(int fd, int timeout_ms);
+
+// Keyboard: the terminal's input descriptor (-1 before start) and what a
+// poll() done elsewhere learnt about it.
+int keyboard_fd();
+void keyboard_note_ready();
+void keyboard_note_idle(int64_t now_us);
+void keyboard_configure(int escape_delay_ms, bool utf8);
+
+// Serial: bioskey marks the start of one turn of the program's polling loop.
+void serial_note_key_poll();
+// One line about a serial device that cannot be used, or nullptr.
+const char* serial_notice();
+
+}  // namespace qvx::real

@@ -1,0 +1,101 @@
+// A virtual 8250 UART in front of a serial device of the operating system.
+//
+// The program programs and polls the UART register by register, as it did
+// on the PC. Here the line control and divisor registers set the termios
+// of a tty, the modem control register sets DTR and RTS, the line status
+// register reports received bytes and a free transmitter, and the data
+// register moves one byte per access. Received bytes are kept in a buffer
+// so that none is lost between polls.
+//
+// The device behind COMn is $QUORVIX_COMn, by default /dev/ttyS(n-1). It is
+// opened when the program first programs the port. A device that cannot be
+// opened, or that goes away, leaves a one-line notice; the UART then reads
+// as idle, drops what is written, and tries the device again once a second.
+// Time comes in from the caller so that the retry can be tested.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qvx::real {
+
+namespace uart {
+constexpr int RBR = 0, THR = 0, DLL = 0;  // data; divisor low while the latch is open
+constexpr int IER = 1, DLM = 1;           // interrupt enable; divisor high
+constexpr int IIR = 2;
+constexpr int LCR = 3;
+constexpr int MCR = 4;
+constexpr int LSR = 5;
+constexpr int MSR = 6;
+constexpr int SCR = 7;
+constexpr uint8_t LCR_DLAB = 0x80;
+constexpr uint8_t LSR_DATA_READY = 0x01;
+constexpr uint8_t LSR_THR_EMPTY = 0x20;
+constexpr uint8_t LSR_TX_IDLE = 0x40;
+constexpr uint8_t MCR_DTR = 0x01;
+constexpr uint8_t MCR_RTS = 0x02;
+}  // namespace uart
+
+constexpr int NOTICE_MAX = 75;
+constexpr int RETRY_MS = 1000;
+
+// The notice line for a device that cannot be used: "COM1 /dev/ttyUSB0:
+// permission denied - add your user to the dialout group". `err` is an
+// errno value, or 0 for a device that went away while open. A path too long
+// for the line is shortened from the left.
+void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* path, int err);
+
+// The termios speed for a divisor of the PC's 115200 baud UART clock (the
+// nearest standard speed); 0 for divisor 0.
+speed_t speed_for_divisor(unsigned divisor);
+
+class VirtualUart {
+ public:
+  constexpr explicit VirtualUart(int com_index) : com_(com_index) {}
+  ~VirtualUart() { close(); }
+  VirtualUart(const VirtualUart&) = delete;
+  VirtualUart& operator=(const VirtualUart&) = delete;
+
+  uint8_t read(int offset, int64_t now_ms);
+  void write(int offset, uint8_t value, int64_t now_ms);
+
+  const char* notice() const { return notice_[0] ? notice_ : nullptr; }
+  int fd() const { return fd_; }
+  bool rx_buffered() const { return rx_count_ > 0; }
+  bool divisor_latch_open() const { return (lcr_ & uart::LCR_DLAB) != 0; }
+  void close();
+
+ private:
+  void retry(int64_t now_ms);
+  void open_device(int64_t now_ms);
+  void fail(int err);
+  void gone(int64_t now_ms);
+  void apply_line();
+  void apply_modem();
+  uint8_t line_status(int64_t now_ms);
+  void fill_rx(int64_t now_ms);
+  void send(uint8_t b, int64_t now_ms);
+  uint8_t take_rx(int64_t now_ms);
+
+  int com_;
+  int fd_ = -1;
+  bool wanted_ = false;  // the program has programmed this port
+  int64_t next_try_ms_ = 0;
+  bool notice_gone_ = false;
+  int notice_errno_ = 0;
+  char path_[256] = {};
+  char notice_[NOTICE_MAX + 1] = {};
+
+  uint8_t lcr_ = 0, dll_ = 0, dlm_ = 0, ier_ = 0, mcr_ = 0, scr_ = 0;
+  speed_t speed_ = B9600;
+  bool break_on_ = false;
+  bool tx_pending_ = false;  // a byte the device would not take yet
+  uint8_t tx_byte_ = 0;
+  uint8_t last_rx_ = 0;
+  uint8_t rx_[1024] = {};
+  size_t rx_head_ = 0, rx_count_ = 0;
+};
+
+}  // namespace qvx::real
