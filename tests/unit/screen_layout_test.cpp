@@ -1,6 +1,7 @@
 // The control panel as initialize_screen draws it, compared cell by cell.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -87,7 +88,7 @@ void enter(const Phase& p) {
   nrz_mode = p.nrz;
   tallymeter_present = p.tallymeter;
   cellular_capable = p.cellular;
-  std::strncpy(firmver, p.firmver, sizeof firmver);
+  std::snprintf(firmver, sizeof firmver, "%s", p.firmver);
 }
 
 std::vector<Text> expected_screen(const Phase& p) {
