@@ -10,6 +10,8 @@
 // 1.04 ms a character takes at 9600 baud, and over at the first byte or key.
 #include <poll.h>
 
+#include <new>
+
 #include "platform/platform.h"
 #include "platform/real/real.h"
 #include "platform/real/serial_device.h"
@@ -55,6 +57,14 @@ void idle_wait(const VirtualUart& u) {
 void serial_note_key_poll() {
   status_reads = 0;
   sent = false;
+}
+
+void serial_reset() {
+  for (VirtualUart& u : uarts) {
+    u.~VirtualUart();
+    new (&u) VirtualUart(static_cast<int>(&u - uarts));
+  }
+  serial_note_key_poll();
 }
 
 const char* serial_notice() {

@@ -32,5 +32,7 @@ void keyboard_configure(int escape_delay_ms, bool utf8);
 void serial_note_key_poll();
 // One line about a serial device that cannot be used, or nullptr.
 const char* serial_notice();
+// Closes and forgets every port, as before the program programmed one.
+void serial_reset();
 
 }  // namespace qvx::real

@@ -68,6 +68,23 @@ void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* path,
   }
 }
 
+termios line_settings(uint8_t lcr, speed_t speed) {
+  termios t;
+  std::memset(&t, 0, sizeof t);
+  t.c_cflag = CREAD | CLOCAL | word_length(lcr);
+  if (lcr & 0x04) t.c_cflag |= CSTOPB;
+  if (lcr & 0x08) {
+    t.c_cflag |= PARENB;
+    if (!(lcr & 0x10)) t.c_cflag |= PARODD;  // even parity select clear: odd
+    if (lcr & 0x20) t.c_cflag |= CMSPAR;     // stick parity: mark (odd) or space (even)
+  }
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  return t;
+}
+
 speed_t speed_for_divisor(unsigned divisor) {
   if (divisor == 0) return 0;
   unsigned baud = 115200 / divisor;
@@ -145,26 +162,13 @@ void VirtualUart::gone(int64_t now_ms) {
   next_try_ms_ = now_ms + RETRY_MS;
 }
 
-// Raw line from a zeroed termios: no echo, no translation, no flow control,
-// reads that never wait. The divisor latch takes effect when the line
-// control register is written, which the program does right after it.
+// The divisor latch takes effect when the line control register is
+// written, which the program does right after the divisor.
 void VirtualUart::apply_line() {
   if (fd_ < 0) return;
-  termios t;
-  std::memset(&t, 0, sizeof t);
-  t.c_cflag = CREAD | CLOCAL | word_length(lcr_);
-  if (lcr_ & 0x04) t.c_cflag |= CSTOPB;
-  if (lcr_ & 0x08) {
-    t.c_cflag |= PARENB;
-    if (!(lcr_ & 0x10)) t.c_cflag |= PARODD;  // even parity select clear: odd
-    if (lcr_ & 0x20) t.c_cflag |= CMSPAR;     // stick parity: mark (odd) or space (even)
-  }
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
   speed_t s = speed_for_divisor(static_cast<unsigned>(dlm_ << 8 | dll_));
   if (s != 0) speed_ = s;
-  cfsetispeed(&t, speed_);
-  cfsetospeed(&t, speed_);
+  termios t = line_settings(lcr_, speed_);
   tcsetattr(fd_, TCSANOW, &t);
   bool brk = (lcr_ & 0x40) != 0;
   if (brk != break_on_) ioctl(fd_, brk ? TIOCSBRK : TIOCCBRK);

@@ -47,6 +47,11 @@ constexpr int RETRY_MS = 1000;
 // for the line is shortened from the left.
 void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* path, int err);
 
+// Raw line settings for a line control register value (word length, stop
+// bits, parity) at `speed`: no echo, no translation, no flow control, reads
+// that never wait.
+termios line_settings(uint8_t lcr, speed_t speed);
+
 // The termios speed for a divisor of the PC's 115200 baud UART clock (the
 // nearest standard speed); 0 for divisor 0.
 speed_t speed_for_divisor(unsigned divisor);

@@ -1,0 +1,349 @@
+// The virtual 8250 against pseudo-terminals: the test holds the master side
+// where the receiver would be, the UART opens the slave through a link
+// named in QUORVIX_COMn.
+#include "platform/real/serial_device.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/real/real.h"
+
+namespace qvx::real {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr int WAIT_MS = 2000;  // only ever reached when a byte is missing
+
+struct Pty {
+  int master = -1;
+  std::string slave;
+  Pty() {
+    int s = -1;
+    char name[128];
+    if (openpty(&master, &s, name, nullptr, nullptr) != 0) ADD_FAILURE() << "openpty: " << errno;
+    slave = name;
+    close(s);
+  }
+  ~Pty() { hang_up(); }
+  void hang_up() {
+    if (master >= 0) close(master);
+    master = -1;
+  }
+  void send(const Bytes& b) const {
+    size_t done = 0;
+    while (done < b.size()) {
+      ssize_t n = write(master, b.data() + done, b.size() - done);
+      ASSERT_GT(n, 0);
+      done += static_cast<size_t>(n);
+    }
+  }
+  Bytes receive(size_t n) const {
+    Bytes got;
+    uint8_t buf[256];
+    pollfd p{master, POLLIN, 0};
+    while (got.size() < n && poll(&p, 1, WAIT_MS) > 0) {
+      ssize_t r = read(master, buf, sizeof buf);
+      if (r <= 0) break;
+      got.insert(got.end(), buf, buf + r);
+    }
+    return got;
+  }
+};
+
+// The register sequence of the program's port set-up.
+void program_port(VirtualUart& u, int64_t now, uint8_t lcr = 0x03, unsigned divisor = 0x0C) {
+  u.write(uart::LCR, static_cast<uint8_t>(0x80 | lcr), now);
+  u.write(uart::DLL, static_cast<uint8_t>(divisor & 0xFF), now);
+  u.write(uart::DLM, static_cast<uint8_t>(divisor >> 8), now);
+  u.write(uart::LCR, lcr, now);
+  u.write(uart::IER, 0, now);
+  u.write(uart::MCR, 0, now);
+  if (u.read(uart::LSR, now) & uart::LSR_DATA_READY) u.read(uart::RBR, now);
+}
+
+// Polls as the exchange loop does, one byte per access, until `n` bytes
+// came or the device stays silent.
+Bytes poll_bytes(VirtualUart& u, size_t n, int64_t now) {
+  Bytes got;
+  while (got.size() < n) {
+    if (u.read(uart::LSR, now) & uart::LSR_DATA_READY) {
+      got.push_back(u.read(uart::RBR, now));
+      continue;
+    }
+    pollfd p{u.fd(), POLLIN, 0};
+    if (u.fd() < 0 || poll(&p, 1, WAIT_MS) <= 0) break;
+  }
+  return got;
+}
+
+void send_bytes(VirtualUart& u, const Bytes& b, int64_t now) {
+  for (uint8_t x : b) {
+    ASSERT_TRUE(u.read(uart::LSR, now) & uart::LSR_THR_EMPTY);
+    u.write(uart::THR, x, now);
+  }
+}
+
+std::string notice_of(const VirtualUart& u) { return u.notice() ? u.notice() : ""; }
+
+class SerialDevice : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qvx-serial-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    link_ = dir_ + "/com1";
+    setenv("QUORVIX_COM1", link_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("QUORVIX_COM1");
+    unlink(link_.c_str());
+    rmdir(dir_.c_str());
+  }
+  void point_at(const std::string& target) {
+    unlink(link_.c_str());
+    ASSERT_EQ(symlink(target.c_str(), link_.c_str()), 0);
+  }
+  std::string dir_, link_;
+};
+
+TEST(SerialNotice, NamesPortDeviceAndCauseInOneShortLine) {
+  struct Case {
+    int err;
+    const char* text;
+  };
+  const Case CASES[] = {
+      {ENOENT, "COM1 /dev/ttyUSB0: not found"},
+      {EACCES, "COM1 /dev/ttyUSB0: permission denied - add your user to the dialout group"},
+      {EBUSY, "COM1 /dev/ttyUSB0: in use by another program"},
+      {ENOTTY, "COM1 /dev/ttyUSB0: not a serial device"},
+      {0, "COM1 /dev/ttyUSB0: device gone"},
+  };
+  char out[NOTICE_MAX + 1];
+  for (const Case& c : CASES) {
+    format_notice(out, 0, "/dev/ttyUSB0", c.err);
+    EXPECT_STREQ(out, c.text);
+  }
+  std::string path = "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if00-port0";
+  format_notice(out, 1, path.c_str(), EACCES);
+  std::string s = out;
+  EXPECT_LE(s.size(), static_cast<size_t>(NOTICE_MAX));
+  EXPECT_EQ(s.rfind("COM2 ...", 0), 0u) << s;
+  EXPECT_NE(s.find("port0: permission denied - add your user to the dialout group"), std::string::npos) << s;
+}
+
+TEST(SerialLine, DivisorsGiveTheirLineSpeeds) {
+  struct Case {
+    unsigned divisor;
+    speed_t speed;
+  };
+  for (Case c : {Case{0x0C, B9600}, Case{0x18, B4800}, Case{0x30, B2400}, Case{0x60, B1200},
+                 Case{0x180, B300}, Case{1, B115200}, Case{3, B38400}, Case{0, 0}})
+    EXPECT_EQ(speed_for_divisor(c.divisor), c.speed) << c.divisor;
+}
+
+// Pseudo-terminals keep only the speed of these; the format is checked on
+// the settings themselves.
+TEST(SerialLine, LineControlGivesWordLengthStopBitsAndParity) {
+  struct Case {
+    uint8_t lcr;
+    tcflag_t format;  // size, stop bits and parity bits of c_cflag
+  };
+  const Case CASES[] = {
+      {0x03, CS8},                             // 8N1, the program's own
+      {0x83, CS8},                             // the divisor latch bit is no format
+      {0x1A, CS7 | PARENB},                    // 7E1
+      {0x0F, CS8 | CSTOPB | PARENB | PARODD},  // 8O2
+      {0x2B, CS8 | PARENB | PARODD | CMSPAR},  // 8M1
+      {0x3B, CS8 | PARENB | CMSPAR},           // 8S1
+      {0x00, CS5},
+      {0x05, CS6 | CSTOPB},
+  };
+  for (const Case& c : CASES) {
+    termios t = line_settings(c.lcr, B4800);
+    EXPECT_EQ(t.c_cflag & (CSIZE | CSTOPB | PARENB | PARODD | CMSPAR), c.format) << std::hex << int(c.lcr);
+    EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL | CRTSCTS | HUPCL), tcflag_t(CREAD | CLOCAL));
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B4800));
+  }
+}
+
+TEST_F(SerialDevice, PortSetUpGivesARawLineAtTheDivisorSpeed) {
+  struct Case {
+    unsigned divisor;
+    speed_t speed;
+  };
+  for (Case c : {Case{0x0C, B9600}, Case{0x180, B300}}) {
+    Pty pty;
+    point_at(pty.slave);
+    VirtualUart u(0);
+    program_port(u, 0, 0x03, c.divisor);
+    ASSERT_GE(u.fd(), 0) << notice_of(u);
+    EXPECT_EQ(u.notice(), nullptr);
+    termios t;
+    ASSERT_EQ(tcgetattr(u.fd(), &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), c.speed) << c.divisor;
+    EXPECT_EQ(cfgetispeed(&t), c.speed) << c.divisor;
+    EXPECT_EQ(t.c_cflag & (CSIZE | CSTOPB | PARENB), tcflag_t(CS8));
+    EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL | CRTSCTS), tcflag_t(CREAD | CLOCAL));
+    EXPECT_EQ(t.c_iflag, 0u);
+    EXPECT_EQ(t.c_oflag, 0u);
+    EXPECT_EQ(t.c_lflag, 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+  }
+}
+
+TEST_F(SerialDevice, BytesMoveUnchangedOnePerRegisterAccess) {
+  Pty pty;
+  point_at(pty.slave);
+  VirtualUart u(0);
+  program_port(u, 0);
+  // Bytes a cooked line would translate, swallow or echo.
+  const Bytes bytes = {0xFE, 0x0D, 0x0A, 0x11, 0x13, 0x03, 0x1A, 0x7F, 0x00, 0xFF, 0xFD};
+  pty.send(bytes);
+  pollfd p{u.fd(), POLLIN, 0};
+  ASSERT_GT(poll(&p, 1, WAIT_MS), 0);
+  ASSERT_TRUE(u.read(uart::LSR, 0) & uart::LSR_DATA_READY);
+  EXPECT_EQ(u.read(uart::RBR, 0), 0xFE);
+  EXPECT_TRUE(u.read(uart::LSR, 0) & uart::LSR_DATA_READY) << "one read took more than one byte";
+  Bytes rest = poll_bytes(u, bytes.size() - 1, 0);
+  EXPECT_EQ(rest, Bytes(bytes.begin() + 1, bytes.end()));
+  EXPECT_FALSE(u.read(uart::LSR, 0) & uart::LSR_DATA_READY);
+
+  send_bytes(u, bytes, 0);
+  EXPECT_EQ(pty.receive(bytes.size()), bytes);
+}
+
+TEST_F(SerialDevice, NoByteIsLostWhenManyArriveBetweenPolls) {
+  Pty pty;
+  point_at(pty.slave);
+  VirtualUart u(0);
+  program_port(u, 0);
+  Bytes burst(3000);
+  for (size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<uint8_t>(i * 7 % 251);
+  pty.send(burst);
+  EXPECT_EQ(poll_bytes(u, burst.size(), 0), burst);
+}
+
+TEST_F(SerialDevice, ASecondUserOfTheDeviceIsRefused) {
+  Pty pty;
+  point_at(pty.slave);
+  VirtualUart first(0), second(0);
+  program_port(first, 0);
+  program_port(second, 0);
+  ASSERT_GE(first.fd(), 0);
+  EXPECT_LT(second.fd(), 0);
+  EXPECT_EQ(notice_of(second), "COM1 " + link_ + ": in use by another program");
+  pty.send({0x42});
+  EXPECT_EQ(poll_bytes(first, 1, 0), Bytes{0x42});
+}
+
+TEST_F(SerialDevice, UnusableDeviceReadsIdleAndDropsWrites) {
+  struct Case {
+    const char* what;
+    bool make_file;
+    const char* cause;
+  };
+  for (Case c : {Case{"missing", false, "not found"}, Case{"plain file", true, "not a serial device"}}) {
+    std::string file = dir_ + "/file";
+    if (c.make_file) close(open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+    point_at(file);
+    VirtualUart u(0);
+    program_port(u, 0);
+    EXPECT_EQ(notice_of(u), "COM1 " + link_ + ": " + c.cause) << c.what;
+    EXPECT_EQ(u.read(uart::LSR, 0), uart::LSR_THR_EMPTY | uart::LSR_TX_IDLE) << c.what;
+    u.write(uart::THR, 0xFE, 0);
+    EXPECT_EQ(u.read(uart::LSR, 0), uart::LSR_THR_EMPTY | uart::LSR_TX_IDLE) << c.what;
+    unlink(file.c_str());
+  }
+}
+
+TEST_F(SerialDevice, MissingDeviceIsTriedAgainEverySecondUntilItAppears) {
+  VirtualUart u(0);
+  program_port(u, 10000);
+  EXPECT_EQ(notice_of(u), "COM1 " + link_ + ": not found");
+
+  Pty pty;
+  point_at(pty.slave);  // plugged in
+  u.read(uart::LSR, 10999);
+  EXPECT_LT(u.fd(), 0) << "tried again before a second had passed";
+  EXPECT_NE(u.notice(), nullptr);
+
+  u.read(uart::LSR, 11000);
+  ASSERT_GE(u.fd(), 0);
+  EXPECT_EQ(u.notice(), nullptr);
+  termios t;
+  ASSERT_EQ(tcgetattr(u.fd(), &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), speed_t(B9600)) << "the programmed line applies to the late device";
+  EXPECT_EQ(t.c_lflag, 0u);
+  pty.send({0xFE, 0xFD});
+  EXPECT_EQ(poll_bytes(u, 2, 11000), (Bytes{0xFE, 0xFD}));
+}
+
+TEST_F(SerialDevice, DeviceThatGoesAwayIsClosedWithANoticeAndFoundAgain) {
+  VirtualUart u(0);
+  {
+    Pty first;
+    point_at(first.slave);
+    program_port(u, 0);
+    ASSERT_GE(u.fd(), 0);
+    first.send({0x55});
+    EXPECT_EQ(poll_bytes(u, 1, 0), Bytes{0x55});
+    first.hang_up();
+    EXPECT_FALSE(u.read(uart::LSR, 5) & uart::LSR_DATA_READY);
+    EXPECT_LT(u.fd(), 0);
+    EXPECT_EQ(notice_of(u), "COM1 " + link_ + ": device gone");
+  }
+  // Still missing a second later: the notice keeps saying what happened.
+  u.read(uart::LSR, 1005);
+  EXPECT_LT(u.fd(), 0);
+  EXPECT_EQ(notice_of(u), "COM1 " + link_ + ": device gone");
+
+  Pty second;
+  point_at(second.slave);
+  u.read(uart::LSR, 2004);
+  EXPECT_LT(u.fd(), 0);
+  u.read(uart::LSR, 2005);
+  ASSERT_GE(u.fd(), 0);
+  EXPECT_EQ(u.notice(), nullptr);
+  send_bytes(u, {0xFE, 0xFE}, 2005);
+  EXPECT_EQ(second.receive(2), (Bytes{0xFE, 0xFE}));
+}
+
+// Through the PC's port addresses: COM3 at 0x3E8, nothing elsewhere.
+TEST_F(SerialDevice, PortAddressesReachTheirComDevice) {
+  serial_reset();
+  Pty pty;
+  setenv("QUORVIX_COM3", pty.slave.c_str(), 1);
+  const int base = 0x3E8;
+  outportb(base + 3, 0x83);
+  outportb(base + 0, 0x0C);
+  outportb(base + 1, 0x00);
+  outportb(base + 3, 0x03);
+  outportb(base + 1, 0x00);
+  outportb(base + 4, 0x00);
+  unsetenv("QUORVIX_COM3");
+  EXPECT_EQ(inportb(base + 3), 0x03);
+  EXPECT_EQ(inportb(0x80), 0xFF);
+
+  pty.send({0xE0});
+  Bytes got;
+  for (int i = 0; i < 4000 && got.empty(); ++i)  // each idle poll waits up to 0.5 ms
+    if (inportb(base + 5) & uart::LSR_DATA_READY) got.push_back(inportb(base));
+  EXPECT_EQ(got, Bytes{0xE0});
+  ASSERT_TRUE(inportb(base + 5) & uart::LSR_THR_EMPTY);
+  outportb(base, 0x80);
+  EXPECT_EQ(pty.receive(1), Bytes{0x80});
+  serial_reset();
+}
+
+}  // namespace
+}  // namespace qvx::real
