@@ -1,1 +1,474 @@
-int main() { return 0; }
+// quorvix-sim: the receiver (and its Tallymeter accessory) on a
+// pseudo-terminal or a serial device, for running and testing the control
+// program without hardware.
+#include <fcntl.h>
+#include <getopt.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "sim/engine.h"
+#include "sim/trace.h"
+
+namespace {
+
+using namespace qvx::sim;
+
+const char* USAGE =
+    "Usage: quorvix-sim [OPTION]...\n"
+    "Plays the Quorvix receiver (bus address 80) and the Tallymeter accessory (90) on one\n"
+    "serial line at 9600 baud, 8N1. By default the line is a new pseudo-terminal whose path is\n"
+    "printed as the first line on stdout: \"pty /dev/pts/N\". Control commands are read from\n"
+    "stdin, one per line (end of input on stdin is not an end of the simulator).\n"
+    "\n"
+    "Line:\n"
+    "  --link PATH           also make a symlink PATH to the pseudo-terminal (an existing\n"
+    "                        symlink is replaced); removed at exit\n"
+    "  --device PATH         use this serial device instead of a pseudo-terminal (raw, 9600 8N1);\n"
+    "                        the first line is then \"device PATH\"\n"
+    "  --turnaround MS       pause from a request's last byte to the reply (default 2, max 100)\n"
+    "  --control PATH        also read control commands from the FIFO PATH (made if missing,\n"
+    "                        and then removed at exit); answers go to stdout\n"
+    "  --trace FILE          write every frame both ways with its decoding; - for stderr\n"
+    "\n"
+    "Receiver:\n"
+    "  --scenario quiet|lively  what the channel carries (default quiet: nothing); lively:\n"
+    "                        transmissions opening the squelch, signal, CTCSS, DCS/LTR, DTMF\n"
+    "  --seed N              seed of the lively schedule and of the noise (default 1)\n"
+    "  --cellular            the unit tunes the cellular bands 824-849 and 869-894 MHz\n"
+    "  --no-cellular         it does not (the default)\n"
+    "  --firmware X.Y        firmware version in the identity reply (default 2.4)\n"
+    "  --memory-zero-empty   memory channel 0 holds no frequency\n"
+    "  --emulation           start in the KT418 emulation command set\n"
+    "  --no-tallymeter       no accessory at address 90\n"
+    "  The access code of the command-set switch is QUORVIX_ACCESS_CODE (ten hex digits, the\n"
+    "  five bytes in order; default 4B54343138, \"KT418\"), the same setting as the program's.\n"
+    "\n"
+    "Faults (also as control commands, below):\n"
+    "  --refuse CMD[:N]      refuse requests starting with hex CMD, N times (default always);\n"
+    "                        repeatable, e.g. --refuse 7F05:3\n"
+    "  --invalid             reads answer digits above 9 and unlisted codes\n"
+    "  --silent              answer nothing\n"
+    "  --silent-after S      answer nothing from S seconds after start\n"
+    "  --echo                echo every byte the program sends\n"
+    "  --noise               random bytes between frames\n"
+    "  --identity XYZ        answer the identity query with XYZ\n"
+    "  --dtmf-flood          a DTMF digit waits in every status\n"
+    "  --help                this text\n"
+    "\n";
+
+volatile std::sig_atomic_t stop_signal = 0;
+void on_signal(int sig) { stop_signal = sig; }
+
+double since_start() {
+  static const auto start = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool make_raw(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  cfmakeraw(&t);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+struct Port {
+  int fd = -1;          // pty master or the device
+  int slave_hold = -1;  // our own open slave: the master never sees a hang-up
+  std::string path;     // slave path or device path
+  bool is_device = false;
+};
+
+void close_port(Port& p) {
+  if (p.fd >= 0) close(p.fd);
+  if (p.slave_hold >= 0) close(p.slave_hold);
+  p.fd = p.slave_hold = -1;
+}
+
+bool open_pty(Port& p, std::string& err) {
+  int m = posix_openpt(O_RDWR | O_NOCTTY);
+  if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) {
+    err = std::string("pseudo-terminal: ") + std::strerror(errno);
+    if (m >= 0) close(m);
+    return false;
+  }
+  const char* name = ptsname(m);
+  int s = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+  if (s < 0 || !make_raw(s)) {
+    err = std::string("pseudo-terminal slave: ") + std::strerror(errno);
+    if (s >= 0) close(s);
+    close(m);
+    return false;
+  }
+  fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
+  p.fd = m;
+  p.slave_hold = s;
+  p.path = name;
+  return true;
+}
+
+bool open_device(Port& p, std::string& err) {
+  int fd = open(p.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0 || !make_raw(fd)) {
+    err = p.path + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  p.fd = fd;
+  return true;
+}
+
+bool open_port(Port& p, std::string& err) { return p.is_device ? open_device(p, err) : open_pty(p, err); }
+
+std::string port_line(const Port& p) { return (p.is_device ? "device " : "pty ") + p.path; }
+
+bool relink(const std::string& link, const std::string& target, std::string& err) {
+  struct stat st {};
+  if (lstat(link.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      err = link + ": exists and is not a symlink";
+      return false;
+    }
+    unlink(link.c_str());
+  }
+  if (symlink(target.c_str(), link.c_str()) != 0) {
+    err = link + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void say(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "quorvix-sim: %s\n", why.c_str());
+  std::exit(2);
+}
+
+// Lines from one control source, taken as they complete.
+struct LineSource {
+  int fd;
+  std::string partial;
+  bool open = true;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  EngineConfig config;
+  std::vector<std::string> start_commands;
+  std::string link, trace_path, control_path;
+  Port port;
+
+  enum {
+    OPT_SCENARIO = 256,
+    OPT_SEED,
+    OPT_LINK,
+    OPT_DEVICE,
+    OPT_NO_TALLY,
+    OPT_CELL,
+    OPT_NO_CELL,
+    OPT_FIRMWARE,
+    OPT_MEM0,
+    OPT_EMULATION,
+    OPT_TURNAROUND,
+    OPT_REFUSE,
+    OPT_INVALID,
+    OPT_SILENT,
+    OPT_SILENT_AFTER,
+    OPT_ECHO,
+    OPT_NOISE,
+    OPT_IDENTITY,
+    OPT_FLOOD,
+    OPT_TRACE,
+    OPT_CONTROL,
+    OPT_HELP
+  };
+  static const option OPTIONS[] = {{"scenario", required_argument, nullptr, OPT_SCENARIO},
+                                   {"seed", required_argument, nullptr, OPT_SEED},
+                                   {"link", required_argument, nullptr, OPT_LINK},
+                                   {"device", required_argument, nullptr, OPT_DEVICE},
+                                   {"no-tallymeter", no_argument, nullptr, OPT_NO_TALLY},
+                                   {"cellular", no_argument, nullptr, OPT_CELL},
+                                   {"no-cellular", no_argument, nullptr, OPT_NO_CELL},
+                                   {"firmware", required_argument, nullptr, OPT_FIRMWARE},
+                                   {"memory-zero-empty", no_argument, nullptr, OPT_MEM0},
+                                   {"emulation", no_argument, nullptr, OPT_EMULATION},
+                                   {"turnaround", required_argument, nullptr, OPT_TURNAROUND},
+                                   {"refuse", required_argument, nullptr, OPT_REFUSE},
+                                   {"invalid", no_argument, nullptr, OPT_INVALID},
+                                   {"silent", no_argument, nullptr, OPT_SILENT},
+                                   {"silent-after", required_argument, nullptr, OPT_SILENT_AFTER},
+                                   {"echo", no_argument, nullptr, OPT_ECHO},
+                                   {"noise", no_argument, nullptr, OPT_NOISE},
+                                   {"identity", required_argument, nullptr, OPT_IDENTITY},
+                                   {"dtmf-flood", no_argument, nullptr, OPT_FLOOD},
+                                   {"trace", required_argument, nullptr, OPT_TRACE},
+                                   {"control", required_argument, nullptr, OPT_CONTROL},
+                                   {"help", no_argument, nullptr, OPT_HELP},
+                                   {nullptr, 0, nullptr, 0}};
+
+  for (int c; (c = getopt_long(argc, argv, "", OPTIONS, nullptr)) != -1;) {
+    std::string arg = optarg ? optarg : "";
+    switch (c) {
+      case OPT_SCENARIO:
+        if (arg == "quiet")
+          config.receiver.scenario = Scenario::quiet;
+        else if (arg == "lively")
+          config.receiver.scenario = Scenario::lively;
+        else
+          fail("--scenario: quiet or lively");
+        break;
+      case OPT_SEED: {
+        char* end = nullptr;
+        unsigned long v = std::strtoul(arg.c_str(), &end, 10);
+        if (arg.empty() || *end) fail("--seed: a number");
+        config.receiver.seed = static_cast<uint32_t>(v);
+        break;
+      }
+      case OPT_LINK:
+        link = arg;
+        break;
+      case OPT_DEVICE:
+        port.is_device = true;
+        port.path = arg;
+        break;
+      case OPT_NO_TALLY:
+        config.receiver.tallymeter = false;
+        break;
+      case OPT_CELL:
+        config.receiver.cellular = true;
+        break;
+      case OPT_NO_CELL:
+        config.receiver.cellular = false;
+        break;
+      case OPT_FIRMWARE:
+        if (arg.size() != 3 || !std::isdigit(static_cast<unsigned char>(arg[0])) || arg[1] != '.' ||
+            !std::isdigit(static_cast<unsigned char>(arg[2])))
+          fail("--firmware: a version such as 2.4");
+        config.receiver.firmware = static_cast<uint8_t>((arg[0] - '0') << 4 | (arg[2] - '0'));
+        break;
+      case OPT_MEM0:
+        config.receiver.memory_zero_empty = true;
+        break;
+      case OPT_EMULATION:
+        config.receiver.emulation = true;
+        break;
+      case OPT_TURNAROUND: {
+        char* end = nullptr;
+        double ms = std::strtod(arg.c_str(), &end);
+        if (arg.empty() || *end || !(ms >= 0 && ms <= 100)) fail("--turnaround: milliseconds, 0 to 100");
+        config.turnaround_s = ms / 1000;
+        break;
+      }
+      case OPT_REFUSE: {
+        auto colon = arg.find(':');
+        start_commands.push_back("refuse " + arg.substr(0, colon) + " " +
+                                 (colon == std::string::npos ? "always" : arg.substr(colon + 1)));
+        break;
+      }
+      case OPT_INVALID:
+        start_commands.push_back("invalid on");
+        break;
+      case OPT_SILENT:
+        start_commands.push_back("silent on");
+        break;
+      case OPT_SILENT_AFTER:
+        start_commands.push_back("silent-after " + arg);
+        break;
+      case OPT_ECHO:
+        start_commands.push_back("echo on");
+        break;
+      case OPT_NOISE:
+        start_commands.push_back("noise on");
+        break;
+      case OPT_IDENTITY:
+        start_commands.push_back("identity " + arg);
+        break;
+      case OPT_FLOOD:
+        start_commands.push_back("dtmf-flood on");
+        break;
+      case OPT_TRACE:
+        trace_path = arg;
+        break;
+      case OPT_CONTROL:
+        control_path = arg;
+        break;
+      case OPT_HELP:
+        std::fputs(USAGE, stdout);
+        std::fputs(Engine::control_help(), stdout);
+        return 0;
+      default:
+        std::fputs("Try quorvix-sim --help\n", stderr);
+        return 2;
+    }
+  }
+  if (optind < argc) fail(std::string("unexpected argument: ") + argv[optind]);
+  if (port.is_device && !link.empty()) fail("--link goes with a pseudo-terminal, not with --device");
+  if (const char* code = std::getenv("QUORVIX_ACCESS_CODE"); code && *code) {
+    auto parsed = parse_access_code(code);
+    if (!parsed) fail("QUORVIX_ACCESS_CODE: not ten hex digits, or a byte FD, FE or FF");
+    config.receiver.access_code = *parsed;
+  }
+
+  since_start();
+  Engine engine(config);
+  std::ofstream trace_file;
+  if (trace_path == "-") {
+    engine.set_trace([](const std::string& l) { std::cerr << l << std::endl; });
+  } else if (!trace_path.empty()) {
+    trace_file.open(trace_path, std::ios::out | std::ios::trunc);
+    if (!trace_file) fail(trace_path + ": " + std::strerror(errno));
+    engine.set_trace([&](const std::string& l) { trace_file << l << std::endl; });
+  }
+  for (const auto& cmd : start_commands) {
+    Answer a = engine.control(cmd, 0);
+    if (a.text != "ok") fail("option for \"" + cmd + "\": " + a.text);
+  }
+
+  std::string err;
+  if (!open_port(port, err)) fail(err);
+  bool linked = false;
+  if (!link.empty()) {
+    if (!relink(link, port.path, err)) fail(err);
+    linked = true;
+  }
+  bool made_fifo = false;
+  std::vector<LineSource> sources{{STDIN_FILENO, "", true}};
+  if (!control_path.empty()) {
+    if (mkfifo(control_path.c_str(), 0600) == 0)
+      made_fifo = true;
+    else if (errno != EEXIST)
+      fail(control_path + ": " + std::strerror(errno));
+    // Held open for writing too, so that a writer going away is no end of input.
+    int fd = open(control_path.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd < 0) fail(control_path + ": " + std::strerror(errno));
+    sources.push_back({fd, "", true});
+  }
+
+  sigset_t blocked, during_poll;
+  sigemptyset(&blocked);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaddset(&blocked, s);
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigaction(s, &sa, nullptr);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  sigprocmask(SIG_BLOCK, &blocked, &during_poll);
+
+  say(port_line(port));
+
+  bool quit = false;
+  auto run_command = [&](const std::string& line) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+    double now = since_start();
+    Answer a = engine.control(line, now);
+    switch (a.action) {
+      case Action::hangup:
+        close_port(port);
+        engine.line_down();
+        say(a.text);
+        break;
+      case Action::reopen:
+        close_port(port);
+        engine.line_down();
+        if (!open_port(port, err)) {
+          say("error: " + err);
+        } else if (!link.empty() && !relink(link, port.path, err)) {
+          say("error: " + err);
+        } else {
+          say(port_line(port));
+        }
+        break;
+      case Action::quit:
+        say(a.text);
+        quit = true;
+        break;
+      case Action::none:
+        say(a.text);
+        break;
+    }
+  };
+
+  uint8_t buf[512];
+  while (!quit && !stop_signal) {
+    double now = since_start();
+    for (std::optional<uint8_t> b; port.fd >= 0 && (b = engine.output(now));) {
+      // A full slave queue means nobody reads the line: the byte is lost, as on a wire.
+      if (write(port.fd, &*b, 1) < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        std::fprintf(stderr, "quorvix-sim: %s: %s\n", port.path.c_str(), std::strerror(errno));
+        close_port(port);
+        engine.line_down();
+      }
+    }
+
+    std::vector<pollfd> fds;
+    fds.push_back({port.fd, static_cast<short>(engine.wants_input() ? POLLIN : 0), 0});
+    for (auto& s : sources) fds.push_back({s.open ? s.fd : -1, POLLIN, 0});
+    double wake = engine.next_wakeup();
+    timespec ts{}, *timeout = nullptr;
+    if (wake != Line::NEVER) {
+      double left = std::max(0.0, wake - since_start());
+      ts.tv_sec = static_cast<time_t>(left);
+      ts.tv_nsec = static_cast<long>((left - static_cast<double>(ts.tv_sec)) * 1e9);
+      timeout = &ts;
+    }
+    if (ppoll(fds.data(), fds.size(), timeout, &during_poll) < 0) {
+      if (errno == EINTR) continue;
+      fail(std::string("poll: ") + std::strerror(errno));
+    }
+    now = since_start();
+
+    if (port.fd >= 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
+      ssize_t n = read(port.fd, buf, sizeof buf);
+      if (n > 0) {
+        engine.input(buf, static_cast<size_t>(n), now);
+      } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        std::fprintf(stderr, "quorvix-sim: %s: line lost\n", port.path.c_str());
+        close_port(port);
+        engine.line_down();
+      }
+    }
+    for (size_t i = 0; i < sources.size(); ++i) {
+      LineSource& s = sources[i];
+      if (!s.open || !(fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = read(s.fd, buf, sizeof buf);
+      if (n <= 0) {
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) s.open = false;
+        continue;
+      }
+      s.partial.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+      for (size_t eol; !quit && (eol = s.partial.find('\n')) != std::string::npos;) {
+        std::string line = s.partial.substr(0, eol);
+        s.partial.erase(0, eol + 1);
+        run_command(line);
+      }
+    }
+  }
+
+  close_port(port);
+  if (linked) unlink(link.c_str());
+  if (made_fifo) unlink(control_path.c_str());
+  return 0;
+}

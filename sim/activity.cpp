@@ -1,0 +1,92 @@
+#include "sim/activity.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace qvx::sim {
+
+namespace {
+
+constexpr double NEVER = std::numeric_limits<double>::infinity();
+constexpr double SIGNAL_STEP_S = 0.25;
+
+constexpr int TONES[] = {670, 719, 885, 1000, 1035, 1230, 1235, 1318, 1514, 1862, 2035, 2503};
+constexpr int DCS_CODES[] = {23, 25, 31, 65, 131, 245, 411, 503, 606, 754};
+
+}  // namespace
+
+Activity::Activity(Scenario scenario, uint32_t seed)
+    : scenario_(scenario), rng_(seed), toggle_at_(NEVER), step_at_(NEVER), digit_at_(NEVER) {
+  // Something happens soon after start, so a demo does not begin in silence.
+  if (scenario_ == Scenario::lively) toggle_at_ = uniform(0.5, 2.0);
+}
+
+double Activity::uniform(double lo, double hi) {
+  return std::uniform_real_distribution<double>(lo, hi)(rng_);
+}
+int Activity::pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+void Activity::advance(double now, std::vector<DtmfTone>& digits) {
+  for (;;) {
+    double t = std::min({toggle_at_, step_at_, digit_at_});
+    if (t > now) return;
+    if (t == toggle_at_) {
+      if (heard_.squelch_open)
+        end_transmission(t);
+      else
+        begin_transmission(t);
+    } else if (t == step_at_) {
+      step_signal(t);
+    } else {
+      send_digit(t, digits);
+    }
+  }
+}
+
+void Activity::begin_transmission(double t) {
+  heard_ = Heard{};
+  heard_.squelch_open = true;
+  heard_.audio = true;
+  heard_.signal = pick(45, 105);
+  int kind = pick(0, 99);
+  if (kind < 35) {
+    heard_.ctcss_tenths = TONES[pick(0, std::size(TONES) - 1)];
+  } else if (kind < 70) {
+    heard_.nrz = true;
+    heard_.dcs_code = DCS_CODES[pick(0, std::size(DCS_CODES) - 1)];
+    heard_.ltr = {pick(0, 9), pick(1, 20), pick(1, 20), pick(1, 254), pick(1, 20)};
+  }
+  toggle_at_ = t + uniform(3.0, 12.0);
+  step_at_ = t + SIGNAL_STEP_S;
+  if (pick(0, 1)) {
+    digits_left_ = pick(2, 6);
+    digit_at_ = t + uniform(0.6, 1.5);
+  }
+}
+
+void Activity::end_transmission(double t) {
+  heard_ = Heard{};
+  toggle_at_ = t + uniform(1.5, 6.0);
+  step_at_ = NEVER;
+  digit_at_ = NEVER;
+}
+
+void Activity::step_signal(double t) {
+  heard_.signal = std::clamp(heard_.signal + pick(-4, 4), 40, NOISE_FLOOR);
+  if (pick(0, 99) < 8) heard_.audio = !heard_.audio;  // pauses in speech
+  step_at_ = t + SIGNAL_STEP_S;
+}
+
+void Activity::send_digit(double t, std::vector<DtmfTone>& digits) {
+  // Mostly the twelve keys of a telephone pad; A to D now and then.
+  static constexpr uint8_t PAD[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 14, 15, 10, 11, 12, 13};
+  digits.push_back({t, PAD[pick(0, 99) < 90 ? pick(0, 11) : pick(12, 15)]});
+  if (--digits_left_ > 0) {
+    digit_at_ = t + uniform(0.35, 0.6);
+  } else {
+    digits_left_ = pick(2, 6);
+    digit_at_ = t + uniform(2.3, 4.0);
+  }
+}
+
+}  // namespace qvx::sim
