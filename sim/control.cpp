@@ -1,4 +1,5 @@
 // Control commands: faults and front-panel actions, one command per line.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -149,7 +150,10 @@ Answer Engine::control(const std::string& text, double now) {
       rx.faults.identity.reset();
       return ok();
     }
-    if (n != 2 || w[1].size() != 3) return error("usage: identity XYZ|auto (three characters)");
+    // Any three bytes but those that end or start a frame.
+    bool fits = n == 2 && w[1].size() == 3 &&
+                std::none_of(w[1].begin(), w[1].end(), [](char c) { return static_cast<uint8_t>(c) >= END; });
+    if (!fits) return error("usage: identity XYZ|auto (three characters)");
     rx.faults.identity = w[1];
     return ok();
   }

@@ -428,7 +428,7 @@ int main(int argc, char** argv) {
     for (auto& s : sources) fds.push_back({s.open ? s.fd : -1, POLLIN, 0});
     double wake = engine.next_wakeup();
     timespec ts{}, *timeout = nullptr;
-    if (wake != Line::NEVER) {
+    if (wake != Line::NEVER && port.fd >= 0) {  // with no line, only control input can bring work
       double left = std::max(0.0, wake - since_start());
       ts.tv_sec = static_cast<time_t>(left);
       ts.tv_nsec = static_cast<long>((left - static_cast<double>(ts.tv_sec)) * 1e9);
