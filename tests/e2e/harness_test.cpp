@@ -27,16 +27,17 @@ TEST(Harness, RendersTextAndColoursAsTheConsolePalette) {
   for (auto& c : cases) script += std::string("\\033[") + c.sgr + "mX\\033[0m";
   script += "\\342\\225\\224\\342\\225\\220'; read x";
   Terminal t = shell(script);
-  ASSERT_TRUE(t.wait_text(12, 1, "╔═")) << t.dump();
-  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+  const int n = static_cast<int>(std::size(cases));
+  ASSERT_TRUE(t.wait_text(n + 1, 1, "╔═")) << t.dump();
+  for (int i = 0; i < n; ++i) {
     SCOPED_TRACE(cases[i].sgr);
-    EXPECT_EQ(t.ch(i + 1, 1), U'X');
+    EXPECT_EQ(t.ch(i + 1, 1), cases[i].fg == cases[i].bg ? U' ' : U'X');
     EXPECT_EQ(t.fg(i + 1, 1), cases[i].fg);
     EXPECT_EQ(t.bg(i + 1, 1), cases[i].bg);
   }
-  EXPECT_EQ(t.ch(12, 1), U'╔');
+  EXPECT_EQ(t.ch(n + 1, 1), U'╔');
   EXPECT_EQ(t.text(1, 1, 3), "XXX");
-  EXPECT_EQ(t.text(14, 1, 2), "  ");  // empty cells read as blanks
+  EXPECT_EQ(t.text(n + 3, 1, 2), "  ");  // empty cells read as blanks
 }
 
 TEST(Harness, TracksAlternateScreenCursorSizeAndExit) {

@@ -106,7 +106,6 @@ TEST_F(Search, FrameHeaderAndBannerThenIdentityQueriesFiveASecond) {
   ASSERT_TRUE(com1.wait_count(kIdentityQuery, 11)) << hex(com1.received());
   auto at = com1.arrivals(kIdentityQuery);
   EXPECT_GE(at[10] - at[0], milliseconds(1500)) << "ten exchanges of at least 4 ticks each";
-  EXPECT_EQ(com1.received().find_first_not_of(kIdentityQuery.substr(0, 1)), 1u);
   std::string rest = com1.received();
   for (size_t p; (p = rest.find(kIdentityQuery)) != std::string::npos;) rest.erase(p, kIdentityQuery.size());
   EXPECT_EQ(hex(rest), "") << "nothing but identity queries while searching";
@@ -153,6 +152,8 @@ struct Leave {
   bool code_zero;
 };
 
+void PrintTo(const Leave& l, std::ostream* os) { *os << l.name; }
+
 class LeaveSearch : public Search, public ::testing::WithParamInterface<Leave> {};
 
 TEST_P(LeaveSearch, RestoresTheTerminal) {
@@ -191,6 +192,8 @@ struct PortChoice {
   const char* keys;
   int port;  // 1-4
 };
+
+void PrintTo(const PortChoice& p, std::ostream* os) { *os << p.name; }
 
 class PortDialog : public ::testing::TestWithParam<PortChoice> {};
 

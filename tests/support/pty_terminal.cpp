@@ -219,6 +219,9 @@ Terminal::CellInfo Terminal::cell(int col, int row) {
   info.bg = colour_of(c.bg, false, false);
   if (c.attrs.reverse) std::swap(info.fg, info.bg);
   info.blink = c.attrs.blink;
+  // A field is erased by drawing its text black on black: what is left
+  // there reads as blank, as a person sees it.
+  if (info.fg == info.bg && info.fg >= 0) info.ch = ' ';
   return info;
 }
 

@@ -30,7 +30,9 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   // ---- The screen; column and row count from 1 ----
-  std::string text(int col, int row, int len);  // UTF-8, blanks for empty cells
+  // Characters as a person sees them: empty cells and characters drawn in
+  // their background's colour read as blanks.
+  std::string text(int col, int row, int len);  // UTF-8
   std::string row(int row);                     // the whole row
   bool text_is(int col, int row, std::string_view utf8);
   char32_t ch(int col, int row);

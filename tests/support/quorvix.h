@@ -29,13 +29,24 @@ inline bool title_shown(Terminal& t) { return t.wait_text(22, 19, "Press any key
 inline bool dialog_shown(Terminal& t) { return t.wait_text(22, 19, "Enter Selection..."); }
 inline bool searching(Terminal& t) { return t.wait_text(24, 12, kBanner); }
 
-// Title, any key, port dialog, `port_key`: the program then searches.
-inline bool to_search(Terminal& t, std::string_view port_key = "1") {
+// The control panel drawn and the frequency read: its hints, and a value
+// " 146.5200 MHz" from column 8 of row 13.
+inline bool panel_shown(Terminal& t) {
+  return t.wait_for([&] { return t.text_is(3, 5, "Controls") && t.text_is(18, 13, "MHz"); });
+}
+
+// Title, any key, port dialog, `port_key`.
+inline bool to_port(Terminal& t, std::string_view port_key = "1") {
   if (!title_shown(t)) return false;
   t.send(" ");
   if (!dialog_shown(t)) return false;
   t.send(port_key);
-  return searching(t);
+  return true;
+}
+
+// Title, any key, port dialog, `port_key`: the program then searches.
+inline bool to_search(Terminal& t, std::string_view port_key = "1") {
+  return to_port(t, port_key) && searching(t);
 }
 
 }  // namespace e2e

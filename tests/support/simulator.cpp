@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #ifndef QVX_SIM
 #error "QVX_SIM must name the simulator binary"
@@ -17,7 +20,12 @@ namespace e2e {
 
 Simulator::Simulator(std::vector<std::string> args, milliseconds timeout) {
   signal(SIGPIPE, SIG_IGN);  // a simulator that died must fail the test, not kill it
-  args.insert(args.begin(), QVX_SIM);
+  char trace_name[] = "/tmp/qvx-e2e-trace-XXXXXX";
+  int trace_fd = mkstemp(trace_name);
+  if (trace_fd < 0) throw std::runtime_error(std::string("mkstemp: ") + strerror(errno));
+  close(trace_fd);
+  trace_path_ = trace_name;
+  args.insert(args.begin(), {QVX_SIM, "--trace", trace_path_});
   std::vector<char*> argv = c_strings(args);
   int to_child[2], from_child[2];
   if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0)
@@ -43,7 +51,9 @@ Simulator::Simulator(std::vector<std::string> args, milliseconds timeout) {
     std::string said;
     for (auto& l : lines_) said += l + "\n";
     kill_child(pid_);
-    exit_ = Exit{};
+    unlink(trace_path_.c_str());
+    close(in_);
+    close(out_);
     throw std::runtime_error("the simulator announced no pty; it said:\n" + said);
   }
   pty_ = first->substr(4);
@@ -53,6 +63,33 @@ Simulator::~Simulator() {
   if (!exit_) stop(milliseconds(1000));
   if (in_ >= 0) close(in_);
   if (out_ >= 0) close(out_);
+  if (!trace_path_.empty()) unlink(trace_path_.c_str());
+}
+
+std::string Simulator::trace() const {
+  std::ifstream in(trace_path_);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+bool Simulator::wait_trace(const std::function<bool(const std::string&)>& pred, milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (pred(trace())) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+}
+
+std::vector<std::string> Simulator::requests() const {
+  std::vector<std::string> out;
+  std::istringstream in(trace());
+  for (std::string line; std::getline(in, line);) {
+    size_t at = line.find(" -> ");
+    if (at != std::string::npos) out.push_back(line.substr(at + 4));
+  }
+  return out;
 }
 
 bool Simulator::fill(Clock::time_point deadline) {
@@ -111,6 +148,11 @@ void Simulator::send(const std::string& line) {
     p += n;
     left -= static_cast<size_t>(n);
   }
+}
+
+std::optional<std::string> Simulator::command(const std::string& line, milliseconds timeout) {
+  send(line);
+  return read_line(timeout);
 }
 
 std::optional<std::string> Simulator::ask(const std::string& line, const std::string& prefix,

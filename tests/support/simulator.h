@@ -1,7 +1,8 @@
 // The receiver simulator as a child process: it plays the receiver on a
 // pseudo-terminal of its own, announced on its first output line
 // ("pty /dev/pts/N"), and takes control lines on its standard input
-// ("silent on", "stats", ...), answering on its standard output.
+// ("silent on", "stats", ...), answering each with one line on its standard
+// output. Every frame on the line is traced to a file the test can read.
 #pragma once
 
 #include <sys/types.h>
@@ -32,10 +33,20 @@ class Simulator {
   // Reads lines until one satisfies `pred`, which is returned.
   std::optional<std::string> wait_line(const std::function<bool(const std::string&)>& pred,
                                        milliseconds timeout = kTimeout);
+  // Sends a control line and returns its one-line answer ("ok", "error: ...").
+  std::optional<std::string> command(const std::string& line, milliseconds timeout = kTimeout);
   // Sends `line` and returns the first answer line starting with `prefix`.
   std::optional<std::string> ask(const std::string& line, const std::string& prefix,
                                  milliseconds timeout = kTimeout);
   const std::vector<std::string>& lines() const { return lines_; }  // all read so far
+
+  // The trace: one line per frame, "0.412 -> 80 E0 7F 05   read status" for
+  // what the program sent, "<-" for the replies.
+  std::string trace() const;
+  bool wait_trace(const std::function<bool(const std::string&)>& pred, milliseconds timeout = kTimeout);
+  // Lines of the trace that the program sent, from the request bytes on
+  // (the part after "-> "), in order.
+  std::vector<std::string> requests() const;
 
   // Closes its input and waits for it to end; kills it after `timeout`.
   std::optional<Exit> stop(milliseconds timeout = milliseconds(3000));
@@ -50,6 +61,7 @@ class Simulator {
   std::vector<std::string> lines_;
   size_t next_ = 0;
   std::string pty_;
+  std::string trace_path_;
   std::optional<Exit> exit_;
 };
 
