@@ -1,5 +1,6 @@
 // Control commands: faults and front-panel actions, one command per line.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <sstream>

@@ -31,6 +31,8 @@ Bytes data_reply(Bytes command, const Bytes& data) {
 // An invalid reading: a digit above 9 where the reader expects a digit.
 // High nibble kept, so the byte never becomes FD, FE or FF.
 uint8_t bad_low_nibble(uint8_t b) { return static_cast<uint8_t>((b & 0xF0) | 0x0A); }
+// The frequency readers test whole bytes (at most 99), so the high nibble.
+void spoil_frequency(Bytes& f) { f[1] = static_cast<uint8_t>(0xA0 | (f[1] & 0x0F)); }
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -178,7 +180,7 @@ Bytes Receiver::receiver_request(const Bytes& body) {
   // Single-byte commands: 03 and 04 read, 05 and 06 carry data.
   if (cmd == 0x03 && body.size() == 1) {
     Bytes f = encode_frequency(hz_);
-    if (faults.invalid) f[1] = static_cast<uint8_t>(0xA0 | (f[1] & 0x0F));
+    if (faults.invalid) spoil_frequency(f);
     return data_reply({0x03}, f);
   }
   if (cmd == 0x04 && body.size() == 1)
@@ -281,7 +283,7 @@ Bytes Receiver::receiver_request(const Bytes& body) {
       if (!n) return refuse();
       const Channel& ch = memory_[*n];
       Bytes f = encode_frequency(ch.hz);
-      if (faults.invalid) f[1] = static_cast<uint8_t>(0xA0 | (f[1] & 0x0F));
+      if (faults.invalid) spoil_frequency(f);
       f.insert(f.end(), {data[0], ch.hz ? static_cast<uint8_t>(ch.mode) : uint8_t{0}, 0x00});
       return data_reply(command, f);
     }
