@@ -2,6 +2,7 @@
 // drawn from the start-up reads, the live values, and the command keys as
 // they reach the receiver and come back on the panel.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -221,6 +222,46 @@ TEST_F(Panel, ModeKeysSendTheModeAndShowIt) {
   }
 }
 
+// The switch keys: each sends its command and the panel shows the result,
+// written at once or read back by the next polling pass.
+TEST_F(Panel, SwitchKeysReachTheReceiverAndComeBack) {
+  ASSERT_TRUE(start());
+  struct Step {
+    const char* key;
+    std::vector<const char*> requests;  // in this order
+    std::vector<Text> shown;
+  };
+  const std::string up_arrow = "\u2191";
+  const Step steps[] = {
+      {"t", {"80 E0 7F 03"}, {{32, 19, "On ", WHITE}}},
+      {"T", {"80 E0 7F 04"}, {{32, 19, "Off", WHITE}}},
+      {"s", {"80 E0 7F 0B"}, {{65, 13, "Muted", WHITE}}},
+      {"S", {"80 E0 7F 0A"}, {{65, 13, " On  ", WHITE}}},
+      // Remote control: the levels as last read go to the receiver with it.
+      {"r",
+       {"80 E0 7F 13 01", "80 E0 7F 15 25", "80 E0 7F 17 10"},
+       {{30, 16, "Remote", WHITE}, {27, 17, up_arrow, WHITE}, {38, 17, " ", -1}}},
+      {"\x1b[A", {"80 E0 7F 15 26"}, {{26, 16, "26", WHITE}}},
+      {"\x1b[C", {}, {{27, 17, " ", -1}, {38, 17, up_arrow, WHITE}}},
+      {"\x1b[B", {"80 E0 7F 17 09"}, {{37, 16, "09", WHITE}}},
+      {"\x1b[5~", {"80 E0 7F 17 19"}, {{37, 16, "19", WHITE}}},
+      {"l", {"80 E0 7F 13 00"}, {{30, 16, "Local ", WHITE}, {27, 17, " ", -1}, {38, 17, " ", -1}}},
+      // Scan with store; while scanning the mode is read in every pass.
+      {"o", {"80 E0 7F 18 01", "80 E0 7F D3", "80 E0 04"}, {{43, 24, "On ", WHITE}}},
+      {"O", {"80 E0 7F 18 00", "80 E0 7F D3"}, {{43, 24, "Off", WHITE}}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(hex(step.key));
+    size_t at = requests();
+    t->send(step.key);
+    for (const char* r : step.requests) {
+      ASSERT_TRUE(sent(r, at));
+      at = find_request(r, at) + 1;
+    }
+    for (const Text& x : step.shown) EXPECT_TRUE(shows({x}));
+  }
+}
+
 TEST_F(Panel, TypedFrequencyIsCheckedThenTuned) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(open_editor());
@@ -278,6 +319,25 @@ TEST_F(Panel, LinkLossBackToSearchThenFoundAgain) {
   ASSERT_TRUE(panel_shown(*t)) << t->dump();
   EXPECT_TRUE(t->text_is(9, 22, std::string(70, ' '))) << "a new control phase starts with no DTMF history\n"
                                                        << t->dump();
+}
+
+// The line itself goes away (an adapter unplugged) and comes back under
+// the same name: the program names it, searches, and finds the receiver.
+TEST_F(Panel, LineGoneAndBackUnderTheSameName) {
+  const std::string link = "/tmp/qvx-e2e-link-" + std::to_string(getpid());
+  sim = std::make_unique<Simulator>(std::vector<std::string>{"--link", link});
+  t = start_program({{"QUORVIX_COM1", link}});
+  ASSERT_TRUE(to_port(*t)) << t->dump();
+  ASSERT_TRUE(panel_shown(*t)) << t->dump();
+
+  ASSERT_EQ(sim->command("hangup"), "ok");
+  EXPECT_TRUE(shows({{24, 12, kBanner, LIGHT_RED}}));
+  EXPECT_TRUE(t->wait_for([&] { return t->row(11).find("COM1 " + link) != std::string::npos; })) << t->dump();
+
+  auto reopened = sim->command("reopen");
+  ASSERT_TRUE(reopened && reopened->rfind("pty ", 0) == 0) << reopened.value_or("(nothing)");
+  EXPECT_TRUE(panel_shown(*t)) << t->dump();
+  EXPECT_EQ(t->text(2, 11, 77), std::string(77, ' ')) << "the notice is gone";
 }
 
 TEST_F(Panel, CtrlXLeavesTheEditorAloneThenEndsTheProgram) {

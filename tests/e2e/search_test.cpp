@@ -3,7 +3,9 @@
 // search banner, identity queries, and the way out.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include "support/quorvix.h"
@@ -11,7 +13,8 @@
 namespace e2e {
 namespace {
 
-constexpr int CYAN = 3, BLUE = 1, BLACK = 0, WHITE = 15, LIGHT_GREY = 7, LIGHT_BLUE = 9, LIGHT_RED = 12;
+constexpr int CYAN = 3, BLUE = 1, BLACK = 0, WHITE = 15, LIGHT_GREY = 7, LIGHT_BLUE = 9, LIGHT_RED = 12,
+              YELLOW = 14;
 
 class Search : public ::testing::Test {
  protected:
@@ -20,85 +23,108 @@ class Search : public ::testing::Test {
   std::unique_ptr<Terminal> t;
 };
 
+// Cells as the screen should show them: text in a foreground (-1: any) on
+// a background (-1: any).
+struct Cells {
+  int col, row;
+  std::string_view text;
+  int fg, bg;
+};
+
+bool matches(Terminal& t, const Cells& c) {
+  return t.text_is(c.col, c.row, c.text) && (c.fg < 0 || t.fg(c.col, c.row) == c.fg) &&
+         (c.bg < 0 || t.bg(c.col, c.row) == c.bg);
+}
+
+// Waits until every entry shows; then reports each one that does not.
+::testing::AssertionResult shows(Terminal& t, std::initializer_list<Cells> cells) {
+  if (t.wait_for(
+          [&] { return std::all_of(cells.begin(), cells.end(), [&](auto& c) { return matches(t, c); }); }))
+    return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure();
+  for (const Cells& c : cells)
+    if (!matches(t, c))
+      failure << "at " << c.col << "," << c.row << " wanted \"" << c.text << "\" in " << c.fg << " on "
+              << c.bg << ", have \"" << t.text(c.col, c.row, 1) << "...\" in " << t.fg(c.col, c.row) << " on "
+              << t.bg(c.col, c.row) << "\n";
+  return failure << t.dump();
+}
+
 TEST_F(Search, TitleScreenThenPortDialogInTheCyanBox) {
   ASSERT_TRUE(title_shown(*t)) << t->dump();
-  EXPECT_TRUE(t->alt_screen());
-  EXPECT_FALSE(t->cursor_visible());
-  struct Text {
-    int col, row;
-    const char* text;
-    int fg;
-  };
-  for (auto [col, row, text, fg] :
-       {Text{29, 8, " MARROWFENDLIGHT, Inc. ", BLUE}, Text{29, 10, "Quorvix Control Software", BLACK},
-        Text{35, 12, "Version 2.4", BLACK}, Text{22, 19, "Press any key to continue...", WHITE}}) {
-    EXPECT_TRUE(t->text_is(col, row, text)) << text << "\n" << t->dump();
-    EXPECT_EQ(t->fg(col + 1, row), fg) << text;
-    EXPECT_EQ(t->bg(col + 1, row), CYAN) << text;
-  }
   // The box (columns 21-60, rows 7-19) over its blue shadow (two to the
   // right, one down), on black.
-  struct Bg {
-    int col, row, bg;
-  };
-  for (auto [col, row, bg] : {Bg{21, 7, CYAN}, Bg{60, 7, CYAN}, Bg{21, 19, CYAN}, Bg{60, 19, CYAN},
-                              Bg{61, 8, BLUE}, Bg{62, 20, BLUE}, Bg{23, 20, BLUE}, Bg{22, 20, BLACK},
-                              Bg{61, 7, BLACK}, Bg{20, 10, BLACK}, Bg{63, 10, BLACK}}) {
-    EXPECT_EQ(t->bg(col, row), bg) << col << "," << row;
-  }
+  EXPECT_TRUE(shows(*t, {{29, 8, " MARROWFENDLIGHT, Inc. ", BLUE, CYAN},
+                         {29, 10, "Quorvix Control Software", BLACK, CYAN},
+                         {35, 12, "Version 2.4", BLACK, CYAN},
+                         {22, 19, "Press any key to continue...", WHITE, CYAN},
+                         {21, 7, " ", -1, CYAN},
+                         {60, 7, " ", -1, CYAN},
+                         {21, 19, " ", -1, CYAN},
+                         {60, 19, " ", -1, CYAN},
+                         {61, 8, " ", -1, BLUE},
+                         {62, 20, " ", -1, BLUE},
+                         {23, 20, " ", -1, BLUE},
+                         {22, 20, " ", -1, BLACK},
+                         {61, 7, " ", -1, BLACK},
+                         {20, 10, " ", -1, BLACK},
+                         {63, 10, " ", -1, BLACK}}));
+  EXPECT_TRUE(t->alt_screen());
+  EXPECT_FALSE(t->cursor_visible());
 
   t->send("\r");  // any key, Enter too
   ASSERT_TRUE(dialog_shown(*t)) << t->dump();
-  for (auto [col, row, text, fg] : {Text{31, 8, " SELECT SERIAL PORT ", BLACK},
-                                    Text{36, 11, "<1>  COM1", BLACK}, Text{36, 12, "<2>  COM2", BLACK},
-                                    Text{36, 13, "<3>  COM3", BLACK}, Text{36, 14, "<4>  COM4", BLACK}}) {
-    EXPECT_TRUE(t->text_is(col, row, text)) << text << "\n" << t->dump();
-    EXPECT_EQ(t->fg(col + 1, row), fg) << text;
-    EXPECT_EQ(t->bg(col + 1, row), CYAN) << text;
-  }
-  EXPECT_EQ(t->text(21, 10, 40), std::string(40, ' ')) << "the title is cleared\n" << t->dump();
+  EXPECT_TRUE(shows(*t, {{31, 8, " SELECT SERIAL PORT ", BLACK, CYAN},
+                         {36, 11, "<1>  COM1", BLACK, CYAN},
+                         {36, 12, "<2>  COM2", BLACK, CYAN},
+                         {36, 13, "<3>  COM3", BLACK, CYAN},
+                         {36, 14, "<4>  COM4", BLACK, CYAN},
+                         {21, 10, std::string(40, ' '), -1, CYAN}}));  // the title is cleared
   EXPECT_FALSE(t->cursor_visible());
 }
 
 TEST_F(Search, FrameHeaderAndBannerThenIdentityQueriesFiveASecond) {
   ASSERT_TRUE(to_search(*t)) << t->dump();
-  struct Glyph {
-    int col, row;
-    char32_t ch;
-  };
-  for (auto [col, row, ch] : {
-           Glyph{1, 1, U'╔'},   Glyph{79, 1, U'╗'},  Glyph{1, 25, U'╚'},  Glyph{79, 25, U'╝'},
-           Glyph{20, 1, U'╦'},  Glyph{46, 1, U'╦'},  Glyph{20, 4, U'╩'},  Glyph{46, 4, U'╩'},
-           Glyph{1, 4, U'╠'},   Glyph{1, 10, U'╠'},  Glyph{1, 21, U'╠'},  Glyph{1, 23, U'╠'},
-           Glyph{79, 4, U'╣'},  Glyph{79, 10, U'╣'}, Glyph{79, 21, U'╣'}, Glyph{79, 23, U'╣'},
-           Glyph{2, 1, U'═'},   Glyph{78, 1, U'═'},  Glyph{19, 4, U'═'},  Glyph{21, 4, U'═'},
-           Glyph{47, 10, U'═'}, Glyph{40, 21, U'═'}, Glyph{2, 23, U'═'},  Glyph{78, 25, U'═'},
-           Glyph{20, 25, U'═'}, Glyph{46, 10, U'═'}, Glyph{1, 2, U'║'},   Glyph{1, 24, U'║'},
-           Glyph{79, 11, U'║'}, Glyph{79, 22, U'║'}, Glyph{20, 2, U'║'},  Glyph{20, 3, U'║'},
-           Glyph{46, 2, U'║'},  Glyph{46, 3, U'║'},
-       }) {
-    EXPECT_EQ(utf8(t->ch(col, row)), utf8(ch)) << col << "," << row;
-    EXPECT_EQ(t->fg(col, row), LIGHT_BLUE) << col << "," << row;
-    EXPECT_EQ(t->bg(col, row), BLACK) << col << "," << row;
-  }
+  const int F = LIGHT_BLUE, B = BLACK;
+  EXPECT_TRUE(shows(*t, {
+                            {1, 1, "╔═", F, B},
+                            {78, 1, "═╗", F, B},
+                            {1, 25, "╚═", F, B},
+                            {78, 25, "═╝", F, B},
+                            {19, 1, "═╦═", F, B},
+                            {45, 1, "═╦═", F, B},
+                            {19, 4, "═╩═", F, B},
+                            {45, 4, "═╩═", F, B},
+                            {1, 4, "╠═", F, B},
+                            {1, 10, "╠═", F, B},
+                            {1, 21, "╠═", F, B},
+                            {1, 23, "╠═", F, B},
+                            {78, 4, "═╣", F, B},
+                            {78, 10, "═╣", F, B},
+                            {78, 21, "═╣", F, B},
+                            {78, 23, "═╣", F, B},
+                            {46, 10, "═", F, B},
+                            {40, 21, "═", F, B},
+                            {20, 25, "═", F, B},
+                            {1, 2, "║", F, B},
+                            {1, 24, "║", F, B},
+                            {79, 11, "║", F, B},
+                            {79, 22, "║", F, B},
+                            {20, 2, "║", F, B},
+                            {20, 3, "║", F, B},
+                            {46, 2, "║", F, B},
+                            {46, 3, "║", F, B},
+                            {20, 5, " ", -1, B},
+                            {8, 2, "Version", WHITE, B},
+                            {10, 3, "2.4", WHITE, B},
+                            {22, 2, "Quorvix Control Program", WHITE, B},
+                            {52, 2, "Marrowfendlight, Inc.", WHITE, B},
+                            {24, 12, kBanner, LIGHT_RED, B},
+                            {37, 14, "CTRL-X", LIGHT_GREY, B},
+                            {37, 15, "To Exit", LIGHT_GREY, B},
+                        }));
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(t->ch(80, row), U' ') << "column 80, row " << row;
-  }
-  EXPECT_EQ(t->ch(20, 5), U' ') << "the header's dividers stop at row 4";
-
-  struct Text {
-    int col, row;
-    std::string_view text;
-    int fg;
-  };
-  for (auto [col, row, text, fg] :
-       {Text{8, 2, "Version", WHITE}, Text{10, 3, "2.4", WHITE},
-        Text{22, 2, "Quorvix Control Program", WHITE}, Text{52, 2, "Marrowfendlight, Inc.", WHITE},
-        Text{24, 12, kBanner, LIGHT_RED}, Text{37, 14, "CTRL-X", LIGHT_GREY},
-        Text{37, 15, "To Exit", LIGHT_GREY}}) {
-    EXPECT_TRUE(t->text_is(col, row, text)) << text << "\n" << t->dump();
-    EXPECT_EQ(t->fg(col, row), fg) << text;
-    EXPECT_EQ(t->bg(col, row), BLACK) << text;
   }
 
   // Each attempt is one exchange of 0.2 s: the queries keep coming, no
@@ -141,6 +167,48 @@ TEST_F(Search, ForeignIdentityErasesTheBannerAndTheSearchGoesOn) {
   auto e = t->wait_exit();
   ASSERT_TRUE(e) << t->dump();
   EXPECT_EQ(describe(*e), "exit code 0");
+}
+
+// A scratch path under /tmp that is removed again at the end of the test.
+struct ScratchPath {
+  explicit ScratchPath(const char* what)
+      : path("/tmp/qvx-e2e-" + std::string(what) + "-" + std::to_string(getpid())) {
+    unlink(path.c_str());
+  }
+  ~ScratchPath() { unlink(path.c_str()); }
+  std::string path;
+};
+
+TEST(SearchDevice, MissingDeviceIsNamedUntilItAppears) {
+  ScratchPath com1("com1");
+  SerialPeer peer;
+  auto t = start_program({{"QUORVIX_COM1", com1.path}});
+  ASSERT_TRUE(to_search(*t)) << t->dump();
+  const std::string notice = "COM1 " + com1.path + ": not found";
+  ASSERT_TRUE(t->wait_for([&] { return t->row(11).find(notice) != std::string::npos; })) << t->dump();
+  EXPECT_EQ(t->fg(static_cast<int>(t->row(11).find("COM1")) - 1, 11), YELLOW);
+  EXPECT_TRUE(t->text_is(24, 12, kBanner)) << "the search goes on";
+
+  ASSERT_EQ(symlink(peer.path().c_str(), com1.path.c_str()), 0);  // plugged in
+  EXPECT_TRUE(peer.wait_count(kIdentityQuery, 2)) << hex(peer.received());
+  EXPECT_TRUE(t->wait_for([&] { return t->text(2, 11, 77) == std::string(77, ' '); })) << t->dump();
+}
+
+TEST_F(Search, TooSmallTerminalAsksToEnlargeThenShowsTheScreenWhole) {
+  ASSERT_TRUE(to_search(*t)) << t->dump();
+  t->resize(60, 20);
+  ASSERT_TRUE(t->wait_for([&] {
+    for (int r = 1; r <= 20; ++r)
+      if (t->row(r).find("enlarge") != std::string::npos) return true;
+    return false;
+  })) << t->dump();
+  t->resize(80, 25);
+  EXPECT_TRUE(t->wait_for([&] {
+    return t->text_is(1, 1, "╔═") && t->text_is(79, 25, "╝") && t->text_is(24, 12, kBanner) &&
+           t->text_is(37, 14, "CTRL-X") && t->text_is(8, 2, "Version");
+  })) << t->dump();
+  size_t seen = com1.occurrences(kIdentityQuery);
+  EXPECT_TRUE(com1.wait_count(kIdentityQuery, seen + 2)) << "the search went on meanwhile";
 }
 
 // Every way out leaves the terminal as the program found it: normal

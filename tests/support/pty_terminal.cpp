@@ -156,12 +156,28 @@ bool Terminal::wait_for(const std::function<bool()>& pred, milliseconds timeout)
   auto deadline = Clock::now() + timeout;
   for (;;) {
     pump();
-    if (pred()) return true;
+    // A screen update may reach the pty in several pieces: a predicate
+    // holds only when it still holds once the output has paused.
+    if (pred()) {
+      settle();
+      if (pred()) return true;
+    }
     if (!running()) return pred();
     auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     pollfd p{master_, POLLIN, 0};
     poll(&p, 1, static_cast<int>(std::min<long>(left, 20)));
+  }
+}
+
+// Pumps until the output pauses (bounded, for a program that never stops
+// drawing).
+void Terminal::settle() {
+  constexpr int kQuietMs = 8;
+  for (int rounds = 0; rounds < 25; ++rounds) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, kQuietMs) <= 0) return;
+    pump();
   }
 }
 

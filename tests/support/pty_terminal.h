@@ -72,6 +72,7 @@ class Terminal {
  private:
   struct CellInfo;
   CellInfo cell(int col, int row);
+  void settle();
 
   pid_t pid_ = -1;
   std::optional<Exit> exit_;
