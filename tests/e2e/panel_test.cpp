@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "support/quorvix.h"
+#include "support/screen_checks.h"
 #include "support/simulator.h"
 
 namespace e2e {
@@ -14,12 +15,6 @@ namespace {
 
 constexpr int BLACK = 0, GREEN = 2, RED = 4, LIGHT_GREY = 7, DARK_GREY = 8, LIGHT_GREEN = 10, LIGHT_RED = 12,
               LIGHT_MAGENTA = 13, YELLOW = 14, WHITE = 15;
-
-struct Text {
-  int col, row;
-  std::string_view text;
-  int fg;
-};
 
 class Panel : public ::testing::Test {
  protected:
@@ -33,22 +28,7 @@ class Panel : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  ::testing::AssertionResult shows(std::initializer_list<Text> texts) { return shows_now(texts, true); }
-  ::testing::AssertionResult shows_now(std::initializer_list<Text> texts, bool wait) {
-    auto all = [&] {
-      for (const Text& x : texts)
-        if (!t->text_is(x.col, x.row, x.text) || (x.fg >= 0 && t->fg(x.col, x.row) != x.fg)) return false;
-      return true;
-    };
-    if (wait ? t->wait_for(all) : all()) return ::testing::AssertionSuccess();
-    auto failure = ::testing::AssertionFailure();
-    for (const Text& x : texts)
-      if (!t->text_is(x.col, x.row, x.text) || (x.fg >= 0 && t->fg(x.col, x.row) != x.fg))
-        failure << "at " << x.col << "," << x.row << " wanted \"" << x.text << "\" in " << x.fg << ", have \""
-                << t->text(x.col, x.row, static_cast<int>(x.text.size())) << "\" in " << t->fg(x.col, x.row)
-                << "\n";
-    return failure << t->dump();
-  }
+  ::testing::AssertionResult shows(std::initializer_list<Cells> cells) { return e2e::shows(*t, cells); }
 
   // Waits for a request frame (bytes between preamble and FD, as the trace
   // writes them, e.g. "80 E0 06 06") sent after the first `after` requests.
@@ -159,7 +139,7 @@ TEST_F(Panel, FoundReceiverDrawsThePanel) {
 struct Startup {
   const char* name;
   std::vector<std::string> args;
-  Text text;
+  Cells text;
 };
 
 void PrintTo(const Startup& s, std::ostream* os) { *os << s.name; }
@@ -229,7 +209,7 @@ TEST_F(Panel, SwitchKeysReachTheReceiverAndComeBack) {
   struct Step {
     const char* key;
     std::vector<const char*> requests;  // in this order
-    std::vector<Text> shown;
+    std::vector<Cells> shown;
   };
   const std::string up_arrow = "\u2191";
   const Step steps[] = {
@@ -258,7 +238,7 @@ TEST_F(Panel, SwitchKeysReachTheReceiverAndComeBack) {
       ASSERT_TRUE(sent(r, at));
       at = find_request(r, at) + 1;
     }
-    for (const Text& x : step.shown) EXPECT_TRUE(shows({x}));
+    for (const Cells& x : step.shown) EXPECT_TRUE(shows({x}));
   }
 }
 
@@ -289,11 +269,20 @@ TEST_F(Panel, DecoderToggleSwitchesBetweenDcsAndLtr) {
   EXPECT_TRUE(shows({{48, 15, "DCS", DARK_GREY},
                      {48, 18, "LTR", LIGHT_GREEN},
                      {48, 19, "AREA GOTO HOME  ID   FREE", WHITE},
-                     {47, 12, "CTCSS", DARK_GREY}}));
+                     {47, 12, "CTCSS", DARK_GREY},
+                     {50, 20, "-", DARK_GREY},
+                     {64, 20, "---", DARK_GREY}}));
+  for (const char* c : {"squelch open", "ltr 3 12 05 023 11"}) ASSERT_EQ(sim->command(c), "ok") << c;
+  EXPECT_TRUE(shows({{50, 20, "3", WHITE},
+                     {54, 20, "12", WHITE},
+                     {59, 20, "05", WHITE},
+                     {64, 20, "023", WHITE},
+                     {70, 20, "11", WHITE}}));
   t->send("/");
   EXPECT_TRUE(shows({{48, 15, "DCS", LIGHT_GREEN},
                      {48, 18, "LTR", DARK_GREY},
                      {48, 19, std::string(25, ' '), -1},
+                     {50, 20, std::string(22, ' '), -1},
                      {47, 12, "CTCSS", LIGHT_GREEN}}));
 }
 

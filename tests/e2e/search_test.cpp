@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <set>
 
 #include "support/quorvix.h"
+#include "support/screen_checks.h"
 
 namespace e2e {
 namespace {
@@ -22,33 +24,6 @@ class Search : public ::testing::Test {
   SerialPeer com1;
   std::unique_ptr<Terminal> t;
 };
-
-// Cells as the screen should show them: text in a foreground (-1: any) on
-// a background (-1: any).
-struct Cells {
-  int col, row;
-  std::string_view text;
-  int fg, bg;
-};
-
-bool matches(Terminal& t, const Cells& c) {
-  return t.text_is(c.col, c.row, c.text) && (c.fg < 0 || t.fg(c.col, c.row) == c.fg) &&
-         (c.bg < 0 || t.bg(c.col, c.row) == c.bg);
-}
-
-// Waits until every entry shows; then reports each one that does not.
-::testing::AssertionResult shows(Terminal& t, std::initializer_list<Cells> cells) {
-  if (t.wait_for(
-          [&] { return std::all_of(cells.begin(), cells.end(), [&](auto& c) { return matches(t, c); }); }))
-    return ::testing::AssertionSuccess();
-  auto failure = ::testing::AssertionFailure();
-  for (const Cells& c : cells)
-    if (!matches(t, c))
-      failure << "at " << c.col << "," << c.row << " wanted \"" << c.text << "\" in " << c.fg << " on "
-              << c.bg << ", have \"" << t.text(c.col, c.row, 1) << "...\" in " << t.fg(c.col, c.row) << " on "
-              << t.bg(c.col, c.row) << "\n";
-  return failure << t.dump();
-}
 
 TEST_F(Search, TitleScreenThenPortDialogInTheCyanBox) {
   ASSERT_TRUE(title_shown(*t)) << t->dump();
@@ -147,10 +122,24 @@ TEST_F(Search, FrameHeaderAndBannerThenIdentityQueriesFiveASecond) {
     EXPECT_NE(std::u32string(U"\\|/-").find(p), std::u32string::npos) << utf8(p);
   }
   EXPECT_EQ(t->fg(3, 24), LIGHT_RED);
-  std::string clock = t->text(70, 24, 8);
-  EXPECT_TRUE(isdigit(clock[0]) && isdigit(clock[1]) && clock[2] == ':' && isdigit(clock[3]) &&
-              isdigit(clock[4]) && clock[5] == ':' && isdigit(clock[6]) && isdigit(clock[7]))
-      << clock;
+  // The clock shows the local time of day, and runs.
+  auto seconds_of_day = [](const std::string& c) {
+    bool ok = c.size() == 8 && c[2] == ':' && c[5] == ':';
+    for (int i : {0, 1, 3, 4, 6, 7}) ok = ok && isdigit(static_cast<unsigned char>(c[i]));
+    return ok ? std::stoi(c.substr(0, 2)) * 3600 + std::stoi(c.substr(3, 2)) * 60 + std::stoi(c.substr(6, 2))
+              : -1;
+  };
+  std::string first = t->text(70, 24, 8);
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  int expected = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  int shown = seconds_of_day(first);
+  ASSERT_GE(shown, 0) << "hh:mm:ss at 70,24: \"" << first << "\"";
+  int diff = std::abs(shown - expected);
+  EXPECT_LE(std::min(diff, 86400 - diff), 5) << first;
+  EXPECT_TRUE(t->wait_for([&] { return t->text(70, 24, 8) != first; }, milliseconds(3000)))
+      << "the clock stands";
 }
 
 TEST_F(Search, ForeignIdentityErasesTheBannerAndTheSearchGoesOn) {

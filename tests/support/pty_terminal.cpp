@@ -20,7 +20,6 @@ struct Terminal::CellInfo {
   char32_t ch = ' ';
   int fg = -1;
   int bg = -1;
-  bool blink = false;
 };
 
 namespace {
@@ -78,7 +77,9 @@ std::string utf8(char32_t c) {
 
 Terminal::Terminal(std::vector<std::string> argv, const Env& env, int cols, int rows)
     : cols_(cols), rows_(rows) {
-  Env full = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+  // The ports come from the test alone, never from the environment it runs in.
+  Env full = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"},  {"LC_ALL", "C.UTF-8"}, {"QUORVIX_COM1", ""},
+              {"QUORVIX_COM2", ""},       {"QUORVIX_COM3", ""}, {"QUORVIX_COM4", ""}};
   full.insert(full.end(), env.begin(), env.end());
   std::vector<std::string> env_strings = make_environment(full);
   std::vector<char*> envp = c_strings(env_strings);
@@ -234,7 +235,6 @@ Terminal::CellInfo Terminal::cell(int col, int row) {
   info.fg = colour_of(c.fg, true, c.attrs.bold);
   info.bg = colour_of(c.bg, false, false);
   if (c.attrs.reverse) std::swap(info.fg, info.bg);
-  info.blink = c.attrs.blink;
   // A field is erased by drawing its text black on black: what is left
   // there reads as blank, as a person sees it.
   if (info.fg == info.bg && info.fg >= 0) info.ch = ' ';
@@ -244,7 +244,6 @@ Terminal::CellInfo Terminal::cell(int col, int row) {
 char32_t Terminal::ch(int col, int row) { return cell(col, row).ch; }
 int Terminal::fg(int col, int row) { return cell(col, row).fg; }
 int Terminal::bg(int col, int row) { return cell(col, row).bg; }
-bool Terminal::blink(int col, int row) { return cell(col, row).blink; }
 
 std::string Terminal::text(int col, int row, int len) {
   std::string s;

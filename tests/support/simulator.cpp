@@ -155,12 +155,6 @@ std::optional<std::string> Simulator::command(const std::string& line, milliseco
   return read_line(timeout);
 }
 
-std::optional<std::string> Simulator::ask(const std::string& line, const std::string& prefix,
-                                          milliseconds timeout) {
-  send(line);
-  return wait_line([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, timeout);
-}
-
 std::optional<Exit> Simulator::stop(milliseconds timeout) {
   if (exit_) return exit_;
   if (in_ >= 0) {

@@ -35,10 +35,6 @@ class Simulator {
                                        milliseconds timeout = kTimeout);
   // Sends a control line and returns its one-line answer ("ok", "error: ...").
   std::optional<std::string> command(const std::string& line, milliseconds timeout = kTimeout);
-  // Sends `line` and returns the first answer line starting with `prefix`.
-  std::optional<std::string> ask(const std::string& line, const std::string& prefix,
-                                 milliseconds timeout = kTimeout);
-  const std::vector<std::string>& lines() const { return lines_; }  // all read so far
 
   // The trace: one line per frame, "0.412 -> 80 E0 7F 05   read status" for
   // what the program sent, "<-" for the replies.
