@@ -43,42 +43,23 @@ uint16_t alt_key(uint8_t ch) {
   return with_scan(0, scan_of(ch));
 }
 
-// The numbered keys of the VT220 form ESC [ n ~.
+// The numbered keys of the VT220 form ESC [ n ~ (7 and 8: rxvt's Home and
+// End).
+struct NumberedKey {
+  int n;
+  uint16_t key;
+};
+constexpr NumberedKey NUMBERED[] = {
+    {1, key::HOME},      {2, key::INSERT}, {3, key::DELETE}, {4, key::END},  {5, key::PAGE_UP},
+    {6, key::PAGE_DOWN}, {7, key::HOME},   {8, key::END},    {11, 0x3B00},   {12, 0x3C00},
+    {13, 0x3D00},        {14, 0x3E00},     {15, 0x3F00},     {17, 0x4000},   {18, 0x4100},
+    {19, 0x4200},        {20, 0x4300},     {21, 0x4400},     {23, key::F11}, {24, key::F12},
+};
+
 uint16_t tilde_key(int n) {
-  switch (n) {
-    case 1:
-    case 7:
-      return key::HOME;
-    case 2:
-      return key::INSERT;
-    case 3:
-      return key::DELETE;
-    case 4:
-    case 8:
-      return key::END;
-    case 5:
-      return key::PAGE_UP;
-    case 6:
-      return key::PAGE_DOWN;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return with_scan(0, static_cast<uint8_t>(0x3B + n - 11));
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return with_scan(0, static_cast<uint8_t>(0x40 + n - 17));
-    case 23:
-      return key::F11;
-    case 24:
-      return key::F12;
-    default:
-      return 0;
-  }
+  for (const NumberedKey& k : NUMBERED)
+    if (k.n == n) return k.key;
+  return 0;
 }
 
 // Final letters shared by the CSI and SS3 forms: cursor keys, Home, End

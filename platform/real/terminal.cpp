@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,7 @@ Terminal term;
 int in_fd = -1;
 int out_fd = -1;
 termios found{};  // line settings as the terminal was found
+volatile sig_atomic_t found_valid = 0;
 char restore_seq[256];
 size_t restore_len = 0;
 
@@ -205,6 +207,7 @@ void release_files() {
     fclose(term.out);
   }
   term.in = term.out = nullptr;
+  found_valid = 0;
   in_fd = out_fd = -1;
 }
 
@@ -251,7 +254,7 @@ bool terminal_start(char* why, size_t why_size) {
   if (term.screen) return true;
   term.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!pick_terminal(why, why_size)) return false;
-  tcgetattr(in_fd, &found);
+  found_valid = tcgetattr(in_fd, &found) == 0;
   term.screen = newterm(nullptr, term.out, term.in);
   if (!term.screen) {
     const char* type = std::getenv("TERM");
@@ -287,7 +290,7 @@ void terminal_stop() {
   if (!term.screen) return;
   terminal_render(true);
   endwin();
-  tcsetattr(in_fd, TCSANOW, &found);
+  if (found_valid) tcsetattr(in_fd, TCSANOW, &found);
   delscreen(term.screen);
   term.screen = nullptr;
   fflush(term.out);
@@ -341,7 +344,7 @@ void terminal_resume() {
 int terminal_input_fd() { return term.screen ? in_fd : -1; }
 
 void terminal_emergency_restore() {
-  if (in_fd < 0) return;
+  if (!found_valid) return;
   tcsetattr(in_fd, TCSANOW, &found);
   if (restore_len) {
     ssize_t ignored = write(out_fd, restore_seq, restore_len);
