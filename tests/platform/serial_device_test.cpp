@@ -336,8 +336,12 @@ TEST_F(SerialDevice, PortAddressesReachTheirComDevice) {
 
   pty.send({0xE0});
   Bytes got;
-  for (int i = 0; i < 4000 && got.empty(); ++i)  // each idle poll waits up to 0.5 ms
+  // Turns of the exchange loop; the receive check of each waits up to 0.5 ms.
+  for (int i = 0; i < 4000 && got.empty(); ++i) {
+    bioskey(1);
+    inportb(base + 5);
     if (inportb(base + 5) & uart::LSR_DATA_READY) got.push_back(inportb(base));
+  }
   EXPECT_EQ(got, Bytes{0xE0});
   ASSERT_TRUE(inportb(base + 5) & uart::LSR_THR_EMPTY);
   outportb(base, 0x80);
