@@ -86,7 +86,7 @@ const char* Engine::control_help() {
          "  cellular on|off          the unit tunes the cellular bands or not\n"
          "  stats                    stats status=N requests=N rx_bytes=N tx_bytes=N frames_in=N "
          "frames_out=N\n"
-         "  hangup                   close the line (the pseudo-terminal goes away, a --link dangles)\n"
+         "  hangup                   close the line (the pseudo-terminal and a --link go away)\n"
          "  reopen                   a new line; answers \"pty PATH\"\n"
          "  quit                     end the simulator\n";
 }

@@ -386,8 +386,12 @@ int main(int argc, char** argv) {
     Answer a = engine.control(line, now);
     switch (a.action) {
       case Action::hangup:
+        // As an unplugged adapter takes its device node with it: a link left
+        // pointing at the old pts number could lead the program to whatever
+        // pseudo-terminal the kernel hands that number to next.
         close_port(port);
         engine.line_down();
+        if (!link.empty()) unlink(link.c_str());
         say(a.text);
         break;
       case Action::reopen:
