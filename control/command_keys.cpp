@@ -7,6 +7,7 @@
 #include "control/control.h"
 #include "link/link.h"
 #include "platform/platform.h"
+#include "screen/console_text.h"
 #include "screen/fields.h"
 
 namespace qvx {
@@ -15,23 +16,19 @@ int volume_squelch_control_indicator = VOLUME_SELECTED;
 
 namespace {
 
-constexpr int WHITE = 15;
-constexpr int DARK_GREY = 8;
 constexpr int LEVEL_MIN = 0;
 constexpr int LEVEL_MAX = 99;
 
+// Texts written straight onto the panel, white on black unless said.
 void write_at(int x, int y, int colour, const char* text) {
-  gotoxy(x, y);
-  textcolor(colour);
-  textbackground(0);
-  cprintf("%s", text);
+  textbackground(BLACK);
+  put_text(x, y, colour, text);
 }
 
 void blanks_at(int x, int y, int n) {
-  gotoxy(x, y);
   textcolor(WHITE);
-  textbackground(0);
-  for (int i = 0; i < n; ++i) cprintf("%c", ' ');
+  textbackground(BLACK);
+  put_blanks(x, y, n);
 }
 
 // The level as the panel shows it: its leading digits up to the first

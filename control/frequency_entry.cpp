@@ -9,6 +9,7 @@
 #include "control/control.h"
 #include "link/link.h"
 #include "platform/platform.h"
+#include "screen/console_text.h"
 
 namespace qvx {
 
@@ -22,8 +23,6 @@ namespace {
 constexpr int MAX_TEXT = KEY_BUF - 1;
 constexpr int DECIMALS = 6;  // megahertz to hertz
 constexpr int MAX_WHOLE_WITHOUT_POINT = 4;
-constexpr int RED = 4;
-constexpr int WHITE = 15;
 
 constexpr int LINE_X = 8;
 constexpr int LINE_Y = 13;
@@ -42,27 +41,20 @@ constexpr int64_t SATURATED = 10 * TOP;
 
 int clamp_pos(int p) { return p < 0 ? 0 : (p > MAX_TEXT ? MAX_TEXT : p); }
 
-void blanks_at(int x, int y, int n) {
-  gotoxy(x, y);
-  for (int i = 0; i < n; ++i) cprintf("%c", ' ');
-}
-
 void message(const char* text) {
-  textcolor(RED);
-  gotoxy(MESSAGE_X, MESSAGE_Y);
-  cprintf("%s", text);
+  put_text(MESSAGE_X, MESSAGE_Y, RED, text);
   textcolor(WHITE);
 }
 
 void refuse(const char* text) {
   message(text);
-  blanks_at(LINE_X, LINE_Y, 13);
+  put_blanks(LINE_X, LINE_Y, 13);
 }
 
 void redraw_line() {
   int cursor = LINE_X + pos;
   for (int x = LINE_X; x <= 28; ++x)
-    if (x != cursor) blanks_at(x, LINE_Y, 1);
+    if (x != cursor) put_blanks(x, LINE_Y, 1);
   gotoxy(LINE_X, LINE_Y);
   cprintf("%s", key_buf);
   gotoxy(cursor, LINE_Y);
@@ -130,7 +122,7 @@ int tune(int32_t f) {
     mode = MODE_AM;
   }
   if (Write_frequency(f) == RC_TIMEOUT) return RC_TIMEOUT;
-  blanks_at(LINE_X, LINE_Y, 20);
+  put_blanks(LINE_X, LINE_Y, 20);
   entry = 0;
   return 0;
 }
@@ -192,11 +184,11 @@ int keyboard_entry() {
   if (key == RC_ESCAPE) {
     entry = 0;
     pos = 0;
-    blanks_at(MESSAGE_X, MESSAGE_Y, 24);
+    put_blanks(MESSAGE_X, MESSAGE_Y, 24);
     return 0;
   }
   if (key == 0) return 0;
-  if (!input_error) blanks_at(MESSAGE_X, MESSAGE_Y, 24);
+  if (!input_error) put_blanks(MESSAGE_X, MESSAGE_Y, 24);
   redraw_line();
   if (key != KEY_ENTER) return 0;
   return enter();

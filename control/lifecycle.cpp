@@ -7,6 +7,7 @@
 #include "control/control.h"
 #include "link/link.h"
 #include "platform/platform.h"
+#include "screen/console_text.h"
 #include "screen/field.h"
 #include "screen/fields.h"
 
@@ -29,23 +30,7 @@ constexpr char COPYRIGHT[] = "Copyright (c) 1996-2026";
 constexpr char RIGHTS[] = "All Rights Reserved";
 constexpr char BANNER[] = "Unable to Communicate With Quorvix";
 
-constexpr int BLACK = 0;
-constexpr int BLUE = 1;
-constexpr int CYAN = 3;
-constexpr int LIGHT_GREY = 7;
-constexpr int LIGHT_RED = 12;
-constexpr int WHITE = 15;
-
-void write_at(int x, int y, int colour, const char* text) {
-  gotoxy(x, y);
-  textcolor(colour);
-  cprintf("%s", text);
-}
-
-void glyph(int x, int y, uint8_t c) {
-  gotoxy(x, y);
-  cprintf("%c", c);
-}
+void glyph(int x, int y, uint8_t c) { put_char(x, y, static_cast<char>(c)); }
 
 bool is_frame_row(int row) {
   return row == 1 || row == 4 || row == 10 || row == 21 || row == 23 || row == 25;
@@ -76,23 +61,23 @@ void display_title() {
   textbackground(BLACK);
   clrscr();
   display_dialog();
-  write_at(9, 2, BLUE, " MARROWFENDLIGHT, Inc. ");
-  write_at(9, 4, BLACK, "Quorvix Control Software");
-  write_at(15, 6, BLACK, "Version 2.4");
-  write_at(11, 8, BLACK, COPYRIGHT);
-  write_at(11, 10, BLACK, RIGHTS);
+  put_text(9, 2, BLUE, " MARROWFENDLIGHT, Inc. ");
+  put_text(9, 4, BLACK, "Quorvix Control Software");
+  put_text(15, 6, BLACK, "Version 2.4");
+  put_text(11, 8, BLACK, COPYRIGHT);
+  put_text(11, 10, BLACK, RIGHTS);
   _setcursortype(0);
-  write_at(2, 13, WHITE, "Press any key to continue...");
+  put_text(2, 13, WHITE, "Press any key to continue...");
 }
 
 void select_port() {
   display_dialog();
-  write_at(11, 2, BLACK, " SELECT SERIAL PORT ");
-  write_at(16, 5, BLACK, "<1>  COM1");
-  write_at(16, 6, BLACK, "<2>  COM2");
-  write_at(16, 7, BLACK, "<3>  COM3");
-  write_at(16, 8, BLACK, "<4>  COM4");
-  write_at(2, 13, WHITE, "Enter Selection...");
+  put_text(11, 2, BLACK, " SELECT SERIAL PORT ");
+  put_text(16, 5, BLACK, "<1>  COM1");
+  put_text(16, 6, BLACK, "<2>  COM2");
+  put_text(16, 7, BLACK, "<3>  COM3");
+  put_text(16, 8, BLACK, "<4>  COM4");
+  put_text(2, 13, WHITE, "Enter Selection...");
   for (bool chosen = false; !chosen;) {
     chosen = true;
     switch (wait_key()) {
@@ -149,11 +134,11 @@ void border() {
   glyph(20, 4, up_tee);
   glyph(46, 4, up_tee);
 
-  write_at(8, 2, WHITE, "Version");
-  write_at(10, 3, WHITE, "2.4");
-  write_at(22, 2, WHITE, "Quorvix Control Program");
-  write_at(52, 2, WHITE, "Marrowfendlight, Inc.");
-  write_at(53, 3, WHITE, COPYRIGHT);
+  put_text(8, 2, WHITE, "Version");
+  put_text(10, 3, WHITE, "2.4");
+  put_text(22, 2, WHITE, "Quorvix Control Program");
+  put_text(52, 2, WHITE, "Marrowfendlight, Inc.");
+  put_text(53, 3, WHITE, COPYRIGHT);
 }
 
 void Initialize() {
@@ -176,7 +161,7 @@ bool search_pass() {
   clr_ol_fields();
   Field lblExit1("CTRL-X", 37, 14, LIGHT_GREY, BLACK);
   Field lblExit2("To Exit", 37, 15, LIGHT_GREY, BLACK);
-  write_at(24, 12, LIGHT_RED, BANNER);
+  put_text(24, 12, LIGHT_RED, BANNER);
   for (;;) {
     int result = search_for_product();
     if (result == RC_EXIT) return true;

@@ -3,15 +3,14 @@
 #include "commands/commands.h"
 #include "control/control.h"
 #include "link/link.h"
-#include "platform/platform.h"
+#include "screen/console_text.h"
 
 namespace qvx {
 
 int search_for_product() {
   address = ADDR_RECEIVER;
   if (get_id() == RC_FRAME_OK) {
-    gotoxy(24, 12);
-    cprintf("%s", "                                       ");  // erases the banner
+    put_blanks(24, 12, 39);  // the banner, in the colours current now
     return RC_FRAME_OK;
   }
   // Only after a failed attempt, so a Ctrl-X typed while the receiver

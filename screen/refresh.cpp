@@ -3,6 +3,7 @@
 #include "commands/state.h"
 #include "control/control.h"
 #include "platform/platform.h"
+#include "screen/console_text.h"
 #include "screen/fields.h"
 #include "screen/panel.h"
 
@@ -13,16 +14,6 @@ namespace {
 constexpr int DATA = 15;    // white
 constexpr int NO_DATA = 8;  // dark grey
 constexpr char ARROW = 24;  // code page 437 up arrow
-
-void put_at(int col, int row, const char* s) {
-  gotoxy(col, row);
-  cprintf("%s", s);
-}
-
-void put_at(int col, int row, char c) {
-  gotoxy(col, row);
-  cprintf("%c", c);
-}
 
 void show(Field& f, int colour, const char* text) {
   f.Color(colour, 0);
@@ -41,14 +32,14 @@ void show_levels() {
   fldVol.Text(volume_setting);
   fldSql.Text(squelch_setting);
   if (volume_squelch_control_status && volume_squelch_control_indicator == VOLUME_SELECTED) {
-    put_at(27, 17, ARROW);
-    put_at(38, 17, ' ');
+    put_char(27, 17, ARROW);
+    put_char(38, 17, ' ');
   } else if (volume_squelch_control_status && volume_squelch_control_indicator == SQUELCH_SELECTED) {
-    put_at(38, 17, ARROW);
-    put_at(27, 17, ' ');
+    put_char(38, 17, ARROW);
+    put_char(27, 17, ' ');
   } else if (!volume_squelch_control_status) {
-    put_at(27, 17, ' ');
-    put_at(38, 17, ' ');
+    put_char(27, 17, ' ');
+    put_char(38, 17, ' ');
   }
 }
 
@@ -63,7 +54,7 @@ void show_squelch() {
 // While scanning the receiver switches the speaker itself; the place is
 // written directly in the white fldSquelch left current.
 void show_scan_speaker() {
-  if (scan_mode) put_at(65, 13, speaker_control ? " On  " : "Muted");
+  if (scan_mode) put_text(65, 13, speaker_control ? " On  " : "Muted");
 }
 
 void show_tone() {
@@ -126,7 +117,7 @@ void update_display() {
   if (nrz_mode == NRZ_DCS) show_dcs_layout();
   if (nrz_mode == NRZ_LTR) show_ltr_layout();
   textcolor(DATA);
-  put_at(9, 22, dtmf_buffer);
+  put_text(9, 22, dtmf_buffer);
 }
 
 }  // namespace qvx
