@@ -6,13 +6,10 @@
 
 #include "platform/platform.h"
 #include "screen/field.h"
+#include "tests/unit/screen_support.h"
 #include "tests/unit/support.h"
 
 namespace qvx::test {
-
-std::string seen(int col, int row, int len);
-::testing::AssertionResult drawn(int col, int row, const char* text, int fg);
-
 namespace {
 
 struct Colours {

@@ -10,14 +10,10 @@
 #include "platform/platform.h"
 #include "screen/fields.h"
 #include "screen/panel.h"
+#include "tests/unit/screen_support.h"
 #include "tests/unit/support.h"
 
 namespace qvx::test {
-
-std::string seen(int col, int row, int len);
-::testing::AssertionResult drawn(int col, int row, const char* text, int fg);
-void reset_screen();
-
 namespace {
 
 constexpr char ARROW = 24;
