@@ -22,6 +22,12 @@ int64_t mono_us() {
   return raw_mono_us() - origin;
 }
 
+// Tick k begins at the first microsecond u with u * 91 / 5000000 >= k.
+int64_t next_tick_us(int64_t now_us) {
+  int64_t tick = now_us * 91 / 5000000;
+  return ((tick + 1) * 5000000 + 90) / 91;
+}
+
 }  // namespace real
 
 // 18.2 ticks a second is 91 ticks in 5 seconds. The monotonic clock never

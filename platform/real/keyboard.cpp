@@ -53,6 +53,8 @@ int keyboard_fd() { return terminal_input_fd(); }
 void keyboard_note_ready() { ready = true; }
 void keyboard_note_idle(int64_t now_us) { last_check_us = now_us; }
 
+int64_t keyboard_due_us() { return decoder.in_sequence() ? decoder.deadline_ms() * 1000 : NEVER_US; }
+
 void keyboard_configure(int escape_delay_ms, bool utf8) {
   decoder.set_escape_delay_ms(escape_delay_ms);
   decoder.set_utf8(utf8);

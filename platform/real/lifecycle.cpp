@@ -142,6 +142,10 @@ void platform_start() {
   using namespace real;
   if (started) return;
   std::setlocale(LC_ALL, "");
+  // With TZ unset the C library looks for /etc/localtime afresh at every
+  // localtime(), with a stat and an allocation, and the status-line clock
+  // asks once per exchange. Naming that same file once gives the same zone.
+  if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
   keyboard_configure(escape_delay_ms(), std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
   std::signal(SIGPIPE, SIG_IGN);
   // Ours before ncurses starts, so that it leaves these signals to us.

@@ -1,27 +1,32 @@
 // Port I/O: the four COM ports' UARTs at their PC base addresses, and the
-// short idle wait that keeps the program's busy polling loop from burning
-// a processor.
+// wait that keeps the program's busy polling loop from burning a processor.
 //
 // Per turn of its exchange loop the program calls bioskey, reads the line
 // status for its transmit step, maybe writes a byte, reads the line status
 // for its receive step, maybe reads a byte. When that second status read
-// finds nothing received and nothing was sent in this turn, it waits up to
-// half a millisecond for the device or the keyboard: well under the
-// 1.04 ms a character takes at 9600 baud, and over at the first byte or key.
+// finds nothing received and nothing was sent in this turn, the turn would
+// change nothing, and nor would the next ones until the device or the
+// keyboard has a byte, the tick count moves on (the exchange window is
+// measured in ticks), the renderer may draw the next frame, an escape
+// sequence times out or a missing device is to be tried again. So the read
+// waits in poll() for the first of these. Received bytes wait in the
+// kernel's buffer and in the UART's own, so none is lost however long
+// the wait.
 #include <poll.h>
+#include <time.h>
 
 #include <new>
 
 #include "platform/platform.h"
 #include "platform/real/real.h"
 #include "platform/real/serial_device.h"
+#include "platform/real/terminal.h"
 
 namespace qvx {
 namespace real {
 namespace {
 
 constexpr int BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-constexpr long IDLE_WAIT_NS = 500000;
 
 constinit VirtualUart uarts[4] = {VirtualUart(0), VirtualUart(1), VirtualUart(2), VirtualUart(3)};
 int status_reads = 0;  // line status reads since the last bioskey
@@ -36,19 +41,35 @@ VirtualUart* uart_at(int port, int& offset) {
   return nullptr;
 }
 
+int64_t wake_at_us(const VirtualUart& u, int64_t now_us) {
+  int64_t due = next_tick_us(now_us);
+  int64_t frame = terminal_due_us();
+  int64_t key = keyboard_due_us();
+  int64_t retry_ms = u.retry_at_ms();
+  if (frame < due) due = frame;
+  if (key < due) due = key;
+  if (retry_ms != NEVER_US && retry_ms * 1000 < due) due = retry_ms * 1000;
+  return due;
+}
+
 void idle_wait(const VirtualUart& u) {
+  int64_t now = mono_us();
+  int64_t left = wake_at_us(u, now) - now;
+  if (left <= 0) return;
   pollfd fds[2];
   int n = 0;
   if (u.fd() >= 0) fds[n++] = {u.fd(), POLLIN, 0};
   int key_fd = keyboard_fd();
   int key_slot = key_fd >= 0 ? n : -1;
   if (key_fd >= 0) fds[n++] = {key_fd, POLLIN, 0};
-  timespec ts{0, IDLE_WAIT_NS};
+  timespec ts{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
+  // A signal that comes just before the wait is acted on when it ends, at
+  // the next tick at the latest.
   int r = ppoll(fds, static_cast<nfds_t>(n), &ts, nullptr);
-  if (key_slot < 0) return;
-  if (r > 0 && fds[key_slot].revents)
+  if (key_slot < 0 || r < 0) return;
+  if (fds[key_slot].revents)
     keyboard_note_ready();
-  else if (r == 0)
+  else
     keyboard_note_idle(mono_us());
 }
 

@@ -10,6 +10,11 @@ namespace qvx::real {
 // Microseconds of CLOCK_MONOTONIC since the first call in this process.
 int64_t mono_us();
 inline int64_t mono_ms() { return mono_us() / 1000; }
+// The first moment, in mono_us() time, at which clock() gives a count
+// higher than it gives at `now_us`.
+int64_t next_tick_us(int64_t now_us);
+// No deadline: what the waits below use for "nothing due".
+constexpr int64_t NEVER_US = INT64_MAX;
 
 // Run by bioskey, getch and inportb: acts on signals seen since the last
 // call (quit, suspend, resize) and puts console changes on the terminal at
@@ -27,6 +32,8 @@ int keyboard_fd();
 void keyboard_note_ready();
 void keyboard_note_idle(int64_t now_us);
 void keyboard_configure(int escape_delay_ms, bool utf8);
+// When a half-received escape sequence has to be settled, or NEVER_US.
+int64_t keyboard_due_us();
 
 // Serial: bioskey marks the start of one turn of the program's polling loop.
 void serial_note_key_poll();

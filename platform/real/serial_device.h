@@ -70,6 +70,9 @@ class VirtualUart {
   int fd() const { return fd_; }
   bool rx_buffered() const { return rx_count_ > 0; }
   bool divisor_latch_open() const { return (lcr_ & uart::LCR_DLAB) != 0; }
+  // When the next attempt to open a missing device is due; INT64_MAX while
+  // the device is open or not wanted.
+  int64_t retry_at_ms() const { return wanted_ && fd_ < 0 ? next_try_ms_ : INT64_MAX; }
   void close();
 
  private:

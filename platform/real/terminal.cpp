@@ -297,6 +297,24 @@ void terminal_stop() {
   release_files();
 }
 
+namespace {
+
+bool nothing_to_draw() {
+  if (term.repaint) return false;
+  if (term.too_small) return true;
+  const char* notice = serial_notice();
+  bool notice_changed =
+      notice ? !term.notice_shown || std::strcmp(notice, term.notice) != 0 : term.notice_shown;
+  return console_generation() == term.drawn_generation && !notice_changed;
+}
+
+}  // namespace
+
+int64_t terminal_due_us() {
+  if (!term.screen || nothing_to_draw()) return INT64_MAX;
+  return term.repaint ? 0 : term.last_frame_us + FRAME_US;
+}
+
 void terminal_render(bool now_please) {
   if (!term.screen) return;
   int64_t now = mono_us();
@@ -304,9 +322,7 @@ void terminal_render(bool now_please) {
   term.last_frame_us = now;
   uint32_t generation = console_generation();
   const char* notice = serial_notice();
-  bool notice_changed =
-      notice ? !term.notice_shown || std::strcmp(notice, term.notice) != 0 : term.notice_shown;
-  if (!term.repaint && (term.too_small || (generation == term.drawn_generation && !notice_changed))) return;
+  if (nothing_to_draw()) return;
   if (term.repaint) start_repaint();
   if (term.too_small) {
     draw_enlarge_notice();

@@ -33,6 +33,9 @@ void terminal_stop();
 // Puts console changes on the screen; at most one frame every few
 // milliseconds unless `now_please`.
 void terminal_render(bool now_please);
+// When terminal_render next has changes to draw (mono_us() time), or
+// INT64_MAX when the screen shows everything already.
+int64_t terminal_due_us();
 void terminal_resized();  // after SIGWINCH: new size, whole repaint
 void terminal_suspend();  // before the process stops (Ctrl-Z)
 void terminal_resume();   // after it continues
