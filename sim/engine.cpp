@@ -38,7 +38,7 @@ std::optional<uint8_t> Engine::output(double now) {
 
 double Engine::next_wakeup() const {
   double t = std::min(line_.next_arrival(), replies_.empty() ? Line::NEVER : replies_.front().due);
-  if (line_.sending()) return std::min(t, line_.free_at());
+  if (line_.sending()) return std::min(t, line_.next_departure());
   const bool in_burst = noise_pos_ < noise_burst_.size();
   if ((in_burst || noise_) && line_.inbound_pending() == 0)
     t = std::min(t, std::max({in_burst ? -Line::NEVER : noise_next_, line_.free_at(), inbound_quiet_at()}));
@@ -69,8 +69,8 @@ void Engine::run(double now) {
   }
   while (!replies_.empty() && replies_.front().due <= now) {
     Pending& p = replies_.front();
-    line_.send(p.frame);
-    reply_out_at_ = std::max(p.due, line_.free_at()) + static_cast<double>(line_.queued()) * byte_time_;
+    line_.send(p.frame, p.due);
+    reply_out_at_ = line_.free_at();
     ++stats_.frames_out;
     if (p.status) ++stats_.status;
     trace(trace_line(p.due, false, p.frame, p.note));
@@ -80,7 +80,8 @@ void Engine::run(double now) {
 
 void Engine::on_byte(uint8_t b, double t) {
   // On a shared two-wire line the program hears its own bytes as they pass.
-  if (echo_) line_.send({b});
+  // It has crossed by `t`: it went on the line one byte time before.
+  if (echo_) line_.send({b}, t - byte_time_);
   if (b == PREAMBLE) {  // every FE starts the frame over
     in_frame_ = true;
     assembling_.clear();

@@ -18,15 +18,22 @@ std::optional<Line::Arrival> Line::arrival(double now) {
   return a;
 }
 
-std::optional<uint8_t> Line::depart(double now, const std::function<std::optional<uint8_t>()>& filler) {
-  if (now < free_at_) return std::nullopt;
-  std::optional<uint8_t> b;
-  if (!outbound_.empty()) {
-    b = outbound_.front();
-    outbound_.pop_front();
-  } else if (filler) {
-    b = filler();
+void Line::send(const Bytes& bytes, double at) {
+  for (uint8_t b : bytes) {
+    free_at_ = std::max(at, free_at_) + byte_time_;
+    outbound_.push_back({free_at_, b});
   }
+}
+
+std::optional<uint8_t> Line::depart(double now, const std::function<std::optional<uint8_t>()>& filler) {
+  if (!outbound_.empty()) {
+    if (outbound_.front().time > now) return std::nullopt;
+    uint8_t b = outbound_.front().byte;
+    outbound_.pop_front();
+    return b;
+  }
+  if (now < free_at_ || !filler) return std::nullopt;
+  std::optional<uint8_t> b = filler();
   if (b) free_at_ = now + byte_time_;
   return b;
 }

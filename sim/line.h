@@ -33,15 +33,21 @@ class Line {
   double next_arrival() const { return inbound_.empty() ? NEVER : inbound_.front().time; }
   size_t inbound_pending() const { return inbound_.size(); }
 
-  // Receiver to program: bytes queued to go out in order.
-  void send(const Bytes& bytes) { outbound_.insert(outbound_.end(), bytes.begin(), bytes.end()); }
-  // The byte to write now, if the line is free: a queued one, else one that
-  // `filler` offers (noise between frames).
+  // Receiver to program: bytes put on the line at `at`, in order. Each is
+  // through, and handed to the port, once its stop bit has passed: one byte
+  // time after the line was free for it. The times are those of the wire,
+  // not of the moments the event loop happens to wake, so a late wake-up
+  // delays one byte and not all that follow.
+  void send(const Bytes& bytes, double at);
+  // The byte to write now: a sent one that is through by `now`, else, on a
+  // quiet line, one that `filler` offers (noise between frames).
   std::optional<uint8_t> depart(double now, const std::function<std::optional<uint8_t>()>& filler = {});
   bool sending() const { return !outbound_.empty(); }
   size_t queued() const { return outbound_.size(); }
-  // When the line is free for the next byte.
+  // When the line is free for the next byte: the last sent one is through.
   double free_at() const { return free_at_; }
+  // When depart() has the next sent byte; free_at() when none waits.
+  double next_departure() const { return outbound_.empty() ? free_at_ : outbound_.front().time; }
 
   // Line cut: whatever was under way is lost.
   void reset();
@@ -50,7 +56,7 @@ class Line {
   double byte_time_;
   std::deque<Arrival> inbound_;
   double inbound_last_ = -NEVER;
-  std::deque<uint8_t> outbound_;
+  std::deque<Arrival> outbound_;
   double free_at_ = -NEVER;
 };
 

@@ -73,15 +73,20 @@ TEST(Line, BytesCrossOneByteTimeApartEachWay) {
     EXPECT_DOUBLE_EQ(a->time, 1.0 + k * BYTE);
   }
 
-  line.send({7, 8});
+  line.send({7, 8}, 0.0);
   int offered = 0;
   auto filler = [&]() -> std::optional<uint8_t> { return ++offered, uint8_t{9}; };
-  EXPECT_EQ(line.depart(0.0, filler), 7);
-  EXPECT_FALSE(line.depart(BYTE * 0.99, filler)) << "too soon after the last byte";
-  EXPECT_EQ(line.depart(BYTE, filler), 8);
-  EXPECT_EQ(offered, 0) << "queued bytes go before any filler";
-  EXPECT_EQ(line.depart(2 * BYTE, filler), 9);
+  EXPECT_FALSE(line.depart(BYTE * 0.99, filler)) << "a byte is through only after ten bit times";
+  EXPECT_EQ(line.depart(BYTE, filler), 7);
+  EXPECT_FALSE(line.depart(BYTE * 1.99, filler)) << "too soon after the last byte";
+  EXPECT_EQ(line.depart(3 * BYTE, filler), 8) << "woken late";
+  EXPECT_EQ(offered, 0) << "sent bytes go before any filler";
+  EXPECT_EQ(line.depart(3 * BYTE, filler), 9);
   EXPECT_EQ(offered, 1);
+
+  line.send({5, 6}, 3.5 * BYTE);  // behind the filler byte, which holds the line to 4 byte times
+  EXPECT_EQ(line.depart(5.2 * BYTE, filler), 5);
+  EXPECT_EQ(line.depart(6.05 * BYTE, filler), 6) << "paced from the wire's times, not from the late wake-up";
 }
 
 TEST(Engine, RepliesAfterTheTurnaroundAtTheLineRate) {
@@ -93,7 +98,7 @@ TEST(Engine, RepliesAfterTheTurnaroundAtTheLineRate) {
     w.run_until(0.2);
     ASSERT_EQ(hex(w.bytes()), hex(STATUS_REPLY)) << turnaround;
     const double request_in = STATUS.size() * BYTE;
-    EXPECT_NEAR(w.sent.front().time, request_in + turnaround, 1e-9) << turnaround;
+    EXPECT_NEAR(w.sent.front().time, request_in + turnaround + BYTE, 1e-9) << turnaround;
     for (size_t i = 1; i < w.sent.size(); ++i)
       EXPECT_GE(w.sent[i].time - w.sent[i - 1].time, BYTE - 1e-12) << "byte " << i;
     EXPECT_LT(w.sent.back().time, request_in + turnaround + STATUS_REPLY.size() * BYTE + 1e-9);
@@ -109,7 +114,7 @@ TEST(Engine, AnswersWhenTheLastRequestByteArrives) {
   double fd_arrived = 0.005 * (STATUS.size() - 1) + BYTE;
   w.run_until(0.2);
   ASSERT_EQ(w.bytes(), STATUS_REPLY);
-  EXPECT_NEAR(w.sent.front().time, fd_arrived + 0.002, 1e-9);
+  EXPECT_NEAR(w.sent.front().time, fd_arrived + 0.002 + BYTE, 1e-9);
 }
 
 TEST(Engine, BackToBackRequestsAreAnsweredInOrder) {
