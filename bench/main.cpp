@@ -70,7 +70,8 @@ const char* USAGE =
     "  --seed N            seed of the moments at which keys are sent (default 1)\n"
     "  --program PATH      the control program (default: the one built with this benchmark)\n"
     "  --simulator PATH    the simulator (likewise)\n"
-    "  --counter PATH      the allocation counter library (likewise)\n"
+    "  --counter PATH      the allocation counter library (likewise); empty: count nothing, as\n"
+    "                      for a program built with the sanitizers\n"
     "  --verbose           say what is going on\n";
 
 bool verbose = false;
@@ -292,10 +293,9 @@ struct Latency {
     if (ms.empty()) return NAN;
     std::vector<double> v = ms;
     std::sort(v.begin(), v.end());
-    double pos = q * static_cast<double>(v.size() - 1);
-    size_t i = static_cast<size_t>(pos);
-    double frac = pos - static_cast<double>(i);
-    return i + 1 < v.size() ? v[i] * (1 - frac) + v[i + 1] * frac : v[i];
+    // Nearest rank: the smallest value that at least q of all keys reach.
+    size_t rank = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())));
+    return v[rank > 0 ? rank - 1 : 0];
   }
 };
 
@@ -336,7 +336,10 @@ Latency measure_keys(Program& prog, Relay& relay, int keys, double pass_s, unsig
     prog.send(wide ? "W" : "N");
     double seen = wait_mode_command(relay, from, wide ? WFM : NFM, 2.0);
     if (seen < 0) {
-      ++lat.lost;  // not taken: try the other mode next, it is now the one that differs
+      // Not taken: it counts as never arriving, and the other mode is now
+      // the one that differs.
+      ++lat.lost;
+      lat.ms.push_back(INFINITY);
     } else {
       lat.ms.push_back((seen - sent) * 1e3);
     }
@@ -364,7 +367,7 @@ std::string fmt(double v, int decimals) {
 
 bool print_table(const std::vector<Row>& rows) {
   bool all = true;
-  std::printf("\n%-44s %14s %16s %7s  %s\n", "figure", "measured", "goal", "ratio", "");
+  std::printf("\n%-44s %14s %16s %6s\n", "figure", "measured", "goal", "ratio");
   std::printf("%s\n", std::string(90, '-').c_str());
   for (const Row& r : rows) {
     std::string value = fmt(r.value, r.decimals) + (r.unit.empty() ? "" : " " + r.unit);
@@ -376,18 +379,27 @@ bool print_table(const std::vector<Row>& rows) {
       verdict = met ? "ok" : "MISSED";
       all = all && met;
     }
-    std::printf("%-44s %14s %16s %7s  %s\n", r.figure.c_str(), value.c_str(), goal.c_str(), ratio.c_str(),
+    std::printf("%-44s %14s %16s %6s  %s\n", r.figure.c_str(), value.c_str(), goal.c_str(), ratio.c_str(),
                 verdict.c_str());
   }
   return all;
 }
 
-std::string temp_dir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quorvix-bench.XXXXXX";
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  return tmpl;
-}
+// The trace and the counter page live here for the run.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    path = std::string(base && *base ? base : "/tmp") + "/quorvix-bench.XXXXXX";
+    if (!mkdtemp(path.data())) throw std::runtime_error("cannot make a temporary directory");
+  }
+  ~TempDir() {
+    for (const char* name : {"/trace.txt", "/allocations"}) unlink((path + name).c_str());
+    rmdir(path.c_str());
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
 
 Options parse(int argc, char** argv) {
   Options o;
@@ -463,9 +475,9 @@ Options parse(int argc, char** argv) {
 int run(const Options& o) {
   const double turnaround_s = o.turnaround_ms / 1000;
   const std::string ta = fmt(o.turnaround_ms, 3);
-  std::string dir = temp_dir();
-  std::string trace = dir + "/trace.txt";
-  std::string counter_file = dir + "/allocations";
+  TempDir dir;
+  std::string trace = dir.path + "/trace.txt";
+  std::string counter_file = dir.path + "/allocations";
 
   char date[64];
   std::time_t now = std::time(nullptr);
@@ -483,11 +495,16 @@ int run(const Options& o) {
     std::fflush(stdout);
     CounterPage counter(counter_file);
     Simulator sim(o.simulator, {"--turnaround", ta, "--trace", trace});
-    Program prog(o.program,
-                 {{"QUORVIX_COM1", sim.pty()}, {"LD_PRELOAD", o.counter}, {ALLOC_COUNTER_ENV, counter_file}});
+    Env env{{"QUORVIX_COM1", sim.pty()}};
+    if (!o.counter.empty()) {
+      env.push_back({"LD_PRELOAD", o.counter});
+      env.push_back({ALLOC_COUNTER_ENV, counter_file});
+    }
+    Program prog(o.program, env);
     reach_control_panel(prog, sim);
     const CounterPage* allocs = counter.live() ? &counter : nullptr;
-    if (!allocs) std::fprintf(stderr, "quorvix-bench: the allocation counter did not load\n");
+    if (!allocs && !o.counter.empty())
+      std::fprintf(stderr, "quorvix-bench: the allocation counter did not load\n");
 
     note("squelch closed");
     sim.set("squelch closed");
@@ -501,6 +518,12 @@ int run(const Options& o) {
     for (const char* c : {"squelch open", "ctcss 88.5", "dcs 023", "dtmf-flood on"}) sim.set(c);
     sleep_s(1.0);
     Polling open = measure_polling(prog, sim, allocs, trace, o.open_passes, turnaround_s);
+    // Four reads with the squelch closed; signal, CTCSS, DCS and DTMF on top
+    // with it open. Anything else means the passes were not the ones meant.
+    for (const auto& [p, want] : {std::pair{&closed, 4L}, std::pair{&open, 8L}})
+      if (p->passes.exchanges != want * p->passes.passes)
+        throw std::runtime_error("passes of " + std::to_string(p->passes.exchanges / p->passes.passes) +
+                                 " exchanges where " + std::to_string(want) + " were meant");
 
     note("receiver silent: the program searches");
     sim.set("silent on");
@@ -510,19 +533,19 @@ int run(const Options& o) {
     Sample b = sample(prog, sim, allocs);
     Window search = window_between(a, b);
     double requests_per_s = static_cast<double>(b.stats.requests - a.stats.requests) / search.seconds;
-    note("searching: %.1f queries a second", requests_per_s);
     long peak_kb = prog.peak_rss_kb();
     if (!prog.running()) throw std::runtime_error("the program ended during the run");
 
-    auto pass_label = [](const Polling& p) {
-      char b[96];
-      std::snprintf(b, sizeof b, "(%.1f ms a pass, %ld bytes)", p.passes.mean_pass_s() * 1e3,
-                    p.passes.bytes / p.passes.passes);
-      return std::string(b);
-    };
-    rows.push_back({"line efficiency, squelch closed " + pass_label(closed), closed.passes.efficiency(), "",
-                    EFFICIENCY_GOAL, true, 3});
-    rows.push_back({"line efficiency, squelch open " + pass_label(open), open.passes.efficiency(), "",
+    for (const auto& [what, p] : {std::pair{"squelch closed", &closed}, std::pair{"squelch open", &open}}) {
+      const Passes& ps = p->passes;
+      std::printf("  %-15s %d passes of %ld bytes in %ld exchanges: %.2f ms a pass, line limit %.2f ms\n",
+                  what, ps.passes, ps.bytes / ps.passes, ps.exchanges / ps.passes, ps.mean_pass_s() * 1e3,
+                  ps.min_seconds / ps.passes * 1e3);
+    }
+    std::printf("  %-15s %.1f identity queries a second\n", "searching", requests_per_s);
+    rows.push_back(
+        {"line efficiency, squelch closed", closed.passes.efficiency(), "", EFFICIENCY_GOAL, true, 3});
+    rows.push_back({"line efficiency, squelch open, all decoders", open.passes.efficiency(), "",
                     EFFICIENCY_GOAL, true, 3});
     rows.push_back({"CPU while polling, squelch closed", closed.window.cpu_per_s, "s/s", CPU_GOAL, true, 4});
     rows.push_back({"CPU while polling, squelch open", open.window.cpu_per_s, "s/s", CPU_GOAL, true, 4});
@@ -552,16 +575,11 @@ int run(const Options& o) {
     sim.set("squelch closed");
     sleep_s(1.0);
     Latency lat = measure_keys(prog, relay, o.keys, closed_pass_s, o.seed);
-    note("%zu keys timed, %d not taken", lat.ms.size(), lat.lost);
+    std::printf("  %-15s %zu sent, %d not taken\n", "keys", lat.ms.size(), lat.lost);
     double goal_ms = (closed_pass_s + LATENCY_SLACK_S) * 1e3;
     rows.push_back({"key to command on the line, median", lat.median(), "ms", NAN, true, 1});
     rows.push_back({"key to command on the line, 95th percentile", lat.p95(), "ms", goal_ms, true, 1});
-    rows.push_back({"keys not taken", static_cast<double>(lat.lost), "", NAN, true, 0});
   }
-  unlink(trace.c_str());
-  unlink(counter_file.c_str());
-  rmdir(dir.c_str());
-
   bool all = print_table(rows);
   std::printf("\n%s\n", all ? "every goal met" : "GOALS MISSED");
   return all ? 0 : 1;
