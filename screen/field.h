@@ -37,9 +37,9 @@ class Field {
   int16_t bgcolor;
   int16_t x_location;
   int16_t y_location;
-  char highlight = 0;
+  [[maybe_unused]] char highlight = 0;  // kept as declared; nothing sets or reads it
   int16_t highlight_color = 0;
-  int16_t highlight_location = 0;
+  [[maybe_unused]] int16_t highlight_location = 0;  // likewise
   int16_t x_offset = 0;
 };
 

@@ -54,9 +54,11 @@ class KeyDecoder {
   bool in_sequence() const { return state_ != State::GROUND; }
   int64_t deadline_ms() const { return since_ms_ + delay_ms_; }
 
-  // Keys decoded and not yet taken. One byte yields at most one key, so
-  // feeding no more bytes than room() never loses one.
-  int room() const { return QUEUE_SIZE - count_; }
+  // Keys decoded and not yet taken. Feeding no more bytes than room() never
+  // loses one: a byte yields at most one key, except the byte after a
+  // pending Escape (a control or non-ASCII byte), which brings the Escape
+  // out too, so a pending Escape holds a place of its own.
+  int room() const { return QUEUE_SIZE - count_ - (state_ == State::ESCAPE ? 1 : 0); }
   bool peek(uint16_t& key) const;
   bool pop(uint16_t& key);
 

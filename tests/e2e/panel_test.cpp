@@ -13,7 +13,7 @@
 namespace e2e {
 namespace {
 
-constexpr int BLACK = 0, GREEN = 2, RED = 4, LIGHT_GREY = 7, DARK_GREY = 8, LIGHT_GREEN = 10, LIGHT_RED = 12,
+constexpr int GREEN = 2, RED = 4, LIGHT_GREY = 7, DARK_GREY = 8, LIGHT_GREEN = 10, LIGHT_RED = 12,
               LIGHT_MAGENTA = 13, YELLOW = 14, WHITE = 15;
 
 class Panel : public ::testing::Test {

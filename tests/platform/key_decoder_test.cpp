@@ -134,5 +134,23 @@ TEST(KeyDecoder, QueueIsBoundedAndPeekLeavesTheKey) {
   EXPECT_FALSE(d.peek(k));
 }
 
+// The keyboard service feeds no more than room() bytes; an Escape pending
+// when the queue is nearly full must not cost the key that ends it.
+TEST(KeyDecoder, FeedingUpToRoomLosesNoKeyBehindAPendingEscape) {
+  KeyDecoder d;
+  std::string input = std::string(KeyDecoder::QUEUE_SIZE - 2, 'a') + "\x1b" "a" "\x1b" "\r";
+  size_t fed = 0;
+  while (fed < input.size() && d.room() > 0) d.feed(static_cast<uint8_t>(input[fed++]), 0);
+  Keys keys = drain(d);
+  while (fed < input.size()) d.feed(static_cast<uint8_t>(input[fed++]), 0);
+  d.expire(1000);
+  for (uint16_t k : drain(d)) keys.push_back(k);
+  ASSERT_GE(keys.size(), 2u);
+  // The a's, Alt-A (Escape then a), Escape, Enter.
+  EXPECT_EQ(keys.size(), static_cast<size_t>(KeyDecoder::QUEUE_SIZE - 2 + 3));
+  EXPECT_EQ(keys[keys.size() - 2], key::ESCAPE);
+  EXPECT_EQ(keys.back(), 0x1C0D) << "Enter after the Escape";
+}
+
 }  // namespace
 }  // namespace qvx::real
