@@ -11,6 +11,7 @@
 
 #include <set>
 
+#include "support/frame_checks.h"
 #include "support/leave_checks.h"
 #include "support/quorvix.h"
 #include "support/screen_checks.h"
@@ -21,37 +22,6 @@ namespace {
 
 constexpr int BLACK = 0, LIGHT_GREY = 7, LIGHT_BLUE = 9, LIGHT_GREEN = 10, LIGHT_RED = 12, YELLOW = 14,
               WHITE = 15;
-
-// The frame every screen after the port dialog lives in: the character
-// expected at col,row, or 0 for a cell that is not part of it.
-char32_t frame_char(int col, int row) {
-  const bool rule_row = row == 1 || row == 4 || row == 10 || row == 21 || row == 23 || row == 25;
-  if (col == 1 || col == 79) {
-    if (row == 1) return col == 1 ? U'╔' : U'╗';
-    if (row == 25) return col == 1 ? U'╚' : U'╝';
-    if (rule_row) return col == 1 ? U'╠' : U'╣';
-    return U'║';
-  }
-  if (col < 1 || col > 79) return 0;
-  if (col == 20 || col == 46) {
-    if (row == 1) return U'╦';
-    if (row == 4) return U'╩';
-    if (row == 2 || row == 3) return U'║';
-  }
-  return rule_row ? U'═' : 0;
-}
-
-// Every cell of the frame in light blue, column 80 empty.
-bool frame_whole(Terminal& t) {
-  for (int row = 1; row <= 25; ++row) {
-    for (int col = 1; col <= 80; ++col) {
-      char32_t want = col == 80 ? U' ' : frame_char(col, row);
-      if (!want) continue;
-      if (t.ch(col, row) != want || (want != U' ' && t.fg(col, row) != LIGHT_BLUE)) return false;
-    }
-  }
-  return true;
-}
 
 // The panel's reading labels and one hint of each column of the legend.
 const Cells kPanelLabels[] = {
