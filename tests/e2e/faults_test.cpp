@@ -23,7 +23,7 @@ namespace {
 constexpr int BLACK = 0, LIGHT_GREY = 7, LIGHT_BLUE = 9, LIGHT_GREEN = 10, LIGHT_RED = 12, YELLOW = 14,
               WHITE = 15;
 
-// The panel's reading labels and one hint of each column of the legend.
+// The panel's reading labels and some hints of its key legend.
 const Cells kPanelLabels[] = {
     {3, 5, "Controls", LIGHT_GREEN},
     {13, 5, "Change Frequency"},
@@ -342,18 +342,17 @@ TEST_F(Faults, DtmfFloodKeepsSixtyNineCharactersInsideTheFrame) {
   };
   auto full = [&] { return t->text(9, 22, 69).find(' ') == std::string::npos; };
   ASSERT_TRUE(t->wait_for(full, milliseconds(40000))) << t->dump();
-  std::set<std::string> seen;
-  auto check = [&] {
-    std::string h = t->text(9, 22, 69);
-    if (!full()) return false;
-    EXPECT_TRUE(run_of_cycle(h)) << h;
+  // Each sample once the output has settled, the history moved on since
+  // the one before.
+  std::string last;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(t->wait_for([&] { return full() && t->text(9, 22, 69) != last; })) << t->dump();
+    last = t->text(9, 22, 69);
+    EXPECT_TRUE(run_of_cycle(last)) << last;
     EXPECT_EQ(t->ch(78, 22), U' ') << "a 70th character\n" << t->dump();
     EXPECT_EQ(t->ch(79, 22), U'║') << "the frame is overwritten\n" << t->dump();
     EXPECT_EQ(t->fg(79, 22), LIGHT_BLUE);
-    seen.insert(h);
-    return seen.size() >= 4;
-  };
-  EXPECT_TRUE(t->wait_for(check)) << "the history moves on\n" << t->dump();
+  }
   EXPECT_TRUE(panel_whole());
 
   ASSERT_TRUE(commands({"dtmf-flood off"}));
