@@ -1,11 +1,12 @@
 #include "bench/processes.h"
 
+#include "support/child.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,8 +20,6 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace qvx::bench {
 namespace {
 
@@ -29,38 +28,6 @@ constexpr size_t RECENT_MAX = 1 << 16;
 
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-// In the child between fork and exec: dies with the benchmark, default
-// signal dispositions, nothing blocked.
-void prepare_child() {
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGCHLD, SIGTSTP, SIGTTOU, SIGTTIN})
-    signal(s, SIG_DFL);
-}
-
-std::vector<std::string> environment(const Env& overrides) {
-  std::vector<std::string> out;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    std::string name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const auto& kv : overrides) replaced = replaced || kv.first == name;
-    if (!replaced) out.push_back(entry);
-  }
-  for (const auto& [name, value] : overrides)
-    if (!value.empty()) out.push_back(name + "=" + value);
-  return out;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (auto& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
 }
 
 void end_child(pid_t pid) {
@@ -113,11 +80,11 @@ Simulator::Simulator(const std::string& program, const std::vector<std::string>&
   if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) fail("pipe");
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> argp = pointers(argv);
+  std::vector<char*> argp = e2e::c_strings(argv);
   pid_ = fork();
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
-    prepare_child();
+    e2e::prepare_child();
     dup2(to_child[0], 0);
     dup2(from_child[1], 1);
     execv(argp[0], argp.data());
@@ -187,10 +154,10 @@ Simulator::Stats Simulator::stats() {
 Program::Program(const std::string& path, const Env& env) {
   Env full{{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
   full.insert(full.end(), env.begin(), env.end());
-  std::vector<std::string> env_strings = environment(full);
-  std::vector<char*> envp = pointers(env_strings);
+  std::vector<std::string> env_strings = e2e::make_environment(full);
+  std::vector<char*> envp = e2e::c_strings(env_strings);
   std::vector<std::string> argv{path};
-  std::vector<char*> argp = pointers(argv);
+  std::vector<char*> argp = e2e::c_strings(argv);
 
   winsize ws{};
   ws.ws_col = 80;
@@ -200,7 +167,7 @@ Program::Program(const std::string& path, const Env& env) {
   pid_ = fork();
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
-    prepare_child();
+    e2e::prepare_child();
     close(master_);
     if (login_tty(slave) != 0) _exit(126);
     execve(argp[0], argp.data(), envp.data());
