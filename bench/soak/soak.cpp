@@ -240,8 +240,9 @@ class Soak {
   // ---- reports ----
   double elapsed_s() const { return duration<double>(Clock::now() - start_).count(); }
 
+  // Every minute; `force`d at the end unless one was just printed.
   void progress(bool force) {
-    if (!force && Clock::now() < next_progress_) return;
+    if (Clock::now() < (force ? next_progress_ - seconds(55) : next_progress_)) return;
     next_progress_ += seconds(60);
     Usage u = usage_of(t_->pid());
     std::printf(
