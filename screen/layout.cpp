@@ -3,6 +3,7 @@
 // the values that the refresh does not rewrite.
 #include "commands/state.h"
 #include "control/control.h"
+#include "screen/console_text.h"
 #include "screen/fields.h"
 #include "screen/panel.h"
 
@@ -10,9 +11,9 @@ namespace qvx {
 
 namespace {
 
-constexpr int KEY_LETTER = 14;  // yellow
-constexpr int HINT = 13;        // light magenta
-constexpr int LABEL_GREY = 8;
+constexpr int KEY_LETTER = YELLOW;
+constexpr int HINT = LIGHT_MAGENTA;
+constexpr int LABEL_GREY = DARK_GREY;
 
 void draw_status_line() {
   Field lblEmulation("Emulation", 5, 24, HINT, 0);
@@ -22,14 +23,14 @@ void draw_status_line() {
   Field lblStoreScan("Store and Scan", 28, 24, HINT, 0);
   lblStoreScan.Highlight('o', KEY_LETTER);
   fldStoreScan.Text(scan_mode ? "On" : "Off");
-  Field fldMemoryZeroAlert("", 48, 24, 12, 0);
+  Field fldMemoryZeroAlert("", 48, 24, LIGHT_RED, 0);
   fldMemoryZeroAlert.Text(MemoryZeroEmpty ? "Memory Zero is Empty" : "");
 }
 
 void draw_command_hints() {
-  Field lblControls("Controls", 3, 5, 10, 0);
-  Field lblExit1("CTRL-X", 3, 7, 7, 0);
-  Field lblExit2("To Exit", 3, 8, 7, 0);
+  Field lblControls("Controls", 3, 5, LIGHT_GREEN, 0);
+  Field lblExit1("CTRL-X", 3, 7, LIGHT_GREY, 0);
+  Field lblExit2("To Exit", 3, 8, LIGHT_GREY, 0);
   Field lblChng_freq("Change Frequency", 13, 5, HINT, 0);
   lblChng_freq.Highlight('F', KEY_LETTER);
   Field lblNarrow_FM("Narrow FM Mode", 13, 6, HINT, 0);
@@ -49,8 +50,8 @@ void draw_command_hints() {
   Field lblVolCtl("Remote/Local Volume Control", 40, 8, HINT, 0);
   lblVolCtl.Highlight('R', KEY_LETTER);
   lblVolCtl.Highlight('L', KEY_LETTER);
-  Field lblFirmVer("Version:", 40, 9, 2, 0);
-  Field lblTallymeter("Tallymeter:", 53, 9, 2, 0);
+  Field lblFirmVer("Version:", 40, 9, GREEN, 0);
+  Field lblTallymeter("Tallymeter:", 53, 9, GREEN, 0);
 }
 
 // The label of the decoder in use is light green, the other dark grey.
@@ -73,15 +74,15 @@ void draw_readings() {
   Field lblMode("Mode", 31, 12, mainfields, 0);
   Field lblSpeaker("Speaker", 64, 12, mainfields, 0);
   Field lblSignal("Signal Strength", 7, 15, mainfields, 0);
-  Field lblSigdBm("-", 9, 16, 15, 0);
-  Field lblSigdBm2("dBm", 15, 16, 15, 0);
+  Field lblSigdBm("-", 9, 16, WHITE, 0);
+  Field lblSigdBm2("dBm", 15, 16, WHITE, 0);
   Field lblVolSql("Volume/Squelch", 26, 15, mainfields, 0);
   lblDCS.Text("DCS");
   Field lblModulation("Modulation", 63, 15, mainfields, 0);
   Field lblSquelch("Squelch Status", 8, 18, mainfields, 0);
   Field lblRelay("Tape Relay", 28, 18, mainfields, 0);
   Field lblLTR("LTR", 48, 18, LABEL_GREY, 0);
-  Field lblDTMF("DTMF:", 3, 22, 15, 0);
+  Field lblDTMF("DTMF:", 3, 22, WHITE, 0);
   fldSpeaker.Text(speaker_control ? " On " : "Muted");
   fldTape_control.Text(tape_control ? "On " : "Off");
   colour_decoder_labels(lblLTR);

@@ -11,8 +11,8 @@ namespace qvx {
 
 namespace {
 
-constexpr int DATA = 15;    // white
-constexpr int NO_DATA = 8;  // dark grey
+constexpr int DATA = WHITE;
+constexpr int NO_DATA = DARK_GREY;
 constexpr char ARROW = 24;  // code page 437 up arrow
 
 void show(Field& f, int colour, const char* text) {
