@@ -45,10 +45,10 @@ int64_t wake_at_us(const VirtualUart& u, int64_t now_us) {
   int64_t due = next_tick_us(now_us);
   int64_t frame = terminal_due_us();
   int64_t key = keyboard_due_us();
-  int64_t retry_ms = u.retry_at_ms();
+  int64_t retry = u.retry_at_us();
   if (frame < due) due = frame;
   if (key < due) due = key;
-  if (retry_ms != NEVER_US && retry_ms * 1000 < due) due = retry_ms * 1000;
+  if (retry < due) due = retry;
   return due;
 }
 

@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/real/real.h"
+
 namespace qvx::real {
 
 namespace uart {
@@ -70,9 +72,9 @@ class VirtualUart {
   int fd() const { return fd_; }
   bool rx_buffered() const { return rx_count_ > 0; }
   bool divisor_latch_open() const { return (lcr_ & uart::LCR_DLAB) != 0; }
-  // When the next attempt to open a missing device is due; INT64_MAX while
+  // When the next attempt to open a missing device is due; NEVER_US while
   // the device is open or not wanted.
-  int64_t retry_at_ms() const { return wanted_ && fd_ < 0 ? next_try_ms_ : INT64_MAX; }
+  int64_t retry_at_us() const { return wanted_ && fd_ < 0 ? next_try_ms_ * 1000 : NEVER_US; }
   void close();
 
  private:
