@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-#include "commands/state.h"
+#include "state/receiver.h"
 #include "link/codes.h"
+#include "link/frame.h"
 
 namespace qvx {
 

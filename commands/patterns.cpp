@@ -1,15 +1,8 @@
 #include "commands/patterns.h"
 
-#include "commands/state.h"
+#include "state/receiver.h"
 
 namespace qvx {
-
-namespace {
-
-constexpr uint8_t PREAMBLE = 0xFE;
-constexpr uint8_t END_OF_FRAME = 0xFD;
-
-}  // namespace
 
 void put_request(uint8_t destination, Body body, int reply_length) {
   int i = 0;

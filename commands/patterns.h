@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "link/frame.h"
 #include "link/link.h"
 
 namespace qvx {
@@ -18,8 +19,6 @@ namespace qvx {
 using Body = std::initializer_list<uint8_t>;
 
 constexpr int ATTEMPTS = 4;
-constexpr uint8_t ACCEPTED = 0xFB;
-constexpr uint8_t REFUSED = 0xFA;
 
 // Writes the request into `command` and the awaited reply length into `expected`.
 void put_request(uint8_t destination, Body body, int reply_length);

@@ -12,8 +12,6 @@
 
 namespace qvx {
 
-int volume_squelch_control_indicator = VOLUME_SELECTED;
-
 namespace {
 
 constexpr int LEVEL_MIN = 0;

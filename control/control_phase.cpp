@@ -11,14 +11,6 @@
 
 namespace qvx {
 
-char dtmf_buffer[DTMF_HISTORY + 1];
-int dtmf_buffer_pointer = 0;
-char temp_dtmf_digit = 0;
-int32_t now = 0;
-int32_t last_dtmf_call = 0;
-int MemoryZeroEmpty = 0;
-int tallymeter_present = 0;
-
 namespace {
 
 // A digit heard after a pause longer than this gets a blank in front.

@@ -13,11 +13,6 @@
 
 namespace qvx {
 
-char key_buf[KEY_BUF];
-int pos = 0;
-int entry = 0;
-int input_error = 0;
-
 namespace {
 
 constexpr int MAX_TEXT = KEY_BUF - 1;

@@ -1,7 +1,9 @@
 // One request/reply exchange, polled: the frame in `command` goes out a
 // byte per poll while the reply is assembled in `response`, until a
 // complete reply addressed to us stands there or the exchange window ends.
+#include "link/frame.h"
 #include "link/link.h"
+#include "link/notice_line.h"
 #include "platform/platform.h"
 
 namespace qvx {
@@ -14,20 +16,11 @@ int expected = 0;
 int32_t timer_start = 0;
 int32_t timer_stop = 0;
 
-namespace {
-
-constexpr uint8_t PREAMBLE = 0xFE;
-constexpr uint8_t END_OF_FRAME = 0xFD;
-constexpr uint8_t REFUSED = 0xFA;
-constexpr uint8_t OWN_ADDRESS = 0xE0;
-constexpr int SHORT_REPLY = 4;  // E0, sender, FB or FA, FD
-
-}  // namespace
-
 int comm_loop() {
   rxhp = 0;
   txtp = 0;
   show_time();
+  notice_update();
   timer_start = clock();
   // The order of the steps matters: the receive check is the one place where
   // the real serial line may wait briefly for a byte when nothing moves.
@@ -65,7 +58,7 @@ int get_byte() {
   // Only a frame addressed to us completes: the echo of our own request
   // starts with the receiver's address and is passed over. A refusal ends a
   // data reply early.
-  if (rxhp < 2 || response[rxhp - 1] != END_OF_FRAME || response[0] != OWN_ADDRESS) return 0;
+  if (rxhp < 2 || response[rxhp - 1] != END_OF_FRAME || response[0] != ADDR_CONTROLLER) return 0;
   if (rxhp == expected) return RC_FRAME_OK;
   if (expected != SHORT_REPLY && response[rxhp - 2] == REFUSED) return RC_FRAME_OK;
   return 0;

@@ -1,6 +1,7 @@
 // The key queue that the exchange loop fills while the program waits on the
 // receiver. It holds one unread key: a key that comes while another is
 // still unread is taken from the keyboard and lost.
+#include "link/keys.h"
 #include "link/link.h"
 #include "platform/platform.h"
 
@@ -13,11 +14,7 @@ int kbtp = 0;
 void scan_kb() {
   if (bioskey(1) == 0) return;
   int key = bioskey(0);
-  uint8_t character = static_cast<uint8_t>(key & 0xFF);
-  uint8_t scan = static_cast<uint8_t>((key >> 8) & 0xFF);
-  // Keys without a character (arrows, function keys) are told by their scan
-  // code, moved up past the character range: Up 199, Left 202, Right 204.
-  uint8_t code = (character == 0x00 || character == 0xFF) ? static_cast<uint8_t>(scan + 127) : character;
+  uint8_t code = key_code(key);
   keybuffer[kbhp] = code;
   if (kbtp != ((kbhp - 1) & 0xFF)) kbhp = (kbhp + 1) & 0xFF;
 }

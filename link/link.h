@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "link/codes.h"
+#include "link/frame.h"
 
 namespace qvx {
 

@@ -25,9 +25,9 @@ struct Cell {
 
 void window(int left, int top, int right, int bottom);
 void clrscr();
-void gotoxy(int x, int y);  // 1-based within the window; outside: ignored
-void textcolor(int c);      // masked with 0x8F: colour bits and blink bit
-void textbackground(int c); // 0..7
+void gotoxy(int x, int y);   // 1-based within the window; outside: ignored
+void textcolor(int c);       // masked with 0x8F: colour bits and blink bit
+void textbackground(int c);  // 0..7
 // Formatted output at the cursor in the current colours; the program uses
 // only "%s" and "%c" (and literal text), which is all this supports.
 int cprintf(const char* fmt, ...);
@@ -53,18 +53,52 @@ void console_reset();
 // bioskey(0): removes and returns a key; character in the low byte, scan
 // code in the high byte. Neither waits: bioskey(0) with no key returns 0.
 int bioskey(int cmd);
+// BIOS key values of the keys the program knows by name: scan code in the
+// high byte, character in the low byte (0 for keys without one).
+namespace key {
+constexpr uint16_t ENTER = 0x1C0D;
+constexpr uint16_t ESCAPE = 0x011B;
+constexpr uint16_t BACKSPACE = 0x0E08;
+constexpr uint16_t TAB = 0x0F09;
+constexpr uint16_t BACK_TAB = 0x0F00;
+constexpr uint16_t UP = 0x4800;
+constexpr uint16_t DOWN = 0x5000;
+constexpr uint16_t LEFT = 0x4B00;
+constexpr uint16_t RIGHT = 0x4D00;
+constexpr uint16_t HOME = 0x4700;
+constexpr uint16_t END = 0x4F00;
+constexpr uint16_t INSERT = 0x5200;
+constexpr uint16_t DELETE = 0x5300;
+// PgUp and PgDn carry the characters 133 and 136 on this keyboard, so that
+// the panel's +10/-10 level steps (key codes 133 and 136) answer to them.
+constexpr uint16_t PAGE_UP = 0x4985;
+constexpr uint16_t PAGE_DOWN = 0x5188;
+constexpr uint16_t F1 = 0x3B00;  // F1..F10: scan codes 0x3B..0x44
+constexpr uint16_t F11 = 0x8500;
+constexpr uint16_t F12 = 0x8600;
+}  // namespace key
 // Waits for one key and returns its character byte (0 for keys without a
 // character, whose scan code then follows as a second getch, as on a PC).
 int getch();
 
 // ---- Clock ----
 constexpr double TICKS_PER_SECOND = 18.2;
-int32_t clock();         // ticks since start; never runs backwards
-std::time_t wall_time(); // for the status-line clock (time/ctime)
+int32_t clock();          // ticks since start; never runs backwards
+std::time_t wall_time();  // for the status-line clock (time/ctime)
 
 // ---- UART (8250 registers at base + 0..7) ----
 uint8_t inportb(int port);
 void outportb(int port, uint8_t value);
+
+// ---- A line over the console ----
+// Text shown over the console's cells without changing them, for messages
+// that belong to no screen (device trouble, notices of the program's
+// services). The program chooses the place and the text; a null or empty
+// text takes the line away and the console's own cells show again.
+void overlay_line(int row, int col, int width, const char* text, int attr);
+// Why the serial device behind the port in use cannot be used right now, or
+// nullptr when it can (or no port is programmed).
+const char* device_notice();
 
 // ---- Program start and end (real face only does anything) ----
 // Takes over the terminal: locale, signal handlers, ncursesw, alternate

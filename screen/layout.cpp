@@ -1,8 +1,8 @@
 // The fixed part of the control panel, drawn once per control phase: the
 // command hints with their key letters in yellow, the reading labels and
 // the values that the refresh does not rewrite.
-#include "commands/state.h"
-#include "control/control.h"
+#include "state/receiver.h"
+#include "state/session.h"
 #include "screen/console_text.h"
 #include "screen/fields.h"
 #include "screen/panel.h"

@@ -1,7 +1,7 @@
 // The panel refresh, once per polling pass: every value is rewritten from
 // the shared receiver state. Readings without data are dark grey dashes.
-#include "commands/state.h"
-#include "control/control.h"
+#include "state/receiver.h"
+#include "state/session.h"
 #include "platform/platform.h"
 #include "screen/console_text.h"
 #include "screen/fields.h"

@@ -30,6 +30,8 @@ struct World {
   int reads[8] = {};
   uint8_t lcr = 0;
   int pending_scan = -1;  // getch: scan code still to deliver
+  fake::Overlay overlay;
+  std::string device_notice;
 };
 
 World& world() {
@@ -102,7 +104,22 @@ std::string row_text(int row, int from_col, int to_col) {
   return s;
 }
 
+const Overlay& overlay() { return world().overlay; }
+void set_device_notice(const char* text) { world().device_notice = text ? text : ""; }
+
 }  // namespace fake
+
+void overlay_line(int row, int col, int width, const char* text, int attr) {
+  fake::Overlay& o = world().overlay;
+  bool shown = text && *text;
+  o = shown ? fake::Overlay{row, col, width, attr, std::string(text).substr(0, static_cast<size_t>(width))}
+            : fake::Overlay{};
+}
+
+const char* device_notice() {
+  const std::string& n = world().device_notice;
+  return n.empty() ? nullptr : n.c_str();
+}
 
 int bioskey(int cmd) {
   World& w = world();

@@ -30,10 +30,10 @@ int keys_waiting();
 void on_getch_starved(std::function<void()> fn);
 
 // ---- Clock ----
-void set_ticks(int32_t ticks);     // sets virtual time to the start of that tick
+void set_ticks(int32_t ticks);  // sets virtual time to the start of that tick
 void advance_us(int64_t us);
 int64_t now_us();
-void set_poll_us(int64_t us);      // auto-advance per line-status read (0: off)
+void set_poll_us(int64_t us);  // auto-advance per line-status read (0: off)
 void set_wall_time(std::time_t t);
 
 // Called on every line-status read, after the clock moved: lets a test act
@@ -44,10 +44,10 @@ void on_poll(std::function<void()> fn);
 // The peer sees every complete request frame the program transmits
 // (from the first FE through FD) and may answer with `reply`.
 void set_peer(std::function<void(const Bytes& frame)> fn);
-void reply(const Bytes& bytes);     // queue bytes for the program to receive
-int rx_pending();                   // bytes queued, not yet read by the program
-const Bytes& transmitted();         // every byte the program wrote to THR
-std::vector<Bytes> frames();        // transmitted split into FE..FD frames
+void reply(const Bytes& bytes);  // queue bytes for the program to receive
+int rx_pending();                // bytes queued, not yet read by the program
+const Bytes& transmitted();      // every byte the program wrote to THR
+std::vector<Bytes> frames();     // transmitted split into FE..FD frames
 void clear_transmitted();
 // Every register write, in order, as (offset from base, value).
 struct RegWrite {
@@ -55,7 +55,19 @@ struct RegWrite {
   uint8_t value;
 };
 const std::vector<RegWrite>& register_writes();
-int register_reads(int port);       // how often a port was read
+int register_reads(int port);  // how often a port was read
+
+// ---- The line over the console ----
+struct Overlay {
+  int row = 0;  // 0: none shown
+  int col = 0;
+  int width = 0;
+  int attr = 0;
+  std::string text;
+};
+const Overlay& overlay();
+// What device_notice() gives from now on (nullptr: nothing wrong).
+void set_device_notice(const char* text);
 
 // ---- Console inspection helpers ----
 std::string row_text(int row, int from_col = 1, int to_col = 80);  // CP437 bytes as chars

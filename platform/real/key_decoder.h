@@ -13,30 +13,10 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace qvx::real {
 
-namespace key {
-constexpr uint16_t ENTER = 0x1C0D;
-constexpr uint16_t ESCAPE = 0x011B;
-constexpr uint16_t BACKSPACE = 0x0E08;
-constexpr uint16_t TAB = 0x0F09;
-constexpr uint16_t BACK_TAB = 0x0F00;
-constexpr uint16_t UP = 0x4800;
-constexpr uint16_t DOWN = 0x5000;
-constexpr uint16_t LEFT = 0x4B00;
-constexpr uint16_t RIGHT = 0x4D00;
-constexpr uint16_t HOME = 0x4700;
-constexpr uint16_t END = 0x4F00;
-constexpr uint16_t INSERT = 0x5200;
-constexpr uint16_t DELETE = 0x5300;
-// PgUp and PgDn carry the characters 133 and 136 on this keyboard, so that
-// the panel's +10/-10 level steps (key codes 133 and 136) answer to them.
-constexpr uint16_t PAGE_UP = 0x4985;
-constexpr uint16_t PAGE_DOWN = 0x5188;
-constexpr uint16_t F1 = 0x3B00;  // F1..F10: scan codes 0x3B..0x44
-constexpr uint16_t F11 = 0x8500;
-constexpr uint16_t F12 = 0x8600;
-}  // namespace key
 
 class KeyDecoder {
  public:

@@ -88,13 +88,17 @@ void serial_reset() {
   serial_note_key_poll();
 }
 
-const char* serial_notice() {
-  for (const VirtualUart& u : uarts)
+}  // namespace real
+
+const char* device_notice() {
+  for (const real::VirtualUart& u : real::uarts)
     if (u.notice()) return u.notice();
   return nullptr;
 }
 
-}  // namespace real
+void overlay_line(int row, int col, int width, const char* text, int attr) {
+  real::terminal_overlay(row, col, width, text, attr);
+}
 
 uint8_t inportb(int port) {
   using namespace real;

@@ -37,8 +37,6 @@ int64_t keyboard_due_us();
 
 // Serial: bioskey marks the start of one turn of the program's polling loop.
 void serial_note_key_poll();
-// One line about a serial device that cannot be used, or nullptr.
-const char* serial_notice();
 // Closes and forgets every port, as before the program programmed one.
 void serial_reset();
 

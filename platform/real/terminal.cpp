@@ -29,13 +29,16 @@ namespace {
 
 constexpr int64_t FRAME_US = 25000;  // 40 frames a second at most
 constexpr uint32_t UNKNOWN = 0xFFFFFFFF;
-// The device notice goes on a row that is blank on every screen of the
-// program once the port is programmed, between the frame's sides.
-constexpr int NOTICE_ROW = 11;
-constexpr int NOTICE_FIRST_COL = 3;
-constexpr int NOTICE_LAST_COL = 77;
-constexpr int NOTICE_WIDTH = NOTICE_LAST_COL - NOTICE_FIRST_COL + 1;
-constexpr uint8_t NOTICE_ATTR = 0x0E;  // yellow on black
+constexpr int OVERLAY_MAX = SCREEN_COLS;
+
+// The line shown over the console (overlay_line).
+struct Overlay {
+  int row = 0;  // 0: none
+  int col = 1;
+  int width = 0;
+  int attr = 0;
+  char text[OVERLAY_MAX + 1] = {};
+};
 
 struct Terminal {
   SCREEN* screen = nullptr;
@@ -49,8 +52,8 @@ struct Terminal {
   int cursor_shown = -1;
   uint32_t drawn_generation = 0;
   int64_t last_frame_us = -FRAME_US;
-  bool notice_shown = false;
-  char notice[NOTICE_WIDTH + 1] = {};
+  Overlay wanted;  // as the program asked for it
+  Overlay shown;   // as on the screen
   uint32_t shadow[SCREEN_ROWS][SCREEN_COLS] = {};
 };
 Terminal term;
@@ -90,31 +93,39 @@ void draw_cell(int row, int col, Cell cell) {
   }
 }
 
-bool in_notice_area(int row, int col) {
-  return row == NOTICE_ROW - 1 && col >= NOTICE_FIRST_COL - 1 && col <= NOTICE_LAST_COL - 1;
+bool same(const Overlay& a, const Overlay& b) {
+  return a.row == b.row && a.col == b.col && a.width == b.width && a.attr == b.attr &&
+         std::strcmp(a.text, b.text) == 0;
 }
 
-void draw_notice(const char* notice) {
-  if (notice) {
-    if (term.notice_shown && std::strcmp(notice, term.notice) == 0) return;
-    std::snprintf(term.notice, sizeof term.notice, "%s", notice);
-    term.notice_shown = true;
-    CellStyle s = cell_style(NOTICE_ATTR, term.depth);
-    attr_set(attrs_of(s), s.pair, nullptr);
-    mvaddnstr(NOTICE_ROW - 1, NOTICE_FIRST_COL - 1, term.notice, NOTICE_WIDTH);
-    while (getcurx(stdscr) < NOTICE_LAST_COL && getcury(stdscr) == NOTICE_ROW - 1) addch(' ');
-    attr_set(A_NORMAL, 0, nullptr);
-  } else if (term.notice_shown) {
-    // Gone: the console's own cells come back.
-    term.notice_shown = false;
-    for (int c = NOTICE_FIRST_COL - 1; c < NOTICE_LAST_COL; ++c) term.shadow[NOTICE_ROW - 1][c] = UNKNOWN;
-  }
+bool in_overlay(int row, int col) {
+  const Overlay& o = term.shown;
+  return o.row && row == o.row - 1 && col >= o.col - 1 && col < o.col - 1 + o.width;
+}
+
+// The console's cells under a line that moved or went come back.
+void uncover(const Overlay& o) {
+  if (!o.row) return;
+  for (int c = o.col - 1; c < o.col - 1 + o.width; ++c) term.shadow[o.row - 1][c] = UNKNOWN;
+}
+
+void draw_overlay() {
+  if (same(term.wanted, term.shown)) return;
+  uncover(term.shown);
+  term.shown = term.wanted;
+  const Overlay& o = term.shown;
+  if (!o.row) return;
+  CellStyle s = cell_style(static_cast<uint8_t>(o.attr), term.depth);
+  attr_set(attrs_of(s), s.pair, nullptr);
+  mvaddnstr(o.row - 1, o.col - 1, o.text, o.width);
+  while (getcurx(stdscr) < o.col - 1 + o.width && getcury(stdscr) == o.row - 1) addch(' ');
+  attr_set(A_NORMAL, 0, nullptr);
 }
 
 void draw_cells() {
   for (int r = 0; r < SCREEN_ROWS; ++r) {
     for (int c = 0; c < SCREEN_COLS; ++c) {
-      if (term.notice_shown && in_notice_area(r, c)) continue;
+      if (in_overlay(r, c)) continue;
       const Cell& cell = screen_cell(c + 1, r + 1);
       uint32_t v = static_cast<uint32_t>(cell.ch | cell.attr << 8);
       if (term.shadow[r][c] == v) continue;
@@ -146,7 +157,7 @@ void start_repaint() {
   erase();
   for (auto& row : term.shadow)
     for (uint32_t& v : row) v = UNKNOWN;
-  term.notice_shown = false;
+  term.shown = Overlay{};
   term.cursor_shown = -1;
 }
 
@@ -302,10 +313,7 @@ namespace {
 bool nothing_to_draw() {
   if (term.repaint) return false;
   if (term.too_small) return true;
-  const char* notice = serial_notice();
-  bool notice_changed =
-      notice ? !term.notice_shown || std::strcmp(notice, term.notice) != 0 : term.notice_shown;
-  return console_generation() == term.drawn_generation && !notice_changed;
+  return console_generation() == term.drawn_generation && same(term.wanted, term.shown);
 }
 
 }  // namespace
@@ -321,13 +329,12 @@ void terminal_render(bool now_please) {
   if (!now_please && !term.repaint && now - term.last_frame_us < FRAME_US) return;
   term.last_frame_us = now;
   uint32_t generation = console_generation();
-  const char* notice = serial_notice();
   if (nothing_to_draw()) return;
   if (term.repaint) start_repaint();
   if (term.too_small) {
     draw_enlarge_notice();
   } else {
-    draw_notice(notice);
+    draw_overlay();
     draw_cells();
     show_cursor(cursor_visible());
   }
@@ -355,6 +362,18 @@ void terminal_resume() {
   if (!term.screen) return;
   reset_prog_mode();
   terminal_resized();
+}
+
+void terminal_overlay(int row, int col, int width, const char* text, int attr) {
+  Overlay o;
+  if (text && *text && row >= 1 && row <= SCREEN_ROWS && col >= 1 && col <= SCREEN_COLS && width > 0) {
+    o.row = row;
+    o.col = col;
+    o.width = width < SCREEN_COLS - col + 1 ? width : SCREEN_COLS - col + 1;
+    o.attr = attr;
+    std::snprintf(o.text, sizeof o.text, "%.*s", o.width, text);
+  }
+  term.wanted = o;
 }
 
 int terminal_input_fd() { return term.screen ? in_fd : -1; }

@@ -39,6 +39,8 @@ int64_t terminal_due_us();
 void terminal_resized();  // after SIGWINCH: new size, whole repaint
 void terminal_suspend();  // before the process stops (Ctrl-Z)
 void terminal_resume();   // after it continues
+// The line over the console that platform overlay_line asks for.
+void terminal_overlay(int row, int col, int width, const char* text, int attr);
 int terminal_input_fd();  // -1 when not started
 // From a signal handler: line settings as found, attributes reset, cursor
 // shown, normal screen. Only async-signal-safe calls.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/state.h"
+#include "state/receiver.h"
 #include "control/control.h"
 #include "platform/platform.h"
 #include "screen/fields.h"

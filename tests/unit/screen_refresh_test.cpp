@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "commands/state.h"
+#include "state/receiver.h"
 #include "control/control.h"
 #include "platform/platform.h"
 #include "screen/fields.h"

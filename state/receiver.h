@@ -15,10 +15,6 @@ constexpr int MODE_NFM = 39;
 constexpr int MODE_WFM = 40;
 constexpr int MODE_AM = 41;
 
-constexpr uint8_t ADDR_CONTROLLER = 0xE0;  // this program
-constexpr uint8_t ADDR_RECEIVER = 0x80;
-constexpr uint8_t ADDR_TALLYMETER = 0x90;
-
 // Identity (device search and mode switch)
 extern int address;
 extern int device;

@@ -1,5 +1,5 @@
 // The receiver state shared by the readers, the panel and the keys.
-#include "commands/state.h"
+#include "state/receiver.h"
 
 namespace qvx {
 

@@ -1,0 +1,32 @@
+#include "link/notice_line.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace qvx {
+namespace {
+
+constexpr int NOTICE_ATTR = 0x0E;  // yellow on black
+
+char messages[NOTICE_SOURCES][NOTICE_WIDTH + 1];
+
+}  // namespace
+
+void notice_set(NoticeSource source, const char* text) {
+  std::snprintf(messages[source], sizeof messages[source], "%s", text ? text : "");
+}
+
+const char* notice_text(NoticeSource source) { return messages[source]; }
+
+void notice_update() {
+  const char* text = device_notice();
+  for (int s = NOTICE_ALERT; !(text && *text) && s < NOTICE_SOURCES; ++s) text = messages[s];
+  overlay_line(NOTICE_ROW, NOTICE_FIRST_COL, NOTICE_WIDTH, text, NOTICE_ATTR);
+}
+
+void notice_reset() {
+  for (auto& m : messages) m[0] = 0;
+}
+
+}  // namespace qvx

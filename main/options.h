@@ -1,0 +1,15 @@
+// The command line: GNU style, parsed before the terminal is taken.
+#pragma once
+
+namespace qvx {
+
+struct Options {
+  const char* device = nullptr;  // the device behind COM1 for this run
+};
+
+// Parses argv into `options`. Returns -1 to go on, or the exit status to
+// leave with at once (0 after --help or --version, 2 on bad usage, with the
+// message already on stderr).
+int parse_options(int argc, char** argv, Options& options);
+
+}  // namespace qvx

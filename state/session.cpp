@@ -1,0 +1,21 @@
+#include "state/session.h"
+
+namespace qvx {
+
+char dtmf_buffer[DTMF_HISTORY + 1];
+int dtmf_buffer_pointer = 0;
+char temp_dtmf_digit = 0;
+int32_t now = 0;
+int32_t last_dtmf_call = 0;
+
+int MemoryZeroEmpty = 0;
+int tallymeter_present = 0;
+
+int volume_squelch_control_indicator = VOLUME_SELECTED;
+
+char key_buf[KEY_BUF];
+int pos = 0;
+int entry = 0;
+int input_error = 0;
+
+}  // namespace qvx

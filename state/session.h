@@ -1,0 +1,36 @@
+// What the control phase keeps besides the receiver's own values, shared by
+// the keys that change it and the panel that shows it: the DTMF history, the
+// start-up findings, the level selection and the frequency editor's line.
+#pragma once
+
+#include <cstdint>
+
+namespace qvx {
+
+// DTMF history: the digits heard, a blank in front of one after a pause.
+constexpr int DTMF_HISTORY = 69;
+extern char dtmf_buffer[DTMF_HISTORY + 1];
+extern int dtmf_buffer_pointer;
+extern char temp_dtmf_digit;
+extern int32_t now;
+extern int32_t last_dtmf_call;
+
+// Start-up findings.
+extern int MemoryZeroEmpty;
+extern int tallymeter_present;
+
+// Which level the arrows change under remote control; the panel puts its
+// arrow under that value.
+constexpr int VOLUME_SELECTED = '*';
+constexpr int SQUELCH_SELECTED = '+';
+extern int volume_squelch_control_indicator;
+
+// The frequency editor's line; `entry` is set while it is open, and the
+// panel then leaves the frequency place to it.
+constexpr int KEY_BUF = 13;
+extern char key_buf[KEY_BUF];
+extern int pos;
+extern int entry;
+extern int input_error;
+
+}  // namespace qvx
