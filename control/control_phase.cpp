@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "control/control.h"
+#include "control/services.h"
 #include "platform/platform.h"
 #include "screen/fields.h"
 #include "screen/panel.h"
@@ -83,16 +84,29 @@ int reads() {
   return 0;
 }
 
-int Quorvix_direct_frequency_entry() {
+namespace {
+
+int control_loop() {
   if (start_up() == RC_TIMEOUT) return RC_TIMEOUT;
   initialize_screen();
+  services_link_found();
   for (;;) {
     if (reads() == RC_TIMEOUT) return RC_TIMEOUT;
+    services_pass_done();
     update_display();
     if (keyboard_entry() == RC_TIMEOUT) return RC_TIMEOUT;
     int result = scan_keys();
     if (result == RC_TIMEOUT || result == RC_EXIT) return result;
+    if (services_between_passes() == RC_TIMEOUT) return RC_TIMEOUT;
   }
+}
+
+}  // namespace
+
+int Quorvix_direct_frequency_entry() {
+  int result = control_loop();
+  if (result == RC_TIMEOUT) services_link_lost();
+  return result;
 }
 
 }  // namespace qvx

@@ -15,6 +15,7 @@ int rxhp = 0;
 int expected = 0;
 int32_t timer_start = 0;
 int32_t timer_stop = 0;
+void (*exchange_turn_hook)() = nullptr;
 
 int comm_loop() {
   rxhp = 0;
@@ -27,6 +28,7 @@ int comm_loop() {
   for (;;) {
     update_spinner();
     scan_kb();
+    if (exchange_turn_hook) exchange_turn_hook();
     send_byte();
     if (get_byte() == RC_FRAME_OK) return RC_FRAME_OK;
     if (comm_timer() == RC_TIMEOUT) return RC_TIMEOUT;

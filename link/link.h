@@ -28,7 +28,7 @@ constexpr uint8_t LSR_THR_EMPTY = 0x20;
 
 constexpr uint8_t END_MARKER = 0xFF;  // ends `command`; never transmitted
 constexpr int FRAME_BUFFER = 256;
-constexpr int LINK_LOST = 5;          // `count` at which the link counts as lost
+constexpr int LINK_LOST = 5;             // `count` at which the link counts as lost
 constexpr double EXCHANGE_WINDOW = 0.2;  // seconds
 
 extern int base;
@@ -46,6 +46,11 @@ extern int spinner;
 extern uint8_t keybuffer[256];
 extern int kbhp;
 extern int kbtp;
+
+// Run once per turn of the exchange loop, beside the key queue, so that the
+// program's network clients are answered while an exchange waits on the
+// receiver. Null: nothing.
+extern void (*exchange_turn_hook)();
 
 void initialize_port();
 int comm_loop();
