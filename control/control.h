@@ -13,6 +13,9 @@ namespace qvx {
 
 // Lifecycle and search
 int run();  // the program's main: title to exit; returns the exit code
+// The same without title screen and port dialog: searches on the UART at
+// `port` (COM1..COM4) at once.
+int run_on_port(int port);
 void display_title();
 void display_dialog();
 void select_port();
