@@ -22,6 +22,8 @@ void select_port();
 void Initialize();
 void border();
 int search_for_product();
+// A search pass begins: what the line hears is counted from here.
+void search_started();
 
 // Control phase
 int Quorvix_direct_frequency_entry();

@@ -171,6 +171,7 @@ bool search_pass() {
   Field lblExit1("CTRL-X", 37, 14, LIGHT_GREY, BLACK);
   Field lblExit2("To Exit", 37, 15, LIGHT_GREY, BLACK);
   put_text(24, 12, LIGHT_RED, BANNER);
+  search_started();
   for (;;) {
     int result = search_for_product();
     if (result == RC_EXIT) return true;
