@@ -16,10 +16,12 @@ namespace qvx {
 namespace {
 
 uint32_t heard_at_start = 0;  // serial_bytes_heard() when the search pass began
+bool stranger = false;        // a complete reply not from the receiver came in this pass
 
 bool known_identity() { return device == DEVICE_NATIVE || device == DEVICE_EMULATION; }
 
 void tell_timeout() {
+  if (stranger) return;  // its reply says more than the bytes around it
   char text[NOTICE_WIDTH + 1];
   uint32_t heard = serial_bytes_heard() - heard_at_start;
   if (heard == 0)
@@ -32,6 +34,7 @@ void tell_timeout() {
 // A complete reply that is not the receiver's: some other device, or a
 // receiver that refuses the query.
 void tell_stranger() {
+  stranger = true;
   char text[NOTICE_WIDTH + 1];
   if (rxhp == SHORT_REPLY && response[rxhp - 2] == REFUSED) {
     notice_set(NOTICE_LINE, "the identity query was refused (FA)");
@@ -50,6 +53,7 @@ void tell_stranger() {
 
 void search_started() {
   heard_at_start = serial_bytes_heard();
+  stranger = false;
   notice_set(NOTICE_LINE, nullptr);
 }
 
