@@ -33,6 +33,12 @@ void dtmf();
 // Command keys
 int scan_keys();
 
+// The key list over the panel (? and F1)
+int key_help_open();
+bool key_help_shown();
+int key_help_pass();    // one pass while the list is shown
+void key_help_close();  // the control phase ends: the list goes, the frame comes back
+
 // Direct frequency entry
 int Get_serial_digit();
 int keyboard_entry();
