@@ -22,7 +22,7 @@ void usage(FILE* to) {
                "                        name in /dev or /dev/serial/by-id); skips the title and\n"
                "                        the port dialog and searches on it at once\n"
                "      --com N           the same for the device mapped to COM N (1-4)\n"
-               "  -l, --list-ports      list the serial devices and the COM1-4 mapping, then exit\n"
+               "  -l, --list-ports      list the serial devices and the COM1-4 mapping\n"
                "  -h, --help            show this help and exit\n"
                "  -V, --version         show the version and exit\n"
                "\n"
@@ -30,14 +30,14 @@ void usage(FILE* to) {
                "wide FM, AM, T tape relay, / DCS or LTR decoder, S speaker, D clear DTMF, R/L\n"
                "remote or local volume and squelch, Left/Right select volume or squelch, Up/Down\n"
                "level +1/-1, PgUp/PgDn level +10/-10, M native or KT418 command set, O store and\n"
-               "scan, ? or F1 this key list on the panel, Ctrl-X leave.\n"
+               "scan, ? or F1 the key list over the panel, Ctrl-X leave.\n"
                "\n"
                "Settings (environment):\n"
-               "  QUORVIX_COM1..QUORVIX_COM4  device behind each COM port (default /dev/ttyS0..3)\n"
-               "  QUORVIX_ACCESS_CODE         access code of the command-set switch, ten hex digits\n"
-               "  ESCDELAY                    milliseconds to wait before a lone Escape (default 25)\n"
+               "  QUORVIX_COM1..4      the device behind each COM port (default /dev/ttyS0..3)\n"
+               "  QUORVIX_ACCESS_CODE  access code of the command-set switch, ten hex digits\n"
+               "  ESCDELAY             milliseconds to wait for a lone Escape (default 25)\n"
                "\n"
-               "Exit status: 0 done, 1 the terminal cannot run the panel, 2 bad usage or setting.\n",
+               "Exit status: 0 done, 1 the terminal cannot run the panel, 2 bad usage or setting\n",
                program_name);
 }
 

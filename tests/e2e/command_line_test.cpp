@@ -53,7 +53,7 @@ TEST(CommandLine, HelpListsOptionsKeysSettingsAndExitStatus) {
     EXPECT_EQ(f.out.rfind(std::string("Usage: ") + QVX_PROGRAM + " [OPTIONS] [DEVICE]\n", 0), 0u) << f.out;
     for (const char* wanted :
          {"--device", "--com", "--list-ports", "--help", "--version", "PgUp", "Left/Right", "Ctrl-X", "F1",
-          "QUORVIX_COM1", "QUORVIX_ACCESS_CODE", "ESCDELAY", "Exit status"})
+          "QUORVIX_COM1..4", "QUORVIX_ACCESS_CODE", "ESCDELAY", "Exit status"})
       EXPECT_NE(f.out.find(wanted), std::string::npos) << option << " lacks " << wanted << "\n" << f.out;
   }
 }
