@@ -31,15 +31,10 @@ void tell_timeout() {
   notice_set(NOTICE_LINE, text);
 }
 
-// A complete reply that is not the receiver's: some other device, or a
-// receiver that refuses the query.
+// A complete reply that is not the receiver's: some other device.
 void tell_stranger() {
   stranger = true;
   char text[NOTICE_WIDTH + 1];
-  if (rxhp == SHORT_REPLY && response[rxhp - 2] == REFUSED) {
-    notice_set(NOTICE_LINE, "the identity query was refused (FA)");
-    return;
-  }
   char shown[sizeof id + 1];
   for (size_t i = 0; i < sizeof id; ++i)
     shown[i] = id[i] >= 0x20 && id[i] < 0x7F ? static_cast<char>(id[i]) : '.';
@@ -59,7 +54,8 @@ void search_started() {
 
 int search_for_product() {
   address = ADDR_RECEIVER;
-  if (get_id() == RC_FRAME_OK) {
+  int result = get_id();
+  if (result == RC_FRAME_OK) {
     put_blanks(24, 12, 39);  // the banner, in the colours current now
     if (known_identity())
       notice_set(NOTICE_LINE, nullptr);
@@ -67,7 +63,12 @@ int search_for_product() {
       tell_stranger();
     return RC_FRAME_OK;
   }
-  tell_timeout();
+  if (result == RC_REJECTED) {
+    stranger = true;
+    notice_set(NOTICE_LINE, "the identity query was refused (FA)");
+  } else {
+    tell_timeout();
+  }
   // Only after a failed attempt, so a Ctrl-X typed while the receiver
   // answers stays queued for the control phase.
   return read_kb() == KEY_CTRL_X ? RC_EXIT : RC_TIMEOUT;
