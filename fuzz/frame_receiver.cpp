@@ -41,7 +41,7 @@ struct Model {
     kept[length++] = byte;
     if (byte != 0xFD || kept[0] != 0xE0) return false;
     // A data reply answers the status request only when it repeats 7F 05.
-    if (length == want) return want == 4 || (kept[2] == 0x7F && kept[3] == 0x05);
+    if (length == want && (want == 4 || (kept[2] == 0x7F && kept[3] == 0x05))) return true;
     return want != 4 && length >= 2 && kept[length - 2] == 0xFA;
   }
 };
