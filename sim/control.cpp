@@ -70,6 +70,9 @@ const char* Engine::control_help() {
          "  silent-after SECONDS     silent from that long from now on\n"
          "  echo on|off              every byte the program sends comes back, as on a two-wire line\n"
          "  noise on|off             random bytes between frames, with runs of 300 bytes without FE\n"
+         "  answer-twice on|off      every reply goes out twice, back to back\n"
+         "  answer-late on|off       each request is answered with the reply to the one before\n"
+         "                           (the first gets none; off drops the reply held back)\n"
          "  identity XYZ|auto        answer the identity query with another three characters\n"
          "  dtmf-flood on|off        a DTMF digit waits in every status\n"
          "  dtmf DIGITS              the receiver hears these DTMF keys (0-9 A-D * #)\n"
@@ -126,6 +129,12 @@ Answer Engine::control(const std::string& text, double now) {
   if (cmd == "invalid") return switch_cmd(rx.faults.invalid);
   if (cmd == "dtmf-flood") return switch_cmd(rx.faults.dtmf_flood);
   if (cmd == "echo") return switch_cmd(echo_);
+  if (cmd == "answer-twice") return switch_cmd(answer_twice_);
+  if (cmd == "answer-late") {
+    Answer a = switch_cmd(answer_late_);
+    if (!answer_late_) held_.reset();
+    return a;
+  }
   if (cmd == "noise") {
     bool was = noise_;
     Answer a = switch_cmd(noise_);
@@ -240,7 +249,7 @@ Answer Engine::control(const std::string& text, double now) {
   if (cmd == "frequency") {
     auto hz = n == 2 ? integer(w[1], 0, 9'999'999'999) : std::nullopt;
     if (!hz) return error("usage: frequency HZ");
-    if (!rx.tune(static_cast<uint32_t>(*hz)))
+    if (!rx.tune(static_cast<uint64_t>(*hz)))
       return error("frequency: the receiver does not tune " + w[1] + " Hz");
     return ok();
   }
@@ -270,7 +279,8 @@ Answer Engine::control(const std::string& text, double now) {
   if (cmd == "quit" && n == 1) return {"ok", Action::quit};
   if (cmd == "help" && n == 1)
     return {
-        "commands: refuse invalid silent silent-for silent-after echo noise identity "
+        "commands: refuse invalid silent silent-for silent-after echo noise answer-twice answer-late "
+        "identity "
         "dtmf-flood dtmf squelch signal audio ctcss dcs ltr search-window frequency "
         "mode tallymeter cellular stats hangup reopen quit"};
   return error("unknown command: " + text);

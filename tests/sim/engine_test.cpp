@@ -324,6 +324,8 @@ TEST(Engine, ControlCommandsRejectBadInput) {
       "frequency 870000000",
       "frequency 146512000",
       "frequency -5",
+      "frequency 4441487296",  // 146.52 MHz if cut to 32 bits
+      "frequency 9999999999",
       "mode FM",
       "tallymeter",
       "echo yes",
@@ -336,6 +338,39 @@ TEST(Engine, ControlCommandsRejectBadInput) {
     EXPECT_EQ(a.text.rfind("error: ", 0), 0u) << '"' << text << "\" gave " << a.text;
     EXPECT_EQ(a.action, Action::none) << text;
     EXPECT_EQ(w.exchange(STATUS), STATUS_REPLY) << "nothing changed by \"" << text << '"';
+  }
+}
+
+// A receiver that answers twice, or one request late: the replies are the
+// receiver's own, only more of them, or shifted by one request.
+TEST(Engine, AnswerTwiceAndAnswerLate) {
+  const Bytes volume = req({0x7F, 0x14});
+  const Bytes volume_reply = rep({0x7F, 0x14, 0x25});
+  auto twice = [](const Bytes& b) {
+    Bytes out = b;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+  };
+  {
+    Wire w;
+    ASSERT_EQ(w.engine.control("answer-twice on", 0).text, "ok");
+    EXPECT_EQ(hex(w.exchange(STATUS)), hex(twice(STATUS_REPLY)));
+    EXPECT_EQ(hex(w.exchange(volume)), hex(twice(volume_reply)));
+    EXPECT_EQ(hex(w.exchange(req({0x7F, 0x17, 0x06}))), hex(twice(rep({ACCEPT}))));
+    ASSERT_EQ(w.engine.control("answer-twice off", w.now).text, "ok");
+    EXPECT_EQ(hex(w.exchange(volume)), hex(rep({0x7F, 0x14, 0x25})));
+    EXPECT_EQ(w.engine.stats().frames_out, 7u);
+  }
+  {
+    Wire w;
+    ASSERT_EQ(w.engine.control("answer-late on", 0).text, "ok");
+    EXPECT_EQ(hex(w.exchange(STATUS)), "") << "the first request gets nothing";
+    EXPECT_EQ(hex(w.exchange(volume)), hex(STATUS_REPLY));
+    EXPECT_EQ(hex(w.exchange(req({0x7F, 0x17, 0x06}))), hex(volume_reply));
+    EXPECT_EQ(hex(w.exchange(volume)), hex(rep({ACCEPT})));
+    ASSERT_EQ(w.engine.control("answer-late off", w.now).text, "ok");
+    EXPECT_EQ(hex(w.exchange(req({0x7F, 0x16}))), hex(rep({0x7F, 0x16, 0x06})))
+        << "its own reply again, the one held back dropped; the late-answered write took effect";
   }
 }
 
