@@ -89,6 +89,7 @@ const char* Engine::control_help() {
          "  cellular on|off          the unit tunes the cellular bands or not\n"
          "  stats                    stats status=N requests=N rx_bytes=N tx_bytes=N frames_in=N "
          "frames_out=N\n"
+         "  state                    state frequency=HZ mode=AM|NFM|WFM volume=N squelch=N\n"
          "  hangup                   close the line (the pseudo-terminal and a --link go away)\n"
          "  reopen                   a new line; answers \"pty PATH\"\n"
          "  quit                     end the simulator\n";
@@ -274,6 +275,7 @@ Answer Engine::control(const std::string& text, double now) {
     return ok();
   }
   if (cmd == "stats" && n == 1) return {stats_line()};
+  if (cmd == "state" && n == 1) return {state_line()};
   if (cmd == "hangup" && n == 1) return {"ok", Action::hangup};
   if (cmd == "reopen" && n == 1) return {"", Action::reopen};
   if (cmd == "quit" && n == 1) return {"ok", Action::quit};
@@ -282,7 +284,7 @@ Answer Engine::control(const std::string& text, double now) {
         "commands: refuse invalid silent silent-for silent-after echo noise answer-twice answer-late "
         "identity "
         "dtmf-flood dtmf squelch signal audio ctcss dcs ltr search-window frequency "
-        "mode tallymeter cellular stats hangup reopen quit"};
+        "mode tallymeter cellular stats state hangup reopen quit"};
   return error("unknown command: " + text);
 }
 

@@ -64,6 +64,13 @@ std::string Engine::stats_line() const {
          " frames_out=" + std::to_string(stats_.frames_out);
 }
 
+std::string Engine::state_line() const {
+  const Receiver& rx = receiver_;
+  return "state frequency=" + std::to_string(rx.frequency()) +
+         " mode=" + mode_name(static_cast<uint8_t>(rx.mode())) + " volume=" + std::to_string(rx.volume()) +
+         " squelch=" + std::to_string(rx.squelch());
+}
+
 void Engine::run(double now) {
   while (auto a = line_.arrival(now)) {
     last_arrival_ = a->time;

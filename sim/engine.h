@@ -64,6 +64,8 @@ class Engine {
   Receiver& receiver() { return receiver_; }
   const Stats& stats() const { return stats_; }
   std::string stats_line() const;
+  // What the receiver is set to, as its front panel would show it.
+  std::string state_line() const;
   bool silent_at(double t) const { return silent_from_ <= t && t < silent_until_; }
 
  private:

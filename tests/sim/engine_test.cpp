@@ -374,6 +374,15 @@ TEST(Engine, AnswerTwiceAndAnswerLate) {
   }
 }
 
+TEST(Engine, StateReportsWhatTheReceiverIsSetTo) {
+  Wire w;
+  EXPECT_EQ(w.engine.control("state", 0).text, "state frequency=146520000 mode=NFM volume=25 squelch=10");
+  w.exchange(req({0x06, 0x06}));
+  w.exchange(req({0x7F, 0x17, 0x06}));
+  ASSERT_EQ(w.engine.control("frequency 98100000", w.now).text, "ok");
+  EXPECT_EQ(w.engine.control("state", w.now).text, "state frequency=98100000 mode=WFM volume=25 squelch=6");
+}
+
 TEST(Engine, PortCommandsAreLeftToThePortOwner) {
   Wire w;
   EXPECT_EQ(w.engine.control("hangup", 0).action, Action::hangup);
