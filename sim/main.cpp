@@ -35,7 +35,9 @@ const char* USAGE =
     "Plays the Quorvix receiver (bus address 80) and the Tallymeter accessory (90) on one\n"
     "serial line at 9600 baud, 8N1. By default the line is a new pseudo-terminal whose path is\n"
     "printed as the first line on stdout: \"pty /dev/pts/N\". Control commands are read from\n"
-    "stdin, one per line (end of input on stdin is not an end of the simulator).\n"
+    "stdin, one per line, when stdin is not a terminal (a pipe, a file) or with --stdin-control;\n"
+    "so started with & from an interactive shell it runs on without being stopped. End of\n"
+    "input on stdin is not an end of the simulator.\n"
     "\n"
     "Line:\n"
     "  --link PATH           also make a symlink PATH to the pseudo-terminal (an existing\n"
@@ -45,6 +47,7 @@ const char* USAGE =
     "  --turnaround MS       pause from a request's last byte to the reply (default 2, max 100)\n"
     "  --control PATH        also read control commands from the FIFO PATH (made if missing,\n"
     "                        and then removed at exit); answers go to stdout\n"
+    "  --stdin-control       read control commands from stdin even when it is a terminal\n"
     "  --trace FILE          write every frame both ways with its decoding; - for stderr\n"
     "\n"
     "Receiver:\n"
@@ -72,7 +75,8 @@ const char* USAGE =
     "  --answer-late         each request gets the reply to the one before\n"
     "  --identity XYZ        answer the identity query with XYZ\n"
     "  --dtmf-flood          a DTMF digit waits in every status\n"
-    "  --help                this text\n"
+    "  -h, --help            this text\n"
+    "  -V, --version         the version\n"
     "\n"
     "A signal whose default ends a process ends the simulator the same way, once the --link\n"
     "symlink and the --control FIFO it made are removed. A control line longer than 4096\n"
@@ -278,7 +282,9 @@ int main(int argc, char** argv) {
     OPT_FLOOD,
     OPT_TRACE,
     OPT_CONTROL,
-    OPT_HELP
+    OPT_STDIN_CONTROL,
+    OPT_HELP = 'h',
+    OPT_VERSION = 'V'
   };
   static const option OPTIONS[] = {{"scenario", required_argument, nullptr, OPT_SCENARIO},
                                    {"seed", required_argument, nullptr, OPT_SEED},
@@ -303,10 +309,13 @@ int main(int argc, char** argv) {
                                    {"dtmf-flood", no_argument, nullptr, OPT_FLOOD},
                                    {"trace", required_argument, nullptr, OPT_TRACE},
                                    {"control", required_argument, nullptr, OPT_CONTROL},
+                                   {"stdin-control", no_argument, nullptr, OPT_STDIN_CONTROL},
                                    {"help", no_argument, nullptr, OPT_HELP},
+                                   {"version", no_argument, nullptr, OPT_VERSION},
                                    {nullptr, 0, nullptr, 0}};
 
-  for (int c; (c = getopt_long(argc, argv, "", OPTIONS, nullptr)) != -1;) {
+  bool stdin_control = !isatty(STDIN_FILENO);
+  for (int c; (c = getopt_long(argc, argv, "hV", OPTIONS, nullptr)) != -1;) {
     std::string arg = optarg ? optarg : "";
     switch (c) {
       case OPT_SCENARIO:
@@ -398,12 +407,18 @@ int main(int argc, char** argv) {
       case OPT_CONTROL:
         control_path = arg;
         break;
+      case OPT_STDIN_CONTROL:
+        stdin_control = true;
+        break;
       case OPT_HELP:
         std::fputs(USAGE, stdout);
         std::fputs(Engine::control_help(), stdout);
         return 0;
+      case OPT_VERSION:
+        std::printf("quorvix-sim %s\n", QVX_VERSION);
+        return 0;
       default:
-        std::fputs("Try quorvix-sim --help\n", stderr);
+        std::fputs("Try 'quorvix-sim --help' for more information.\n", stderr);
         return 2;
     }
   }
@@ -443,12 +458,16 @@ int main(int argc, char** argv) {
     remember(made_link, link);
   }
   std::function<void(const std::string&)> take_line;
-  auto source = [&](int fd) {
-    return LineSource{fd, ControlInput([&](const std::string& line) { take_line(line); },
-                                       [] { say(ControlInput::TOO_LONG); })};
+  auto source = [&](int fd, bool open) {
+    return LineSource{
+        fd,
+        ControlInput([&](const std::string& line) { take_line(line); }, [] { say(ControlInput::TOO_LONG); }),
+        open};
   };
+  // A terminal on stdin belongs to the shell that started us in the
+  // background: reading it would stop the simulator (SIGTTIN).
   std::vector<LineSource> sources;
-  sources.push_back(source(STDIN_FILENO));
+  sources.push_back(source(STDIN_FILENO, stdin_control));
   if (!control_path.empty()) {
     if (mkfifo(control_path.c_str(), 0600) == 0)
       remember(made_fifo, control_path);
@@ -457,7 +476,7 @@ int main(int argc, char** argv) {
     // Held open for writing too, so that a writer going away is no end of input.
     int fd = open(control_path.c_str(), O_RDWR | O_NONBLOCK);
     if (fd < 0) fail(control_path + ": " + std::strerror(errno));
-    sources.push_back(source(fd));
+    sources.push_back(source(fd, true));
   }
 
   say(port_line(port));
