@@ -1,7 +1,5 @@
 #include "bench/processes.h"
 
-#include "support/child.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -19,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "support/child.h"
 
 namespace qvx::bench {
 namespace {
@@ -47,6 +47,7 @@ uint64_t field(const std::string& line, const std::string& name) {
   return std::strtoull(line.c_str() + at + name.size() + 2, nullptr, 10);
 }
 
+// A number field of /proc/PID/status ("VmHWM:  1234 kB").
 long status_kb(pid_t pid, const char* key) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -149,6 +150,26 @@ Simulator::Stats Simulator::stats() {
   return s;
 }
 
+// ---- Process ----
+
+Process::Process(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> argp = e2e::c_strings(argv);
+  pid_ = fork();
+  if (pid_ < 0) fail("fork");
+  if (pid_ == 0) {
+    e2e::prepare_child();
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    execv(argp[0], argp.data());
+    _exit(127);
+  }
+}
+
+Process::~Process() { end_child(pid_); }
+
 // ---- Program ----
 
 Program::Program(const std::string& path, const Env& env) {
@@ -197,8 +218,10 @@ void Program::drain() {
       if (n < 0 && errno == EINTR) continue;
       return;  // the program has gone and the slave is closed
     }
+    double t = now_s();
     out_bytes_ += static_cast<uint64_t>(n);
     std::lock_guard<std::mutex> lock(mu_);
+    chunks_.push_back({t, std::string(buf, static_cast<size_t>(n))});
     recent_.append(buf, static_cast<size_t>(n));
     if (recent_.size() > RECENT_MAX) recent_.erase(0, recent_.size() - RECENT_MAX / 2);
   }
@@ -220,6 +243,17 @@ bool Program::wait_output(const std::string& text, double timeout_s) {
   return false;
 }
 
+std::vector<Program::Chunk> Program::output_chunks(size_t from) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (from >= chunks_.size()) return {};
+  return {chunks_.begin() + static_cast<long>(from), chunks_.end()};
+}
+
+size_t Program::output_chunk_count() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return chunks_.size();
+}
+
 void Program::send(const std::string& keys) {
   if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
     fail("key to the program");
@@ -232,8 +266,8 @@ void Program::resize(int cols, int rows) {
   ioctl(master_, TIOCSWINSZ, &ws);
 }
 
-double Program::cpu_seconds() const {
-  std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
+double cpu_seconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
   std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   // The command name is in parentheses and may hold blanks: count from
   // after the last ')'. utime and stime are fields 14 and 15.
@@ -246,6 +280,15 @@ double Program::cpu_seconds() const {
   rest >> utime >> stime;
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
+
+double run_seconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = -1;
+  f >> ns;
+  return ns * 1e-9;
+}
+
+long voluntary_switches(pid_t pid) { return status_kb(pid, "voluntary_ctxt_switches"); }
 
 long Program::peak_rss_kb() const { return status_kb(pid_, "VmHWM"); }
 long Program::rss_kb() const { return status_kb(pid_, "VmRSS"); }

@@ -27,6 +27,29 @@ void sleep_s(double s);
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
+// What the kernel knows of a process, from /proc/PID.
+// CPU seconds (user + system) from stat, in clock ticks.
+double cpu_seconds(pid_t pid);
+// Time on a processor from schedstat, in nanoseconds: fine enough for a
+// process that uses a few milliseconds a second.
+double run_seconds(pid_t pid);
+// Times it gave up the processor to wait, from status.
+long voluntary_switches(pid_t pid);
+
+// A plain child process with its output on /dev/null, ended with the
+// benchmark.
+class Process {
+ public:
+  Process(const std::string& program, const std::vector<std::string>& args);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 class Simulator {
  public:
   Simulator(const std::string& program, const std::vector<std::string>& args);
@@ -72,8 +95,16 @@ class Program {
   // found its text.
   bool wait_output(const std::string& text, double timeout_s);
 
+  // Every read of the terminal's output since the start, with its time.
+  struct Chunk {
+    double t;  // CLOCK_MONOTONIC
+    std::string bytes;
+  };
+  std::vector<Chunk> output_chunks(size_t from = 0);
+  size_t output_chunk_count();
+
   // CPU seconds (user + system) from /proc/PID/stat.
-  double cpu_seconds() const;
+  double cpu_seconds() const { return bench::cpu_seconds(pid_); }
   // VmHWM and VmRSS from /proc/PID/status, in kB.
   long peak_rss_kb() const;
   long rss_kb() const;
@@ -88,6 +119,7 @@ class Program {
   std::atomic<uint64_t> out_bytes_{0};
   std::mutex mu_;
   std::string recent_;  // output not yet searched, bounded
+  std::vector<Chunk> chunks_;
 };
 
 }  // namespace qvx::bench

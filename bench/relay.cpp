@@ -76,35 +76,39 @@ void Relay::run() {
       double t = now_s();
       if (n > 0) {
         write_all(line_, buf, static_cast<size_t>(n));
-        from_program(buf, static_cast<size_t>(n), t);
+        take(requests_, frames_, buf, static_cast<size_t>(n), t);
       }
     }
     if (p[1].revents & POLLIN) {
       ssize_t n = read(line_, buf, sizeof buf);
-      if (n > 0) write_all(master_, buf, static_cast<size_t>(n));
+      double t = now_s();
+      if (n > 0) {
+        write_all(master_, buf, static_cast<size_t>(n));
+        take(replies_in_, replies_, buf, static_cast<size_t>(n), t);
+      }
     }
   }
 }
 
 // The first FE of a preamble starts a frame and its time; every further FE
 // starts the body over, as the receiver counts it.
-void Relay::from_program(const uint8_t* data, size_t n, double t) {
+void Relay::take(Assembler& a, std::vector<Frame>& into, const uint8_t* data, size_t n, double t) {
   for (size_t i = 0; i < n; ++i) {
     uint8_t b = data[i];
     if (b == PREAMBLE) {
-      if (!after_preamble_) start_s_ = t;
-      after_preamble_ = true;
-      in_frame_ = true;
-      body_.clear();
+      if (!a.after_preamble) a.start_s = t;
+      a.after_preamble = true;
+      a.in_frame = true;
+      a.body.clear();
       continue;
     }
-    after_preamble_ = false;
-    if (!in_frame_) continue;
-    body_.push_back(b);
+    a.after_preamble = false;
+    if (!a.in_frame) continue;
+    a.body.push_back(b);
     if (b == END) {
       std::lock_guard<std::mutex> lock(mu_);
-      frames_.push_back({start_s_, body_});
-      in_frame_ = false;
+      into.push_back({a.start_s, t, a.body});
+      a.in_frame = false;
     }
   }
 }
@@ -113,6 +117,12 @@ std::vector<Relay::Frame> Relay::frames_since(size_t from) {
   std::lock_guard<std::mutex> lock(mu_);
   if (from >= frames_.size()) return {};
   return {frames_.begin() + static_cast<long>(from), frames_.end()};
+}
+
+std::vector<Relay::Frame> Relay::replies_since(size_t from) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (from >= replies_.size()) return {};
+  return {replies_.begin() + static_cast<long>(from), replies_.end()};
 }
 
 size_t Relay::frame_count() {

@@ -1,0 +1,32 @@
+// The system calls of a running process over a window, counted by strace
+// attached to it (-c: a count per call, no trace). Attaching slows the
+// process, so the window is for counting only, never for timing.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace qvx::bench {
+
+class SyscallCount {
+ public:
+  // Attaches and returns once strace has the process.
+  SyscallCount(pid_t pid, const std::string& out_file);
+  ~SyscallCount();
+  SyscallCount(const SyscallCount&) = delete;
+  SyscallCount& operator=(const SyscallCount&) = delete;
+
+  struct Result {
+    long total = 0;
+    std::string top;  // the most frequent calls, "poll 102, read 104, ..."
+  };
+  // Detaches and reads the counts.
+  Result stop();
+
+ private:
+  pid_t strace_ = -1;
+  std::string file_;
+};
+
+}  // namespace qvx::bench
