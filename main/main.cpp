@@ -3,10 +3,35 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "activity/activity_log.h"
+#include "activity/alert.h"
 #include "commands/commands.h"
 #include "control/control.h"
 #include "main/options.h"
 #include "platform/platform.h"
+
+namespace {
+
+// The alert patterns and the log file, checked before the terminal is
+// taken. Returns -1 to go on, or the exit status.
+int start_activity(const qvx::Options& options) {
+  for (int i = 0; i < options.alert_count; ++i) {
+    char why[160];
+    if (!qvx::alert_add(options.alerts[i], why, sizeof why)) {
+      std::fprintf(stderr, "quorvix: --alert '%s': %s\n", options.alerts[i], why);
+      return 2;
+    }
+  }
+  const char* why = nullptr;
+  if (options.log && !qvx::activity_open(options.log, options.log_format, &why)) {
+    std::fprintf(stderr, "quorvix: %s: %s\n", options.log, why);
+    return 2;
+  }
+  if (options.log || options.alert_count) qvx::activity_start();
+  return -1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   qvx::Options options;
@@ -17,8 +42,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvix: QUORVIX_ACCESS_CODE: %s\n", why);
     return 2;
   }
+  status = start_activity(options);
+  if (status >= 0) return status;
   qvx::platform_start();
   int rc = qvx::run();
+  qvx::activity_finish();
   qvx::platform_stop();
   return rc;
 }

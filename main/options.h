@@ -1,10 +1,17 @@
 // The command line: GNU style, parsed before the terminal is taken.
 #pragma once
 
+#include "activity/alert.h"
+#include "activity/format.h"
+
 namespace qvx {
 
 struct Options {
-  const char* device = nullptr;  // the device behind COM1 for this run
+  const char* device = nullptr;           // the device behind COM1 for this run
+  const char* log = nullptr;              // --log: the activity log's file
+  LogFormat log_format = LogFormat::csv;  // --log-format
+  const char* alerts[MAX_ALERTS] = {};    // --alert patterns
+  int alert_count = 0;
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit status to
