@@ -47,8 +47,10 @@ void take_ltr(Record& r, const char* const* ltr) {
   copy(r.ltr_free, ltr[4]);
 }
 
-// The decoders' values stand as last decoded during the transmission: a
-// tone or code that comes up late is still its own.
+// A decoder's value is the first one decoded during the transmission, so a
+// tone that comes up late is still its own, while a read that comes just
+// after the carrier went (the status said data, the decoder has none by
+// then) cannot spoil it.
 void take_readings(Record& r, const Pass& pass) {
   int value = pass.signal ? signal_value(pass.signal) : -1;
   if (value >= 0) {
@@ -56,9 +58,9 @@ void take_readings(Record& r, const Pass& pass) {
     r.signal_sum += value;
     ++r.signal_count;
   }
-  if (pass.ctcss && is_tone(pass.ctcss)) copy(r.ctcss, pass.ctcss);
-  if (pass.dcs && digits(pass.dcs, 3)) copy(r.dcs, pass.dcs);
-  take_ltr(r, pass.ltr);
+  if (!*r.ctcss && pass.ctcss && is_tone(pass.ctcss)) copy(r.ctcss, pass.ctcss);
+  if (!*r.dcs && pass.dcs && digits(pass.dcs, 3)) copy(r.dcs, pass.dcs);
+  if (!*r.ltr_area) take_ltr(r, pass.ltr);
   size_t n = std::strlen(r.dtmf);
   if (pass.digit && n < RECORD_DTMF) r.dtmf[n] = pass.digit;
 }
