@@ -20,7 +20,7 @@ void usage(FILE* to) {
                "      --log FILE        append a record of every transmission heard (time,\n"
                "                        frequency, mode, signal, CTCSS, DCS, LTR, DTMF) and\n"
                "                        of the program's events to FILE\n"
-               "      --log-format FORMAT  csv (the default; a header line in a new file) or\n"
+               "      --log-format FMT  csv (the default; a header line in a new file) or\n"
                "                        jsonl (one JSON object a line)\n"
                "      --alert REGEX     ring the bell and show the transmission on the notice\n"
                "                        line when its findings match REGEX, a POSIX extended\n"

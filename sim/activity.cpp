@@ -28,6 +28,10 @@ Activity::Activity(Scenario scenario, uint32_t seed)
 Station Activity::make_station(int kind) {
   Station s;
   s.signal = pick(45, 105);
+  if (pick(0, 1)) {
+    s.ani.resize(static_cast<size_t>(pick(3, 4)));
+    for (uint8_t& d : s.ani) d = static_cast<uint8_t>(pick(0, 9));
+  }
   if (kind == 0) {
     s.ctcss_tenths = TONES[pick(0, std::size(TONES) - 1)];
   } else if (kind == 1) {
@@ -73,7 +77,12 @@ void Activity::begin_transmission(double t) {
   // The decoders need a moment on the carrier before they report.
   lock_at_ = t + uniform(0.2, 0.7);
   step_at_ = t + SIGNAL_STEP_S;
-  if (!key_up && pick(0, 1)) {
+  group_.clear();
+  if (!key_up && !talking_->ani.empty() && pick(0, 99) < 70) {
+    group_.assign(talking_->ani.rbegin(), talking_->ani.rend());  // sent from the back
+    digits_left_ = static_cast<int>(group_.size());
+    digit_at_ = t + uniform(0.3, 0.8);
+  } else if (!key_up && pick(0, 1)) {
     digits_left_ = pick(2, 6);
     digit_at_ = t + uniform(0.6, 1.5);
   }
@@ -104,7 +113,12 @@ void Activity::step_signal(double t) {
 void Activity::send_digit(double t, std::vector<DtmfTone>& digits) {
   // Mostly the twelve keys of a telephone pad; A to D now and then.
   static constexpr uint8_t PAD[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 14, 15, 10, 11, 12, 13};
-  digits.push_back({t, PAD[pick(0, 99) < 90 ? pick(0, 11) : pick(12, 15)]});
+  if (!group_.empty()) {
+    digits.push_back({t, group_.back()});
+    group_.pop_back();
+  } else {
+    digits.push_back({t, PAD[pick(0, 99) < 90 ? pick(0, 11) : pick(12, 15)]});
+  }
   if (--digits_left_ > 0) {
     digit_at_ = t + uniform(0.35, 0.6);
   } else {

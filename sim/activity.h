@@ -9,7 +9,8 @@
 // signalling: a CTCSS tone, or NRZ data (a DCS code, or LTR trunking data,
 // whichever the decoder is set to), which the decoders report a moment after
 // the squelch opens, and groups of DTMF digits with pauses of more than two
-// seconds between the groups. Everything is drawn from one generator seeded
+// seconds between the groups; some stations send their own number (an ANI)
+// first as they key up. Everything is drawn from one generator seeded
 // at start, event by event, so a seed gives the same schedule however often
 // the schedule is looked at. The quiet scenario hears nothing.
 #pragma once
@@ -49,6 +50,7 @@ struct Station {
   int dcs_code = 0;
   std::array<int, 5> ltr = {};
   int signal = NOISE_FLOOR;
+  std::vector<uint8_t> ani;  // DTMF digits it sends as it keys up; may be none
 };
 
 class Activity {
@@ -81,6 +83,7 @@ class Activity {
   double step_at_;
   double digit_at_;
   int digits_left_ = 0;
+  std::vector<uint8_t> group_;  // digits of the group under way, when fixed
 };
 
 }  // namespace qvx::sim
