@@ -131,7 +131,7 @@ class ActivityLog : public ::testing::Test {
 
   ::testing::AssertionResult start(std::vector<std::string> args) {
     sim = std::make_unique<Simulator>();
-    args.insert(args.begin(), QVX_PROGRAM);
+    args.insert(args.begin(), {QVX_PROGRAM, "--alert", "DTMF=.*911"});
     t = std::make_unique<Terminal>(args, Env{{"QUORVIX_COM1", sim->pty()}});
     if (!to_port(*t)) return ::testing::AssertionFailure() << "no port dialog";
     if (!panel_shown(*t)) return ::testing::AssertionFailure() << "no panel";
@@ -155,7 +155,7 @@ class ActivityLog : public ::testing::Test {
     return t->wait_for([&] { return t->text(9, 22, 70).find(digits) != std::string::npos; });
   }
 
-  // Four transmissions: a tone and digits; a DCS code; one that the
+  // Four transmissions: a tone and digits that an alert is set for; a DCS code; one that the
   // receiver is tuned away from while it lasts, so it ends and the next
   // begins on the new frequency, still open when Ctrl-X ends the program.
   void run_script() {
@@ -164,7 +164,11 @@ class ActivityLog : public ::testing::Test {
     ASSERT_TRUE(t->wait_text(47, 13, "100.0"));
     ASSERT_TRUE(commands({"dtmf 911"}));
     ASSERT_TRUE(dtmf_shows("911"));
+    size_t output_before = t->output().size();
     ASSERT_TRUE(squelch(false));
+    // The alert of --alert 'DTMF=.*911': the bell and the transmission on row 11.
+    EXPECT_TRUE(t->wait_for([&] { return t->text(3, 11, 40).rfind("Alert: 146.5200 MHz FM ", 0) == 0; }));
+    EXPECT_NE(t->output().find('\a', output_before), std::string::npos);
 
     ASSERT_TRUE(commands({"ctcss off", "dcs 023", "signal -90"}));
     ASSERT_TRUE(squelch(true));
