@@ -14,7 +14,7 @@ namespace {
 
 // The alert patterns and the log file, checked before the terminal is
 // taken. Returns -1 to go on, or the exit status.
-int start_activity(const qvx::Options& options) {
+int check_activity(const qvx::Options& options) {
   for (int i = 0; i < options.alert_count; ++i) {
     char why[160];
     if (!qvx::alert_add(options.alerts[i], why, sizeof why)) {
@@ -27,7 +27,6 @@ int start_activity(const qvx::Options& options) {
     std::fprintf(stderr, "quorvix: %s: %s\n", options.log, why);
     return 2;
   }
-  if (options.log || options.alert_count) qvx::activity_start();
   return -1;
 }
 
@@ -42,9 +41,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvix: QUORVIX_ACCESS_CODE: %s\n", why);
     return 2;
   }
-  status = start_activity(options);
+  status = check_activity(options);
   if (status >= 0) return status;
   qvx::platform_start();
+  // Once the terminal is ours: a terminal refused leaves no start record
+  // without its exit.
+  if (options.log || options.alert_count) qvx::activity_start();
   int rc = qvx::run();
   qvx::activity_finish();
   qvx::platform_stop();
