@@ -32,6 +32,9 @@ struct World {
   int pending_scan = -1;  // getch: scan code still to deliver
   fake::Overlay overlay;
   std::string device_notice;
+  uint32_t bytes_heard = 0;
+  int com_device = 0;
+  std::string com_path;
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> refused;  // path: why
   std::vector<std::string> handles;            // path of each handle; "" once removed
@@ -196,6 +199,7 @@ uint8_t inportb(int port) {
     if (w.rx.empty()) return 0;
     uint8_t b = w.rx.front();
     w.rx.pop_front();
+    ++w.bytes_heard;
     return b;
   }
   return 0;
@@ -212,6 +216,14 @@ void outportb(int port, uint8_t value) {
   }
 }
 
+uint32_t serial_bytes_heard() { return world().bytes_heard; }
+
+void set_com_device(int com, const char* name) {
+  world().com_device = com;
+  world().com_path = name;
+}
+
+void list_ports() {}
 int64_t wall_time_ms() { return static_cast<int64_t>(world().wall) * 1000 + world().us / 1000; }
 
 int file_open_append(const char* path, bool* empty, const char** why) {
