@@ -172,12 +172,13 @@ Process::~Process() { end_child(pid_); }
 
 // ---- Program ----
 
-Program::Program(const std::string& path, const Env& env) {
+Program::Program(const std::string& path, const Env& env, const std::vector<std::string>& args) {
   Env full{{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
   full.insert(full.end(), env.begin(), env.end());
   std::vector<std::string> env_strings = e2e::make_environment(full);
   std::vector<char*> envp = e2e::c_strings(env_strings);
   std::vector<std::string> argv{path};
+  argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argp = e2e::c_strings(argv);
 
   winsize ws{};

@@ -29,6 +29,7 @@ volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
 bool started = false;
 bool stopped = false;
+void (*at_quit)() = nullptr;
 
 // Every signal whose default ends the process gives the terminal back
 // first. Those sent from outside (the real-time ones too, below) run the
@@ -96,6 +97,7 @@ int escape_delay_ms() {
   textbackground(0);
   clrscr();
   platform_stop();
+  if (at_quit) at_quit();
   std::signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -180,6 +182,8 @@ void platform_start() {
   started = true;
   std::atexit(platform_stop);
 }
+
+void platform_at_quit(void (*hook)()) { real::at_quit = hook; }
 
 void platform_stop() {
   using namespace real;
