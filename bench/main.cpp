@@ -27,11 +27,14 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/alloc_counter.h"
 #include "bench/processes.h"
 #include "bench/relay.h"
+#include "bench/screen_replay.h"
+#include "bench/syscalls.h"
 
 namespace qvx::bench {
 namespace {
@@ -42,11 +45,22 @@ constexpr double EFFICIENCY_GOAL = 1.05;
 constexpr double OUTPUT_GOAL = 2000;
 constexpr double LATENCY_SLACK_S = 0.005;
 constexpr double RSS_GOAL_KB = 8 * 1024;
+// Against the minimal worker and the least output that draws the changes.
+constexpr double CPU_RATIO_GOAL = 1.5;
+constexpr double CALLS_PER_PASS_GOAL = 45;
+constexpr double FLOOR_RATIO_CLOSED_GOAL = 2;
+constexpr double FLOOR_RATIO_OPEN_GOAL = 1.5;
+constexpr double STARTUP_RATIO_GOAL = 1.01;
+constexpr double PASS_TO_SCREEN_GOAL_MS = 2;
+constexpr double SYSCALL_WINDOW_S = 3;
+constexpr int SCREEN_CHANGES = 40;
+constexpr int COLS = 80, ROWS = 25;
 
 struct Options {
   std::string program = QVX_BENCH_PROGRAM;
   std::string simulator = QVX_BENCH_SIM;
   std::string counter = QVX_BENCH_COUNTER;
+  std::string worker = QVX_BENCH_WORKER;
   std::vector<std::string> program_args;
   int closed_passes = 300;
   int open_passes = 150;
@@ -54,6 +68,7 @@ struct Options {
   double search_s = 10;
   double turnaround_ms = 2;
   unsigned seed = 1;
+  int farm = 0;
   bool verbose = false;
 };
 
@@ -69,8 +84,11 @@ const char* USAGE =
     "  --search-seconds S  time measured while searching with no receiver (default 10)\n"
     "  --turnaround MS     the simulator's reply turnaround (default 2)\n"
     "  --seed N            seed of the moments at which keys are sent (default 1)\n"
+    "  --farm N            also run N programs at once, each beside a minimal worker, and\n"
+    "                      check that they stay within the same ratios (default 0: not)\n"
     "  --program PATH      the control program (default: the one built with this benchmark)\n"
     "  --simulator PATH    the simulator (likewise)\n"
+    "  --worker PATH       the minimal line worker (likewise)\n"
     "  --counter PATH      the allocation counter library (likewise); empty: count nothing, as\n"
     "                      for a program built with the sanitizers\n"
     "  --program-arg ARG   one more argument for the control program, e.g.\n"
@@ -187,11 +205,12 @@ class CounterPage {
 // ---- Steps ----
 
 // Title screen: any key; port dialog: 1. Then the program searches, finds
-// the simulated receiver and polls it.
-void reach_control_panel(Program& prog, Simulator& sim) {
+// the simulated receiver and polls it. Returns when the 1 was sent.
+double reach_control_panel(Program& prog, Simulator& sim) {
   if (!prog.wait_output("any key", 10)) throw std::runtime_error("no title screen");
   prog.send(" ");
   if (!prog.wait_output("Selection", 10)) throw std::runtime_error("no port dialog");
+  double key_s = now_s();
   prog.send("1");
   double deadline = now_s() + 20;
   while (sim.stats().status < 3) {
@@ -199,11 +218,14 @@ void reach_control_panel(Program& prog, Simulator& sim) {
       throw std::runtime_error("the program never polled the receiver");
     sleep_s(0.05);
   }
+  return key_s;
 }
 
 struct Sample {
   double t;
   double cpu;
+  double run;  // on a processor, from schedstat
+  long wakes;  // voluntary context switches
   uint64_t out;
   uint64_t allocs;
   Simulator::Stats stats;
@@ -214,6 +236,8 @@ Sample sample(Program& prog, Simulator& sim, const CounterPage* counter) {
   s.stats = sim.stats();
   s.t = now_s();
   s.cpu = prog.cpu_seconds();
+  s.run = run_seconds(prog.pid());
+  s.wakes = voluntary_switches(prog.pid());
   s.out = prog.output_bytes();
   s.allocs = counter ? counter->total() : 0;
   return s;
@@ -222,6 +246,8 @@ Sample sample(Program& prog, Simulator& sim, const CounterPage* counter) {
 struct Window {
   double seconds;
   double cpu_per_s;
+  double run_per_s;
+  double wakes_per_pass;
   double out_per_s;
   double allocs_per_s;
   double allocs_per_pass;
@@ -233,12 +259,15 @@ Window window_between(const Sample& a, const Sample& b) {
   Window w;
   w.seconds = b.t - a.t;
   w.cpu_per_s = (b.cpu - a.cpu) / w.seconds;
+  w.run_per_s = (b.run - a.run) / w.seconds;
   w.out_per_s = static_cast<double>(b.out - a.out) / w.seconds;
   w.allocs = b.allocs - a.allocs;
   w.allocs_per_s = static_cast<double>(w.allocs) / w.seconds;
   w.status_requests = b.stats.status - a.stats.status;
   w.allocs_per_pass =
       w.status_requests ? static_cast<double>(w.allocs) / static_cast<double>(w.status_requests) : 0;
+  w.wakes_per_pass =
+      w.status_requests ? static_cast<double>(b.wakes - a.wakes) / static_cast<double>(w.status_requests) : 0;
   return w;
 }
 
@@ -351,6 +380,234 @@ Latency measure_keys(Program& prog, Relay& relay, int keys, double pass_s, unsig
   return lat;
 }
 
+// ---- The minimal worker beside the program ----
+
+// The worker on a simulator of its own, started afresh for each kind of
+// pass. The program and the worker run at the same time, so that both see
+// the same machine.
+class Yardstick {
+ public:
+  Yardstick(const Options& o, const std::string& turnaround)
+      : sim_(o.simulator, {"--turnaround", turnaround}), path_(o.worker) {}
+  Simulator& sim() { return sim_; }
+  pid_t pid() const { return worker_->pid(); }
+  void start(const char* pass) {
+    worker_.reset();
+    worker_ = std::make_unique<Process>(path_, std::vector<std::string>{sim_.pty(), pass});
+  }
+  struct Sample {
+    double t, run;
+    long wakes;
+    uint64_t status;
+  };
+  Sample sample() { return {now_s(), run_seconds(pid()), voluntary_switches(pid()), sim_.stats().status}; }
+
+ private:
+  Simulator sim_;
+  std::string path_;
+  std::unique_ptr<Process> worker_;
+};
+
+struct WorkerWindow {
+  double run_per_s = 0;
+  double wakes_per_pass = 0;
+  double passes_per_s = 0;
+};
+
+WorkerWindow worker_window(const Yardstick::Sample& a, const Yardstick::Sample& b) {
+  WorkerWindow w;
+  double seconds = b.t - a.t;
+  double passes = static_cast<double>(b.status - a.status);
+  w.run_per_s = (b.run - a.run) / seconds;
+  w.wakes_per_pass = static_cast<double>(b.wakes - a.wakes) / passes;
+  w.passes_per_s = passes / seconds;
+  return w;
+}
+
+// The program's output replayed as it came, up to a chunk.
+struct ReplayedOutput {
+  Replay replay{COLS, ROWS};
+  size_t fed = 0;
+  struct Cost {
+    Replay::Change floor;
+    uint64_t bytes = 0;  // what the program wrote meanwhile
+  };
+  Cost feed_until(Program& prog, size_t end) {
+    Cost c;
+    for (const Program::Chunk& k : prog.output_chunks(fed)) {
+      if (fed == end) break;
+      Replay::Change ch = replay.feed(k.bytes);
+      c.floor.cells += ch.cells;
+      c.floor.bytes += ch.bytes;
+      c.bytes += k.bytes.size();
+      ++fed;
+    }
+    return c;
+  }
+};
+
+struct SideBySide {
+  Polling program;
+  WorkerWindow worker;
+  ReplayedOutput::Cost output;
+  double cpu_ratio() const { return program.window.run_per_s / worker.run_per_s; }
+  double floor_ratio() const {
+    return static_cast<double>(output.bytes) / static_cast<double>(output.floor.bytes);
+  }
+};
+
+SideBySide measure_side_by_side(Program& prog, Simulator& sim, Yardstick& yard, ReplayedOutput& screen,
+                                const CounterPage* counter, const std::string& trace, int passes,
+                                double turnaround_s) {
+  SideBySide s;
+  screen.feed_until(prog, prog.output_chunk_count());
+  Yardstick::Sample a = yard.sample();
+  s.program = measure_polling(prog, sim, counter, trace, passes, turnaround_s);
+  Yardstick::Sample b = yard.sample();
+  s.output = screen.feed_until(prog, prog.output_chunk_count());
+  s.worker = worker_window(a, b);
+  note("program %.4f s/s, %.1f wake-ups a pass; worker %.4f s/s, %.1f wake-ups a pass, %.1f passes/s",
+       s.program.window.run_per_s, s.program.window.wakes_per_pass, s.worker.run_per_s,
+       s.worker.wakes_per_pass, s.worker.passes_per_s);
+  note("terminal: %llu bytes for %ld changed cells, floor %ld bytes",
+       static_cast<unsigned long long>(s.output.bytes), s.output.floor.cells, s.output.floor.bytes);
+  return s;
+}
+
+struct CallsPerPass {
+  double program = 0, worker = 0;
+  std::string program_top, worker_top;
+};
+
+// Both processes under strace at once for a few seconds.
+CallsPerPass count_calls(Program& prog, Simulator& sim, Yardstick& yard, const std::string& dir) {
+  SyscallCount p(prog.pid(), dir + "/calls-program"), w(yard.pid(), dir + "/calls-worker");
+  uint64_t p0 = sim.stats().status, w0 = yard.sim().stats().status;
+  sleep_s(SYSCALL_WINDOW_S);
+  uint64_t p1 = sim.stats().status, w1 = yard.sim().stats().status;
+  SyscallCount::Result rp = p.stop(), rw = w.stop();
+  CallsPerPass c;
+  c.program = static_cast<double>(rp.total) / static_cast<double>(p1 - p0);
+  c.worker = static_cast<double>(rw.total) / static_cast<double>(w1 - w0);
+  c.program_top = rp.top;
+  c.worker_top = rw.top;
+  return c;
+}
+
+// ---- Start-up and pass to screen, through the line tap ----
+
+// A request to the receiver: 80 E0, the command bytes, FD.
+bool is_request(const Relay::Frame& f, std::initializer_list<uint8_t> command) {
+  std::vector<uint8_t> want{0x80, 0xE0};
+  want.insert(want.end(), command);
+  want.push_back(0xFD);
+  return f.body == want;
+}
+
+const std::initializer_list<uint8_t> STATUS{0x7F, 0x05}, FREQUENCY{0x03}, VOLUME{0x7F, 0x14},
+    SQUELCH{0x7F, 0x16};
+
+// The first reply that ends after `t`.
+const Relay::Frame* reply_after(const std::vector<Relay::Frame>& replies, double t) {
+  for (const Relay::Frame& r : replies)
+    if (r.last_byte_s > t) return &r;
+  return nullptr;
+}
+
+struct Startup {
+  double seconds = 0;       // from the key to the panel with the first pass's data
+  double line_seconds = 0;  // the line's own time for the exchanges on the way
+  int exchanges = 0;
+  double ratio() const { return seconds / line_seconds; }
+};
+
+// From the key in the port dialog to the first output after the first
+// whole polling pass (status, frequency, volume, squelch in a row): the
+// panel with data. The line time counts every exchange on the way, bytes
+// at 9600 baud plus the receiver's turnaround.
+Startup measure_startup(Relay& relay, Program& prog, double key_s, double turnaround_s) {
+  std::vector<Relay::Frame> req = relay.frames_since(0), rep = relay.replies_since(0);
+  size_t i = 0;
+  while (i + 3 < req.size() && !(is_request(req[i], STATUS) && is_request(req[i + 1], FREQUENCY) &&
+                                 is_request(req[i + 2], VOLUME) && is_request(req[i + 3], SQUELCH)))
+    ++i;
+  if (i + 3 >= req.size()) throw std::runtime_error("no whole polling pass after the start");
+  const Relay::Frame* last = reply_after(rep, req[i + 3].first_byte_s);
+  if (!last) throw std::runtime_error("the first pass's last request had no reply");
+  long bytes = 0;
+  Startup s;
+  for (size_t k = 0; k <= i + 3; ++k) bytes += static_cast<long>(req[k].body.size()) + 2;
+  for (const Relay::Frame& r : rep)
+    if (r.last_byte_s <= last->last_byte_s) bytes += static_cast<long>(r.body.size()) + 2;
+  s.exchanges = static_cast<int>(i + 4);
+  s.line_seconds = static_cast<double>(bytes) * BYTE_TIME_S + s.exchanges * turnaround_s;
+  for (const Program::Chunk& k : prog.output_chunks())
+    if (k.t >= last->last_byte_s) {
+      s.seconds = k.t - key_s;
+      return s;
+    }
+  throw std::runtime_error("no panel after the first pass");
+}
+
+// The frequency reply E0 80 03 and five bytes of BCD, least significant
+// pair first, as the receiver sends it.
+bool is_frequency_reply(const Relay::Frame& f, long hz) {
+  if (f.body.size() != 9 || f.body[0] != 0xE0 || f.body[1] != 0x80 || f.body[2] != 0x03) return false;
+  for (int i = 0; i < 5; ++i) {
+    int pair = static_cast<int>(hz % 100);
+    hz /= 100;
+    if (f.body[3 + static_cast<size_t>(i)] != ((pair / 10) << 4 | pair % 10)) return false;
+  }
+  return true;
+}
+
+// The front panel tunes the receiver to another frequency at a random
+// moment; the program reads it in its next pass. Timed from the last reply
+// byte of that pass to the output after which the panel shows it.
+Latency measure_pass_to_screen(Program& prog, Simulator& sim, Relay& relay, ReplayedOutput& screen,
+                               int changes, double pass_s, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> pause(2 * pass_s, 4 * pass_s);
+  Latency lat;
+  for (int i = 0; i < changes; ++i) {
+    long hz = i % 2 ? 146545000 : 146535000;
+    std::string shown = i % 2 ? "146.545" : "146.535";
+    sleep_s(pause(rng));
+    screen.feed_until(prog, prog.output_chunk_count());
+    size_t replies_from = relay.replies_since(0).size();
+    sim.set("frequency " + std::to_string(hz));
+    double deadline = now_s() + 2, pass_end = -1;
+    while (pass_end < 0 && now_s() < deadline) {
+      sleep_s(0.005);
+      std::vector<Relay::Frame> rep = relay.replies_since(replies_from);
+      for (size_t k = 0; k < rep.size() && pass_end < 0; ++k)
+        if (is_frequency_reply(rep[k], hz))
+          for (size_t m = k + 1; m < rep.size() && pass_end < 0; ++m)
+            if (rep[m].body.size() == 6 && rep[m].body[2] == 0x7F && rep[m].body[3] == 0x16)
+              pass_end = rep[m].last_byte_s;
+    }
+    double seen = -1;
+    while (seen < 0 && now_s() < deadline) {
+      for (const Program::Chunk& k : prog.output_chunks(screen.fed)) {
+        screen.replay.feed(k.bytes);
+        ++screen.fed;
+        if (screen.replay.text().find(shown) != std::string::npos) {
+          seen = k.t;
+          break;
+        }
+      }
+      sleep_s(0.005);
+    }
+    if (pass_end < 0 || seen < 0) {
+      ++lat.lost;
+      lat.ms.push_back(INFINITY);
+    } else {
+      lat.ms.push_back((seen - pass_end) * 1e3);
+    }
+  }
+  return lat;
+}
+
 // ---- The table ----
 
 struct Row {
@@ -397,7 +654,8 @@ struct TempDir {
     if (!mkdtemp(path.data())) throw std::runtime_error("cannot make a temporary directory");
   }
   ~TempDir() {
-    for (const char* name : {"/trace.txt", "/allocations"}) unlink((path + name).c_str());
+    for (const char* name : {"/trace.txt", "/allocations", "/calls-program", "/calls-worker"})
+      unlink((path + name).c_str());
     rmdir(path.c_str());
   }
   TempDir(const TempDir&) = delete;
@@ -406,16 +664,33 @@ struct TempDir {
 
 Options parse(int argc, char** argv) {
   Options o;
-  enum { PASSES = 256, OPEN, KEYS, SEARCH, TURN, SEED, PROG, PROG_ARG, SIM, COUNTER, VERBOSE, HELP };
+  enum {
+    PASSES = 256,
+    OPEN,
+    KEYS,
+    SEARCH,
+    TURN,
+    SEED,
+    FARM,
+    PROG,
+    PROG_ARG,
+    SIM,
+    WORKER,
+    COUNTER,
+    VERBOSE,
+    HELP
+  };
   static const option OPTS[] = {{"passes", required_argument, nullptr, PASSES},
                                 {"open-passes", required_argument, nullptr, OPEN},
                                 {"keys", required_argument, nullptr, KEYS},
                                 {"search-seconds", required_argument, nullptr, SEARCH},
                                 {"turnaround", required_argument, nullptr, TURN},
                                 {"seed", required_argument, nullptr, SEED},
+                                {"farm", required_argument, nullptr, FARM},
                                 {"program", required_argument, nullptr, PROG},
                                 {"program-arg", required_argument, nullptr, PROG_ARG},
                                 {"simulator", required_argument, nullptr, SIM},
+                                {"worker", required_argument, nullptr, WORKER},
                                 {"counter", required_argument, nullptr, COUNTER},
                                 {"verbose", no_argument, nullptr, VERBOSE},
                                 {"help", no_argument, nullptr, HELP},
@@ -448,6 +723,12 @@ Options parse(int argc, char** argv) {
         break;
       case SEED:
         o.seed = static_cast<unsigned>(number(optarg, 0, 4294967295.0));
+        break;
+      case FARM:
+        o.farm = static_cast<int>(number(optarg, 0, 64));
+        break;
+      case WORKER:
+        o.worker = optarg;
         break;
       case PROG:
         o.program = optarg;
@@ -502,6 +783,7 @@ int run(const Options& o) {
     std::fflush(stdout);
     CounterPage counter(counter_file);
     Simulator sim(o.simulator, {"--turnaround", ta, "--trace", trace});
+    Yardstick yard(o, ta);
     Env env{{"QUORVIX_COM1", sim.pty()}};
     if (!o.counter.empty()) {
       env.push_back({"LD_PRELOAD", o.counter});
@@ -513,18 +795,35 @@ int run(const Options& o) {
     if (!allocs && !o.counter.empty())
       std::fprintf(stderr, "quorvix-bench: the allocation counter did not load\n");
 
+    ReplayedOutput screen;
+
     note("squelch closed");
     sim.set("squelch closed");
+    yard.sim().set("squelch closed");
+    yard.start("closed");
     sleep_s(1.0);
-    Polling closed = measure_polling(prog, sim, allocs, trace, o.closed_passes, turnaround_s);
+    SideBySide closed_sbs =
+        measure_side_by_side(prog, sim, yard, screen, allocs, trace, o.closed_passes, turnaround_s);
+    Polling& closed = closed_sbs.program;
     closed_pass_s = closed.passes.mean_pass_s();
+    CallsPerPass calls = count_calls(prog, sim, yard, dir.path);
+    note("system calls a pass: program %.1f (%s); worker %.1f (%s)", calls.program, calls.program_top.c_str(),
+         calls.worker, calls.worker_top.c_str());
+    sleep_s(0.5);
     double draw = full_draw_bytes(prog, closed.window.out_per_s);
     sleep_s(0.5);
+    if (o.verbose) std::fprintf(stderr, "%s", screen.replay.text().c_str());
 
     note("squelch open, CTCSS, DCS and a DTMF digit in every status");
-    for (const char* c : {"squelch open", "ctcss 88.5", "dcs 023", "dtmf-flood on"}) sim.set(c);
+    for (const char* c : {"squelch open", "ctcss 88.5", "dcs 023", "dtmf-flood on"}) {
+      sim.set(c);
+      yard.sim().set(c);
+    }
+    yard.start("open");
     sleep_s(1.0);
-    Polling open = measure_polling(prog, sim, allocs, trace, o.open_passes, turnaround_s);
+    SideBySide open_sbs =
+        measure_side_by_side(prog, sim, yard, screen, allocs, trace, o.open_passes, turnaround_s);
+    Polling& open = open_sbs.program;
     // Four reads with the squelch closed; signal, CTCSS, DCS and DTMF on top
     // with it open. Anything else means the passes were not the ones meant.
     for (const auto& [p, want] : {std::pair{&closed, 4L}, std::pair{&open, 8L}})
@@ -561,6 +860,24 @@ int run(const Options& o) {
     rows.push_back({"terminal output, squelch open", open.window.out_per_s, "B/s", OUTPUT_GOAL, true, 0});
     rows.push_back({"terminal output, searching", search.out_per_s, "B/s", OUTPUT_GOAL, true, 0});
     rows.push_back({"one full panel draw", draw, "B", NAN, true, 0});
+    rows.push_back(
+        {"CPU program/minimal worker, squelch closed", closed_sbs.cpu_ratio(), "", CPU_RATIO_GOAL, true, 2});
+    rows.push_back(
+        {"CPU program/minimal worker, squelch open", open_sbs.cpu_ratio(), "", CPU_RATIO_GOAL, true, 2});
+    rows.push_back(
+        {"system calls per pass, squelch closed", calls.program, "", CALLS_PER_PASS_GOAL, true, 1});
+    rows.push_back({"  minimal worker", calls.worker, "", NAN, true, 1});
+    rows.push_back({"wake-ups per pass, squelch closed", closed.window.wakes_per_pass, "", NAN, true, 1});
+    rows.push_back({"  minimal worker", closed_sbs.worker.wakes_per_pass, "", NAN, true, 1});
+    rows.push_back({"wake-ups per pass, squelch open", open.window.wakes_per_pass, "", NAN, true, 1});
+    rows.push_back({"  minimal worker", open_sbs.worker.wakes_per_pass, "", NAN, true, 1});
+    for (const auto& [what, p, goal] : {std::tuple{"closed", &closed_sbs, FLOOR_RATIO_CLOSED_GOAL},
+                                        std::tuple{"open", &open_sbs, FLOOR_RATIO_OPEN_GOAL}}) {
+      double floor_per_s = static_cast<double>(p->output.floor.bytes) / p->program.window.seconds;
+      rows.push_back(
+          {std::string("terminal output/changed-cell floor, ") + what, p->floor_ratio(), "", goal, true, 2});
+      rows.push_back({"  floor", floor_per_s, "B/s", NAN, true, 0});
+    }
     rows.push_back({"peak resident size (VmHWM)", static_cast<double>(peak_kb) / 1024, "MB",
                     RSS_GOAL_KB / 1024, true, 2});
     if (allocs) {
@@ -578,9 +895,19 @@ int run(const Options& o) {
     Simulator sim(o.simulator, {"--turnaround", ta});
     Relay relay(sim.pty());
     Program prog(o.program, {{"QUORVIX_COM1", relay.path()}}, o.program_args);
-    reach_control_panel(prog, sim);
+    double key_s = reach_control_panel(prog, sim);
     sim.set("squelch closed");
     sleep_s(1.0);
+    Startup start = measure_startup(relay, prog, key_s, turnaround_s);
+    std::printf("  %-15s %d exchanges, %.1f ms on the line, panel with data after %.1f ms\n", "start-up",
+                start.exchanges, start.line_seconds * 1e3, start.seconds * 1e3);
+    rows.push_back({"start-up/line time of its exchanges", start.ratio(), "", STARTUP_RATIO_GOAL, true, 3});
+    ReplayedOutput screen;
+    Latency shown = measure_pass_to_screen(prog, sim, relay, screen, SCREEN_CHANGES, closed_pass_s, o.seed);
+    std::printf("  %-15s %zu changes, %d never shown\n", "pass to screen", shown.ms.size(), shown.lost);
+    rows.push_back({"pass's last reply to the screen, median", shown.median(), "ms", NAN, true, 2});
+    rows.push_back(
+        {"pass's last reply to the screen, 95th pct.", shown.p95(), "ms", PASS_TO_SCREEN_GOAL_MS, true, 2});
     Latency lat = measure_keys(prog, relay, o.keys, closed_pass_s, o.seed);
     std::printf("  %-15s %zu sent, %d not taken\n", "keys", lat.ms.size(), lat.lost);
     double goal_ms = (closed_pass_s + LATENCY_SLACK_S) * 1e3;
