@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -476,6 +477,7 @@ SideBySide measure_side_by_side(Program& prog, Simulator& sim, Yardstick& yard, 
 
 struct CallsPerPass {
   double program = 0, worker = 0;
+  double program_waits = 0, worker_waits = 0;
   std::string program_top, worker_top;
 };
 
@@ -489,6 +491,8 @@ CallsPerPass count_calls(Program& prog, Simulator& sim, Yardstick& yard, const s
   CallsPerPass c;
   c.program = static_cast<double>(rp.total) / static_cast<double>(p1 - p0);
   c.worker = static_cast<double>(rw.total) / static_cast<double>(w1 - w0);
+  c.program_waits = static_cast<double>(rp.waits) / static_cast<double>(p1 - p0);
+  c.worker_waits = static_cast<double>(rw.waits) / static_cast<double>(w1 - w0);
   c.program_top = rp.top;
   c.worker_top = rw.top;
   return c;
@@ -517,6 +521,7 @@ const Relay::Frame* reply_after(const std::vector<Relay::Frame>& replies, double
 struct Startup {
   double seconds = 0;       // from the key to the panel with the first pass's data
   double line_seconds = 0;  // the line's own time for the exchanges on the way
+  double first_request_s = 0, last_reply_to_panel_s = 0;
   int exchanges = 0;
   double ratio() const { return seconds / line_seconds; }
 };
@@ -544,6 +549,8 @@ Startup measure_startup(Relay& relay, Program& prog, double key_s, double turnar
   for (const Program::Chunk& k : prog.output_chunks())
     if (k.t >= last->last_byte_s) {
       s.seconds = k.t - key_s;
+      s.first_request_s = req[0].first_byte_s - key_s;
+      s.last_reply_to_panel_s = k.t - last->last_byte_s;
       return s;
     }
   throw std::runtime_error("no panel after the first pass");
@@ -645,7 +652,75 @@ bool print_table(const std::vector<Row>& rows) {
   return all;
 }
 
-// The trace and the counter page live here for the run.
+// ---- A farm: many programs at once ----
+
+// One program on its simulator and one worker on its own.
+struct FarmHand {
+  Simulator sim;
+  Yardstick yard;
+  Program prog;
+  ReplayedOutput screen;
+  std::string trace;
+  FarmHand(const Options& o, const std::string& ta, const std::string& trace_file)
+      : sim(o.simulator, {"--turnaround", ta, "--trace", trace_file}),
+        yard(o, ta),
+        prog(o.program, {{"QUORVIX_COM1", sim.pty()}}, o.program_args),
+        trace(trace_file) {}
+};
+
+struct FarmResult {
+  double worst_efficiency = 0, worst_cpu_ratio = 0, worst_floor_ratio = 0, worst_wakes = 0;
+};
+
+// Every instance polls with the squelch closed over the same window; the
+// worst of each figure counts.
+FarmResult run_farm(const Options& o, const std::string& dir, double turnaround_s) {
+  const std::string ta = fmt(o.turnaround_ms, 3);
+  std::vector<std::unique_ptr<FarmHand>> farm;
+  for (int i = 0; i < o.farm; ++i)
+    farm.push_back(std::make_unique<FarmHand>(o, ta, dir + "/trace-" + std::to_string(i) + ".txt"));
+  for (auto& h : farm) {
+    reach_control_panel(h->prog, h->sim);
+    h->sim.set("squelch closed");
+    h->yard.sim().set("squelch closed");
+    h->yard.start("closed");
+  }
+  sleep_s(1.0);
+  std::vector<Sample> a;
+  std::vector<Yardstick::Sample> wa;
+  for (auto& h : farm) {
+    h->screen.feed_until(h->prog, h->prog.output_chunk_count());
+    a.push_back(sample(h->prog, h->sim, nullptr));
+    wa.push_back(h->yard.sample());
+  }
+  int passes = std::max(50, o.closed_passes / 2);
+  double deadline = now_s() + passes * 1.0 + 10;
+  for (size_t i = 0; i < farm.size(); ++i)
+    while (farm[i]->sim.stats().status < a[i].stats.status + static_cast<uint64_t>(passes) + 2) {
+      if (now_s() > deadline || !farm[i]->prog.running())
+        throw std::runtime_error("a farm program stopped polling");
+      sleep_s(0.1);
+    }
+  FarmResult r;
+  for (size_t i = 0; i < farm.size(); ++i) {
+    FarmHand& h = *farm[i];
+    Sample b = sample(h.prog, h.sim, nullptr);
+    WorkerWindow w = worker_window(wa[i], h.yard.sample());
+    Window pw = window_between(a[i], b);
+    ReplayedOutput::Cost out = h.screen.feed_until(h.prog, h.prog.output_chunk_count());
+    Passes p = passes_between(read_trace(h.trace), a[i].stats.status + 2, b.stats.status, turnaround_s);
+    r.worst_efficiency = std::max(r.worst_efficiency, p.efficiency());
+    r.worst_cpu_ratio = std::max(r.worst_cpu_ratio, pw.run_per_s / w.run_per_s);
+    r.worst_floor_ratio =
+        std::max(r.worst_floor_ratio, static_cast<double>(out.bytes) / static_cast<double>(out.floor.bytes));
+    r.worst_wakes = std::max(r.worst_wakes, pw.wakes_per_pass);
+    note("farm %zu: efficiency %.3f, program %.4f s/s, worker %.4f s/s", i, p.efficiency(), pw.run_per_s,
+         w.run_per_s);
+  }
+  return r;
+}
+
+// The traces, counts and the counter page live here for the run.
 struct TempDir {
   std::string path;
   TempDir() {
@@ -654,9 +729,8 @@ struct TempDir {
     if (!mkdtemp(path.data())) throw std::runtime_error("cannot make a temporary directory");
   }
   ~TempDir() {
-    for (const char* name : {"/trace.txt", "/allocations", "/calls-program", "/calls-worker"})
-      unlink((path + name).c_str());
-    rmdir(path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -867,6 +941,8 @@ int run(const Options& o) {
     rows.push_back(
         {"system calls per pass, squelch closed", calls.program, "", CALLS_PER_PASS_GOAL, true, 1});
     rows.push_back({"  minimal worker", calls.worker, "", NAN, true, 1});
+    rows.push_back({"waits per pass (poll calls), squelch closed", calls.program_waits, "", NAN, true, 1});
+    rows.push_back({"  minimal worker", calls.worker_waits, "", NAN, true, 1});
     rows.push_back({"wake-ups per pass, squelch closed", closed.window.wakes_per_pass, "", NAN, true, 1});
     rows.push_back({"  minimal worker", closed_sbs.worker.wakes_per_pass, "", NAN, true, 1});
     rows.push_back({"wake-ups per pass, squelch open", open.window.wakes_per_pass, "", NAN, true, 1});
@@ -899,8 +975,11 @@ int run(const Options& o) {
     sim.set("squelch closed");
     sleep_s(1.0);
     Startup start = measure_startup(relay, prog, key_s, turnaround_s);
-    std::printf("  %-15s %d exchanges, %.1f ms on the line, panel with data after %.1f ms\n", "start-up",
-                start.exchanges, start.line_seconds * 1e3, start.seconds * 1e3);
+    std::printf(
+        "  %-15s %d exchanges, %.1f ms on the line; panel with data after %.1f ms (first request after "
+        "%.1f ms, drawn %.1f ms after the last reply)\n",
+        "start-up", start.exchanges, start.line_seconds * 1e3, start.seconds * 1e3,
+        start.first_request_s * 1e3, start.last_reply_to_panel_s * 1e3);
     rows.push_back({"start-up/line time of its exchanges", start.ratio(), "", STARTUP_RATIO_GOAL, true, 3});
     ReplayedOutput screen;
     Latency shown = measure_pass_to_screen(prog, sim, relay, screen, SCREEN_CHANGES, closed_pass_s, o.seed);
@@ -913,6 +992,16 @@ int run(const Options& o) {
     double goal_ms = (closed_pass_s + LATENCY_SLACK_S) * 1e3;
     rows.push_back({"key to command on the line, median", lat.median(), "ms", NAN, true, 1});
     rows.push_back({"key to command on the line, 95th percentile", lat.p95(), "ms", goal_ms, true, 1});
+  }
+  if (o.farm > 0) {
+    std::printf("run 3: a farm of %d ...\n", o.farm);
+    std::fflush(stdout);
+    FarmResult f = run_farm(o, dir.path, turnaround_s);
+    std::string farm = "farm of " + std::to_string(o.farm) + ", worst: ";
+    rows.push_back({farm + "line efficiency", f.worst_efficiency, "", EFFICIENCY_GOAL, true, 3});
+    rows.push_back({farm + "CPU/worker", f.worst_cpu_ratio, "", CPU_RATIO_GOAL, true, 2});
+    rows.push_back({farm + "output/floor", f.worst_floor_ratio, "", FLOOR_RATIO_CLOSED_GOAL, true, 2});
+    rows.push_back({farm + "wake-ups a pass", f.worst_wakes, "", NAN, true, 1});
   }
   bool all = print_table(rows);
   std::printf("\n%s\n", all ? "every goal met" : "GOALS MISSED");

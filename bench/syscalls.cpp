@@ -79,10 +79,15 @@ SyscallCount::Result SyscallCount::stop() {
     for (std::string w; in >> w;) t.push_back(w);
     if (t.size() < 5 || t[0].find_first_not_of("0123456789.") != std::string::npos) continue;
     long n = std::stol(t[3]);
-    if (t.back() == "total")
+    const std::string& name = t.back();
+    if (name == "total") {
       r.total = n;
-    else
-      calls.push_back({n, t.back()});
+      continue;
+    }
+    calls.push_back({n, name});
+    for (const char* wait :
+         {"poll", "ppoll", "select", "pselect6", "epoll_wait", "epoll_pwait", "epoll_pwait2"})
+      if (name == wait) r.waits += n;
   }
   std::sort(calls.rbegin(), calls.rend());
   for (size_t i = 0; i < calls.size() && i < 5; ++i)

@@ -19,6 +19,7 @@ class SyscallCount {
 
   struct Result {
     long total = 0;
+    long waits = 0;   // poll, ppoll, select and the like: each a return from waiting
     std::string top;  // the most frequent calls, "poll 102, read 104, ..."
   };
   // Detaches and reads the counts.
