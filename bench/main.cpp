@@ -34,6 +34,7 @@
 #include "bench/alloc_counter.h"
 #include "bench/processes.h"
 #include "bench/relay.h"
+#include "bench/rig_client.h"
 #include "bench/screen_replay.h"
 #include "bench/syscalls.h"
 
@@ -56,6 +57,8 @@ constexpr double PASS_TO_SCREEN_GOAL_MS = 2;
 constexpr double SYSCALL_WINDOW_S = 3;
 constexpr int SCREEN_CHANGES = 40;
 constexpr int COLS = 80, ROWS = 25;
+constexpr double NET_ANSWER_GOAL_MS = 2;
+constexpr int NET_QUERIES = 100, NET_SETS = 40;
 
 struct Options {
   std::string program = QVX_BENCH_PROGRAM;
@@ -652,6 +655,76 @@ bool print_table(const std::vector<Row>& rows) {
   return all;
 }
 
+// ---- Options the program may offer ----
+
+// Whether the program's --help names the option.
+bool program_offers(const std::string& program, const std::string& option) {
+  std::string command = "'" + program + "' --help 2>/dev/null";
+  FILE* f = popen(command.c_str(), "r");
+  if (!f) return false;
+  std::string help;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) help.append(buf, n);
+  pclose(f);
+  return help.find(option) != std::string::npos;
+}
+
+// ---- Network control ----
+
+// The set-frequency request 80 E0 05 and the frequency in BCD.
+bool is_set_frequency(const Relay::Frame& f, long hz) {
+  if (f.body.size() != 9 || f.body[0] != 0x80 || f.body[1] != 0xE0 || f.body[2] != 0x05) return false;
+  for (int i = 0; i < 5; ++i) {
+    int pair = static_cast<int>(hz % 100);
+    hz /= 100;
+    if (f.body[3 + static_cast<size_t>(i)] != ((pair / 10) << 4 | pair % 10)) return false;
+  }
+  return true;
+}
+
+// `f` at random moments of the pass, answered from the state.
+Latency measure_get_frequency(RigClient& client, int queries, double pass_s, std::mt19937& rng) {
+  std::uniform_real_distribution<double> pause(0.3 * pass_s, 1.3 * pass_s);
+  Latency lat;
+  for (int i = 0; i < queries; ++i) {
+    sleep_s(pause(rng));
+    double s = 0;
+    try {
+      client.ask("f", 1, &s);
+      lat.ms.push_back(s * 1e3);
+    } catch (const std::exception&) {
+      ++lat.lost;
+      lat.ms.push_back(INFINITY);
+    }
+  }
+  return lat;
+}
+
+// `F` to the first byte of its set-frequency request on the line.
+Latency measure_set_frequency(RigClient& client, Relay& relay, int sets, double pass_s, std::mt19937& rng) {
+  std::uniform_real_distribution<double> pause(0.3 * pass_s, 2.3 * pass_s);
+  Latency lat;
+  for (int i = 0; i < sets; ++i) {
+    long hz = i % 2 ? 146545000 : 146535000;
+    sleep_s(pause(rng));
+    size_t from = relay.frame_count();
+    client.send("F " + std::to_string(hz));
+    double sent = now_s(), seen = -1;
+    try {
+      client.answer(1, 2.0);
+      for (const Relay::Frame& f : relay.frames_since(from))
+        if (is_set_frequency(f, hz)) {
+          seen = f.first_byte_s;
+          break;
+        }
+    } catch (const std::exception&) {
+    }
+    if (seen < 0) ++lat.lost;
+    lat.ms.push_back(seen < 0 ? INFINITY : (seen - sent) * 1e3);
+  }
+  return lat;
+}
+
 // ---- A farm: many programs at once ----
 
 // One program on its simulator and one worker on its own.
@@ -834,6 +907,109 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
+// A client polls the program with the panel on and then headless, beside
+// the timing of single commands.
+void run_network(const Options& o, const std::string& dir, double pass_s, double panel_cpu_s,
+                 std::vector<Row>& rows) {
+  const double turnaround_s = o.turnaround_ms / 1000;
+  const std::string ta = fmt(o.turnaround_ms, 3), trace = dir + "/trace-rigctld.txt";
+  std::mt19937 rng(o.seed);
+  double polled_cpu_s = 0;
+  {
+    std::printf("run: network control ...\n");
+    std::fflush(stdout);
+    Simulator sim(o.simulator, {"--turnaround", ta, "--trace", trace});
+    Relay relay(sim.pty());
+    int port = free_port();
+    std::vector<std::string> args = o.program_args;
+    args.push_back("--rigctld=127.0.0.1:" + std::to_string(port));
+    Program prog(o.program, {{"QUORVIX_COM1", relay.path()}}, args);
+    reach_control_panel(prog, sim);
+    sim.set("squelch closed");
+    sleep_s(1.0);
+    RigClient client(port, 5);
+    Latency get = measure_get_frequency(client, NET_QUERIES, pass_s, rng);
+    Latency set = measure_set_frequency(client, relay, NET_SETS, pass_s, rng);
+    std::printf("  %-15s %zu f and %zu F, %d and %d unanswered\n", "rigctld", get.ms.size(), set.ms.size(),
+                get.lost, set.lost);
+    rows.push_back({"rigctld f answer, median", get.median(), "ms", NAN, true, 2});
+    rows.push_back({"rigctld f answer, 95th percentile", get.p95(), "ms", NET_ANSWER_GOAL_MS, true, 2});
+    rows.push_back({"rigctld F to its frame on the line, median", set.median(), "ms", NAN, true, 1});
+    rows.push_back({"rigctld F to its frame on the line, 95th pct.", set.p95(), "ms",
+                    (pass_s + LATENCY_SLACK_S) * 1e3, true, 1});
+    RigPoller poller(port);
+    sleep_s(1.0);
+    Polling polled = measure_polling(prog, sim, nullptr, trace, o.closed_passes, turnaround_s);
+    polled_cpu_s = polled.window.run_per_s;
+    std::printf("  %-15s %ld f and l STRENGTH pairs answered, %ld failed\n", "client polling",
+                poller.answered(), poller.failed());
+    rows.push_back({"line efficiency, client polls f, l STRENGTH", polled.passes.efficiency(), "",
+                    EFFICIENCY_GOAL, true, 3});
+    rows.push_back({"CPU while a client polls", polled.window.cpu_per_s, "s/s", CPU_GOAL, true, 4});
+    rows.push_back(
+        {"terminal output while a client polls", polled.window.out_per_s, "B/s", OUTPUT_GOAL, true, 0});
+  }
+  {
+    std::printf("run: headless ...\n");
+    std::fflush(stdout);
+    Simulator sim(o.simulator, {"--turnaround", ta});
+    int port = free_port();
+    std::vector<std::string> args = o.program_args;
+    for (std::string a : {std::string("--headless"), "--rigctld=127.0.0.1:" + std::to_string(port),
+                          std::string("--device"), sim.pty()})
+      args.push_back(a);
+    Program prog(o.program, {}, args);
+    sim.set("squelch closed");
+    RigPoller poller(port);
+    sleep_s(1.0);
+    Sample a = sample(prog, sim, nullptr);
+    sleep_s(static_cast<double>(o.closed_passes) * pass_s);
+    Window w = window_between(a, sample(prog, sim, nullptr));
+    if (!prog.running() || w.status_requests == 0)
+      throw std::runtime_error("the headless program did not poll");
+    note("headless %.4f s/s, panel %.4f s/s, both with a client polling; panel alone %.4f s/s", w.run_per_s,
+         polled_cpu_s, panel_cpu_s);
+    rows.push_back({"CPU headless while a client polls", w.run_per_s, "s/s", polled_cpu_s, true, 4});
+  }
+}
+
+// The activity log on, on a lively channel whose transmissions it records.
+void run_log(const Options& o, const std::string& dir, std::vector<Row>& rows) {
+  const double turnaround_s = o.turnaround_ms / 1000;
+  const std::string ta = fmt(o.turnaround_ms, 3), trace = dir + "/trace-log.txt", log = dir + "/activity.csv",
+                    counter_file = dir + "/allocations-log";
+  std::printf("run: activity log ...\n");
+  std::fflush(stdout);
+  CounterPage counter(counter_file);
+  Simulator sim(o.simulator, {"--turnaround", ta, "--trace", trace, "--scenario", "lively"});
+  Env env{{"QUORVIX_COM1", sim.pty()}};
+  if (!o.counter.empty()) {
+    env.push_back({"LD_PRELOAD", o.counter});
+    env.push_back({ALLOC_COUNTER_ENV, counter_file});
+  }
+  std::vector<std::string> args = o.program_args;
+  args.push_back("--log");
+  args.push_back(log);
+  Program prog(o.program, env, args);
+  reach_control_panel(prog, sim);
+  sleep_s(1.0);
+  const CounterPage* allocs = counter.live() ? &counter : nullptr;
+  auto records = [&] {
+    std::ifstream f(log);
+    long n = 0;
+    for (std::string line; std::getline(f, line);) ++n;
+    return n;
+  };
+  long before = records();
+  Polling p = measure_polling(prog, sim, allocs, trace, o.closed_passes, turnaround_s);
+  std::printf("  %-15s %d passes on a lively channel, %ld lines logged meanwhile\n", "activity log",
+              p.passes.passes, records() - before);
+  rows.push_back(
+      {"line efficiency with --log, lively channel", p.passes.efficiency(), "", EFFICIENCY_GOAL, true, 3});
+  rows.push_back({"CPU with --log, lively channel", p.window.cpu_per_s, "s/s", CPU_GOAL, true, 4});
+  if (allocs) rows.push_back({"heap allocations with --log", p.window.allocs_per_pass, "/pass", 0, false, 3});
+}
+
 int run(const Options& o) {
   const double turnaround_s = o.turnaround_ms / 1000;
   const std::string ta = fmt(o.turnaround_ms, 3);
@@ -852,6 +1028,7 @@ int run(const Options& o) {
 
   std::vector<Row> rows;
   double closed_pass_s = 0;
+  double closed_cpu_s = 0;  // the panel's, on a processor a second
   {
     std::printf("run 1: polling and searching ...\n");
     std::fflush(stdout);
@@ -880,6 +1057,7 @@ int run(const Options& o) {
         measure_side_by_side(prog, sim, yard, screen, allocs, trace, o.closed_passes, turnaround_s);
     Polling& closed = closed_sbs.program;
     closed_pass_s = closed.passes.mean_pass_s();
+    closed_cpu_s = closed.window.run_per_s;
     CallsPerPass calls = count_calls(prog, sim, yard, dir.path);
     note("system calls a pass: program %.1f (%s); worker %.1f (%s)", calls.program, calls.program_top.c_str(),
          calls.worker, calls.worker_top.c_str());
@@ -993,6 +1171,8 @@ int run(const Options& o) {
     rows.push_back({"key to command on the line, median", lat.median(), "ms", NAN, true, 1});
     rows.push_back({"key to command on the line, 95th percentile", lat.p95(), "ms", goal_ms, true, 1});
   }
+  if (program_offers(o.program, "--rigctld")) run_network(o, dir.path, closed_pass_s, closed_cpu_s, rows);
+  if (program_offers(o.program, "--log")) run_log(o, dir.path, rows);
   if (o.farm > 0) {
     std::printf("run 3: a farm of %d ...\n", o.farm);
     std::fflush(stdout);
