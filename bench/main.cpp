@@ -6,8 +6,14 @@
 // the squelch open and every decoder to read, and the search with a
 // receiver that no longer answers: pass time against the line's own limit,
 // CPU, terminal output, memory and heap allocations (counted by a library
-// preloaded into the program). Run 2 puts a tap on the line and times keys
-// to the first byte of the command they cause.
+// preloaded into the program). Beside it the minimal line worker polls a
+// simulator of its own, the yardstick for processor time, system calls and
+// wake-ups; the terminal output is replayed to find the cells it changes.
+// Run 2 puts a tap on the line and times the start-up, a pass's values to
+// the screen and keys to the first byte of the command they cause. When the
+// program offers them, further runs measure the network control server
+// (with the panel and headless) and the activity log; --farm runs many
+// programs at once.
 #include <fcntl.h>
 #include <getopt.h>
 #include <sys/mman.h>
@@ -32,16 +38,16 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/line_timing.h"
+#include "bench/polling.h"
 #include "bench/processes.h"
 #include "bench/relay.h"
 #include "bench/rig_client.h"
-#include "bench/screen_replay.h"
-#include "bench/syscalls.h"
+#include "bench/side_by_side.h"
 
 namespace qvx::bench {
 namespace {
 
-constexpr double BYTE_TIME_S = 10.0 / 9600;  // ten bits a byte at 9600 baud
 constexpr double CPU_GOAL = 0.03;
 constexpr double EFFICIENCY_GOAL = 1.05;
 constexpr double OUTPUT_GOAL = 2000;
@@ -54,9 +60,7 @@ constexpr double FLOOR_RATIO_CLOSED_GOAL = 2;
 constexpr double FLOOR_RATIO_OPEN_GOAL = 1.5;
 constexpr double STARTUP_RATIO_GOAL = 1.01;
 constexpr double PASS_TO_SCREEN_GOAL_MS = 2;
-constexpr double SYSCALL_WINDOW_S = 3;
 constexpr int SCREEN_CHANGES = 40;
-constexpr int COLS = 80, ROWS = 25;
 constexpr double NET_ANSWER_GOAL_MS = 2;
 constexpr int NET_QUERIES = 100, NET_SETS = 40;
 
@@ -98,525 +102,6 @@ const char* USAGE =
     "  --program-arg ARG   one more argument for the control program, e.g.\n"
     "                      --program-arg=--log --program-arg=/tmp/log.csv (repeatable)\n"
     "  --verbose           say what is going on\n";
-
-bool verbose = false;
-
-void note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void note(const char* fmt, ...) {
-  if (!verbose) return;
-  va_list ap;
-  va_start(ap, fmt);
-  std::fputs("  .. ", stderr);
-  std::vfprintf(stderr, fmt, ap);
-  std::fputc('\n', stderr);
-  va_end(ap);
-}
-
-// ---- The simulator's trace ----
-
-struct TraceFrame {
-  double t;
-  bool request;    // "->": from the program
-  int wire_bytes;  // with the preamble FE FE and the FD
-  bool status;     // a status request, 80 E0 7F 05
-};
-
-// "0.412 -> 80 E0 7F 05                 read status": the bytes between the
-// preamble and the FD, padded, then two blanks or more and the decoding.
-std::vector<TraceFrame> read_trace(const std::string& path) {
-  std::ifstream f(path);
-  std::vector<TraceFrame> out;
-  std::string line;
-  while (std::getline(f, line)) {
-    char* end = nullptr;
-    double t = std::strtod(line.c_str(), &end);
-    std::string rest(end);
-    bool req = rest.compare(0, 4, " -> ") == 0;
-    if (!req && rest.compare(0, 4, " <- ") != 0) continue;
-    std::string bytes = rest.substr(4, rest.find("  ", 4) - 4);
-    std::istringstream in(bytes);
-    std::vector<std::string> tokens;
-    for (std::string tok; in >> tok;) tokens.push_back(tok);
-    bool status = req && tokens == std::vector<std::string>{"80", "E0", "7F", "05"};
-    out.push_back({t, req, static_cast<int>(tokens.size()) + 3, status});
-  }
-  return out;
-}
-
-struct Passes {
-  int passes = 0;
-  double seconds = 0;      // from the first to the last status request taken
-  double min_seconds = 0;  // the line's own limit for the same frames
-  long bytes = 0;
-  long exchanges = 0;
-  double mean_pass_s() const { return seconds / passes; }
-  double efficiency() const { return seconds / min_seconds; }
-};
-
-// Whole passes between the status requests numbered `first` and `last`
-// (counting from 1 since the simulator started).
-Passes passes_between(const std::vector<TraceFrame>& trace, uint64_t first, uint64_t last,
-                      double turnaround_s) {
-  Passes p;
-  uint64_t seen = 0;
-  bool inside = false;
-  double t0 = 0;
-  for (const TraceFrame& f : trace) {
-    if (f.status && ++seen == first) {
-      inside = true;
-      t0 = f.t;
-    }
-    if (f.status && seen == last) {
-      p.seconds = f.t - t0;
-      p.passes = static_cast<int>(last - first);
-      break;
-    }
-    if (!inside) continue;
-    p.bytes += f.wire_bytes;
-    if (f.request) ++p.exchanges;
-  }
-  if (p.passes <= 0) throw std::runtime_error("the trace lacks the status requests of the measured passes");
-  p.min_seconds =
-      static_cast<double>(p.bytes) * BYTE_TIME_S + static_cast<double>(p.exchanges) * turnaround_s;
-  return p;
-}
-
-// ---- The allocation counter's page ----
-
-class CounterPage {
- public:
-  explicit CounterPage(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ftruncate(fd, ALLOC_COUNTER_FILE_SIZE) != 0)
-      throw std::runtime_error(path + ": cannot create");
-    void* p = mmap(nullptr, ALLOC_COUNTER_FILE_SIZE, PROT_READ, MAP_SHARED, fd, 0);
-    close(fd);
-    if (p == MAP_FAILED) throw std::runtime_error(path + ": cannot map");
-    page_ = static_cast<const AllocCounters*>(p);
-  }
-  ~CounterPage() { munmap(const_cast<AllocCounters*>(page_), ALLOC_COUNTER_FILE_SIZE); }
-  bool live() const { return __atomic_load_n(&page_->magic, __ATOMIC_ACQUIRE) == ALLOC_COUNTER_MAGIC; }
-  uint64_t total() const {
-    AllocCounters c;
-    std::memcpy(&c, page_, sizeof c);
-    return total_allocations(c);
-  }
-
- private:
-  const AllocCounters* page_;
-};
-
-// ---- Steps ----
-
-// Title screen: any key; port dialog: 1. Then the program searches, finds
-// the simulated receiver and polls it. Returns when the 1 was sent.
-double reach_control_panel(Program& prog, Simulator& sim) {
-  if (!prog.wait_output("any key", 10)) throw std::runtime_error("no title screen");
-  prog.send(" ");
-  if (!prog.wait_output("Selection", 10)) throw std::runtime_error("no port dialog");
-  double key_s = now_s();
-  prog.send("1");
-  double deadline = now_s() + 20;
-  while (sim.stats().status < 3) {
-    if (now_s() > deadline || !prog.running())
-      throw std::runtime_error("the program never polled the receiver");
-    sleep_s(0.05);
-  }
-  return key_s;
-}
-
-struct Sample {
-  double t;
-  double cpu;
-  double run;  // on a processor, from schedstat
-  long wakes;  // voluntary context switches
-  uint64_t out;
-  uint64_t allocs;
-  Simulator::Stats stats;
-};
-
-Sample sample(Program& prog, Simulator& sim, const CounterPage* counter) {
-  Sample s;
-  s.stats = sim.stats();
-  s.t = now_s();
-  s.cpu = prog.cpu_seconds();
-  s.run = run_seconds(prog.pid());
-  s.wakes = voluntary_switches(prog.pid());
-  s.out = prog.output_bytes();
-  s.allocs = counter ? counter->total() : 0;
-  return s;
-}
-
-struct Window {
-  double seconds;
-  double cpu_per_s;
-  double run_per_s;
-  double wakes_per_pass;
-  double out_per_s;
-  double allocs_per_s;
-  double allocs_per_pass;
-  uint64_t allocs;
-  uint64_t status_requests;
-};
-
-Window window_between(const Sample& a, const Sample& b) {
-  Window w;
-  w.seconds = b.t - a.t;
-  w.cpu_per_s = (b.cpu - a.cpu) / w.seconds;
-  w.run_per_s = (b.run - a.run) / w.seconds;
-  w.out_per_s = static_cast<double>(b.out - a.out) / w.seconds;
-  w.allocs = b.allocs - a.allocs;
-  w.allocs_per_s = static_cast<double>(w.allocs) / w.seconds;
-  w.status_requests = b.stats.status - a.stats.status;
-  w.allocs_per_pass =
-      w.status_requests ? static_cast<double>(w.allocs) / static_cast<double>(w.status_requests) : 0;
-  w.wakes_per_pass =
-      w.status_requests ? static_cast<double>(b.wakes - a.wakes) / static_cast<double>(w.status_requests) : 0;
-  return w;
-}
-
-struct Polling {
-  Passes passes;
-  Window window;
-};
-
-Polling measure_polling(Program& prog, Simulator& sim, const CounterPage* counter, const std::string& trace,
-                        int passes, double turnaround_s) {
-  Sample a = sample(prog, sim, counter);
-  double deadline = now_s() + passes * 1.0 + 10;
-  Simulator::Stats s = a.stats;
-  while (s.status < a.stats.status + static_cast<uint64_t>(passes) + 2) {
-    if (now_s() > deadline || !prog.running()) throw std::runtime_error("the program stopped polling");
-    sleep_s(0.1);
-    s = sim.stats();
-  }
-  Sample b = sample(prog, sim, counter);
-  Polling p;
-  p.window = window_between(a, b);
-  // Request a+1 may have been on its way when the window opened; whole
-  // passes from a+2 on lie inside it.
-  p.passes = passes_between(read_trace(trace), a.stats.status + 2, b.stats.status, turnaround_s);
-  double stats_bytes =
-      static_cast<double>(b.stats.rx_bytes + b.stats.tx_bytes - a.stats.rx_bytes - a.stats.tx_bytes) /
-      static_cast<double>(p.window.status_requests);
-  note(
-      "%d passes, %.2f ms each, %ld bytes and %ld exchanges a pass (simulator counts %.1f bytes a pass); "
-      "line limit %.2f ms",
-      p.passes.passes, p.passes.mean_pass_s() * 1e3, p.passes.bytes / p.passes.passes,
-      p.passes.exchanges / p.passes.passes, stats_bytes, p.passes.min_seconds / p.passes.passes * 1e3);
-  return p;
-}
-
-// Full repaint after a change of size: the bytes of the burst, less what
-// the steady state would have written in the same time.
-double full_draw_bytes(Program& prog, double steady_per_s) {
-  prog.resize(80, 26);
-  sleep_s(0.5);
-  uint64_t before = prog.output_bytes();
-  double t0 = now_s();
-  prog.resize(80, 25);
-  sleep_s(0.3);
-  double elapsed = now_s() - t0;
-  return static_cast<double>(prog.output_bytes() - before) - steady_per_s * elapsed;
-}
-
-struct Latency {
-  std::vector<double> ms;
-  int lost = 0;
-  double median() const { return quantile(0.5); }
-  double p95() const { return quantile(0.95); }
-  double quantile(double q) const {
-    if (ms.empty()) return NAN;
-    std::vector<double> v = ms;
-    std::sort(v.begin(), v.end());
-    // Nearest rank: the smallest value that at least q of all keys reach.
-    size_t rank = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())));
-    return v[rank > 0 ? rank - 1 : 0];
-  }
-};
-
-bool is_mode_command(const Relay::Frame& f, uint8_t mode) {
-  return f.body.size() == 5 && f.body[0] == 0x80 && f.body[1] == 0xE0 && f.body[2] == 0x06 &&
-         f.body[3] == mode;
-}
-
-// Waits for the program to send the mode command `mode` after `since`;
-// the time of its first byte, or a negative number.
-double wait_mode_command(Relay& relay, size_t from, uint8_t mode, double timeout_s) {
-  double deadline = now_s() + timeout_s;
-  while (now_s() < deadline) {
-    for (const Relay::Frame& f : relay.frames_since(from))
-      if (is_mode_command(f, mode)) return f.first_byte_s;
-    sleep_s(0.001);
-  }
-  return -1;
-}
-
-// W (wide FM, 06 06) and N (narrow FM, 06 05) in turn, so that every key
-// changes the mode and sends, each at a random moment of the pass.
-Latency measure_keys(Program& prog, Relay& relay, int keys, double pass_s, unsigned seed) {
-  constexpr uint8_t WFM = 0x06, NFM = 0x05;
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> pause(0.3 * pass_s, 2.3 * pass_s);
-  // Start from NFM whatever the receiver's mode was.
-  prog.send("W");
-  sleep_s(0.5);
-  prog.send("N");
-  sleep_s(0.5);
-  Latency lat;
-  bool wide = true;
-  for (int i = 0; i < keys; ++i) {
-    sleep_s(pause(rng));
-    size_t from = relay.frame_count();
-    double sent = now_s();
-    prog.send(wide ? "W" : "N");
-    double seen = wait_mode_command(relay, from, wide ? WFM : NFM, 2.0);
-    if (seen < 0) {
-      // Not taken: it counts as never arriving, and the other mode is now
-      // the one that differs.
-      ++lat.lost;
-      lat.ms.push_back(INFINITY);
-    } else {
-      lat.ms.push_back((seen - sent) * 1e3);
-    }
-    wide = !wide;
-  }
-  return lat;
-}
-
-// ---- The minimal worker beside the program ----
-
-// The worker on a simulator of its own, started afresh for each kind of
-// pass. The program and the worker run at the same time, so that both see
-// the same machine.
-class Yardstick {
- public:
-  Yardstick(const Options& o, const std::string& turnaround)
-      : sim_(o.simulator, {"--turnaround", turnaround}), path_(o.worker) {}
-  Simulator& sim() { return sim_; }
-  pid_t pid() const { return worker_->pid(); }
-  void start(const char* pass) {
-    worker_.reset();
-    worker_ = std::make_unique<Process>(path_, std::vector<std::string>{sim_.pty(), pass});
-  }
-  struct Sample {
-    double t, run;
-    long wakes;
-    uint64_t status;
-  };
-  Sample sample() { return {now_s(), run_seconds(pid()), voluntary_switches(pid()), sim_.stats().status}; }
-
- private:
-  Simulator sim_;
-  std::string path_;
-  std::unique_ptr<Process> worker_;
-};
-
-struct WorkerWindow {
-  double run_per_s = 0;
-  double wakes_per_pass = 0;
-  double passes_per_s = 0;
-};
-
-WorkerWindow worker_window(const Yardstick::Sample& a, const Yardstick::Sample& b) {
-  WorkerWindow w;
-  double seconds = b.t - a.t;
-  double passes = static_cast<double>(b.status - a.status);
-  w.run_per_s = (b.run - a.run) / seconds;
-  w.wakes_per_pass = static_cast<double>(b.wakes - a.wakes) / passes;
-  w.passes_per_s = passes / seconds;
-  return w;
-}
-
-// The program's output replayed as it came, up to a chunk.
-struct ReplayedOutput {
-  Replay replay{COLS, ROWS};
-  size_t fed = 0;
-  struct Cost {
-    Replay::Change floor;
-    uint64_t bytes = 0;  // what the program wrote meanwhile
-  };
-  Cost feed_until(Program& prog, size_t end) {
-    Cost c;
-    for (const Program::Chunk& k : prog.output_chunks(fed)) {
-      if (fed == end) break;
-      Replay::Change ch = replay.feed(k.bytes);
-      c.floor.cells += ch.cells;
-      c.floor.bytes += ch.bytes;
-      c.bytes += k.bytes.size();
-      ++fed;
-    }
-    return c;
-  }
-};
-
-struct SideBySide {
-  Polling program;
-  WorkerWindow worker;
-  ReplayedOutput::Cost output;
-  double cpu_ratio() const { return program.window.run_per_s / worker.run_per_s; }
-  double floor_ratio() const {
-    return static_cast<double>(output.bytes) / static_cast<double>(output.floor.bytes);
-  }
-};
-
-SideBySide measure_side_by_side(Program& prog, Simulator& sim, Yardstick& yard, ReplayedOutput& screen,
-                                const CounterPage* counter, const std::string& trace, int passes,
-                                double turnaround_s) {
-  SideBySide s;
-  screen.feed_until(prog, prog.output_chunk_count());
-  Yardstick::Sample a = yard.sample();
-  s.program = measure_polling(prog, sim, counter, trace, passes, turnaround_s);
-  Yardstick::Sample b = yard.sample();
-  s.output = screen.feed_until(prog, prog.output_chunk_count());
-  s.worker = worker_window(a, b);
-  note("program %.4f s/s, %.1f wake-ups a pass; worker %.4f s/s, %.1f wake-ups a pass, %.1f passes/s",
-       s.program.window.run_per_s, s.program.window.wakes_per_pass, s.worker.run_per_s,
-       s.worker.wakes_per_pass, s.worker.passes_per_s);
-  note("terminal: %llu bytes for %ld changed cells, floor %ld bytes",
-       static_cast<unsigned long long>(s.output.bytes), s.output.floor.cells, s.output.floor.bytes);
-  return s;
-}
-
-struct CallsPerPass {
-  double program = 0, worker = 0;
-  double program_waits = 0, worker_waits = 0;
-  std::string program_top, worker_top;
-};
-
-// Both processes under strace at once for a few seconds.
-CallsPerPass count_calls(Program& prog, Simulator& sim, Yardstick& yard, const std::string& dir) {
-  SyscallCount p(prog.pid(), dir + "/calls-program"), w(yard.pid(), dir + "/calls-worker");
-  uint64_t p0 = sim.stats().status, w0 = yard.sim().stats().status;
-  sleep_s(SYSCALL_WINDOW_S);
-  uint64_t p1 = sim.stats().status, w1 = yard.sim().stats().status;
-  SyscallCount::Result rp = p.stop(), rw = w.stop();
-  CallsPerPass c;
-  c.program = static_cast<double>(rp.total) / static_cast<double>(p1 - p0);
-  c.worker = static_cast<double>(rw.total) / static_cast<double>(w1 - w0);
-  c.program_waits = static_cast<double>(rp.waits) / static_cast<double>(p1 - p0);
-  c.worker_waits = static_cast<double>(rw.waits) / static_cast<double>(w1 - w0);
-  c.program_top = rp.top;
-  c.worker_top = rw.top;
-  return c;
-}
-
-// ---- Start-up and pass to screen, through the line tap ----
-
-// A request to the receiver: 80 E0, the command bytes, FD.
-bool is_request(const Relay::Frame& f, std::initializer_list<uint8_t> command) {
-  std::vector<uint8_t> want{0x80, 0xE0};
-  want.insert(want.end(), command);
-  want.push_back(0xFD);
-  return f.body == want;
-}
-
-const std::initializer_list<uint8_t> STATUS{0x7F, 0x05}, FREQUENCY{0x03}, VOLUME{0x7F, 0x14},
-    SQUELCH{0x7F, 0x16};
-
-// The first reply that ends after `t`.
-const Relay::Frame* reply_after(const std::vector<Relay::Frame>& replies, double t) {
-  for (const Relay::Frame& r : replies)
-    if (r.last_byte_s > t) return &r;
-  return nullptr;
-}
-
-struct Startup {
-  double seconds = 0;       // from the key to the panel with the first pass's data
-  double line_seconds = 0;  // the line's own time for the exchanges on the way
-  double first_request_s = 0, last_reply_to_panel_s = 0;
-  int exchanges = 0;
-  double ratio() const { return seconds / line_seconds; }
-};
-
-// From the key in the port dialog to the first output after the first
-// whole polling pass (status, frequency, volume, squelch in a row): the
-// panel with data. The line time counts every exchange on the way, bytes
-// at 9600 baud plus the receiver's turnaround.
-Startup measure_startup(Relay& relay, Program& prog, double key_s, double turnaround_s) {
-  std::vector<Relay::Frame> req = relay.frames_since(0), rep = relay.replies_since(0);
-  size_t i = 0;
-  while (i + 3 < req.size() && !(is_request(req[i], STATUS) && is_request(req[i + 1], FREQUENCY) &&
-                                 is_request(req[i + 2], VOLUME) && is_request(req[i + 3], SQUELCH)))
-    ++i;
-  if (i + 3 >= req.size()) throw std::runtime_error("no whole polling pass after the start");
-  const Relay::Frame* last = reply_after(rep, req[i + 3].first_byte_s);
-  if (!last) throw std::runtime_error("the first pass's last request had no reply");
-  long bytes = 0;
-  Startup s;
-  for (size_t k = 0; k <= i + 3; ++k) bytes += static_cast<long>(req[k].body.size()) + 2;
-  for (const Relay::Frame& r : rep)
-    if (r.last_byte_s <= last->last_byte_s) bytes += static_cast<long>(r.body.size()) + 2;
-  s.exchanges = static_cast<int>(i + 4);
-  s.line_seconds = static_cast<double>(bytes) * BYTE_TIME_S + s.exchanges * turnaround_s;
-  for (const Program::Chunk& k : prog.output_chunks())
-    if (k.t >= last->last_byte_s) {
-      s.seconds = k.t - key_s;
-      s.first_request_s = req[0].first_byte_s - key_s;
-      s.last_reply_to_panel_s = k.t - last->last_byte_s;
-      return s;
-    }
-  throw std::runtime_error("no panel after the first pass");
-}
-
-// The frequency reply E0 80 03 and five bytes of BCD, least significant
-// pair first, as the receiver sends it.
-bool is_frequency_reply(const Relay::Frame& f, long hz) {
-  if (f.body.size() != 9 || f.body[0] != 0xE0 || f.body[1] != 0x80 || f.body[2] != 0x03) return false;
-  for (int i = 0; i < 5; ++i) {
-    int pair = static_cast<int>(hz % 100);
-    hz /= 100;
-    if (f.body[3 + static_cast<size_t>(i)] != ((pair / 10) << 4 | pair % 10)) return false;
-  }
-  return true;
-}
-
-// The front panel tunes the receiver to another frequency at a random
-// moment; the program reads it in its next pass. Timed from the last reply
-// byte of that pass to the output after which the panel shows it.
-Latency measure_pass_to_screen(Program& prog, Simulator& sim, Relay& relay, ReplayedOutput& screen,
-                               int changes, double pass_s, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> pause(2 * pass_s, 4 * pass_s);
-  Latency lat;
-  for (int i = 0; i < changes; ++i) {
-    long hz = i % 2 ? 146545000 : 146535000;
-    std::string shown = i % 2 ? "146.545" : "146.535";
-    sleep_s(pause(rng));
-    screen.feed_until(prog, prog.output_chunk_count());
-    size_t replies_from = relay.replies_since(0).size();
-    sim.set("frequency " + std::to_string(hz));
-    double deadline = now_s() + 2, pass_end = -1;
-    while (pass_end < 0 && now_s() < deadline) {
-      sleep_s(0.005);
-      std::vector<Relay::Frame> rep = relay.replies_since(replies_from);
-      for (size_t k = 0; k < rep.size() && pass_end < 0; ++k)
-        if (is_frequency_reply(rep[k], hz))
-          for (size_t m = k + 1; m < rep.size() && pass_end < 0; ++m)
-            if (rep[m].body.size() == 6 && rep[m].body[2] == 0x7F && rep[m].body[3] == 0x16)
-              pass_end = rep[m].last_byte_s;
-    }
-    double seen = -1;
-    while (seen < 0 && now_s() < deadline) {
-      for (const Program::Chunk& k : prog.output_chunks(screen.fed)) {
-        screen.replay.feed(k.bytes);
-        ++screen.fed;
-        if (screen.replay.text().find(shown) != std::string::npos) {
-          seen = k.t;
-          break;
-        }
-      }
-      sleep_s(0.005);
-    }
-    if (pass_end < 0 || seen < 0) {
-      ++lat.lost;
-      lat.ms.push_back(INFINITY);
-    } else {
-      lat.ms.push_back((seen - pass_end) * 1e3);
-    }
-  }
-  return lat;
-}
 
 // ---- The table ----
 
@@ -669,62 +154,6 @@ bool program_offers(const std::string& program, const std::string& option) {
   return help.find(option) != std::string::npos;
 }
 
-// ---- Network control ----
-
-// The set-frequency request 80 E0 05 and the frequency in BCD.
-bool is_set_frequency(const Relay::Frame& f, long hz) {
-  if (f.body.size() != 9 || f.body[0] != 0x80 || f.body[1] != 0xE0 || f.body[2] != 0x05) return false;
-  for (int i = 0; i < 5; ++i) {
-    int pair = static_cast<int>(hz % 100);
-    hz /= 100;
-    if (f.body[3 + static_cast<size_t>(i)] != ((pair / 10) << 4 | pair % 10)) return false;
-  }
-  return true;
-}
-
-// `f` at random moments of the pass, answered from the state.
-Latency measure_get_frequency(RigClient& client, int queries, double pass_s, std::mt19937& rng) {
-  std::uniform_real_distribution<double> pause(0.3 * pass_s, 1.3 * pass_s);
-  Latency lat;
-  for (int i = 0; i < queries; ++i) {
-    sleep_s(pause(rng));
-    double s = 0;
-    try {
-      client.ask("f", 1, &s);
-      lat.ms.push_back(s * 1e3);
-    } catch (const std::exception&) {
-      ++lat.lost;
-      lat.ms.push_back(INFINITY);
-    }
-  }
-  return lat;
-}
-
-// `F` to the first byte of its set-frequency request on the line.
-Latency measure_set_frequency(RigClient& client, Relay& relay, int sets, double pass_s, std::mt19937& rng) {
-  std::uniform_real_distribution<double> pause(0.3 * pass_s, 2.3 * pass_s);
-  Latency lat;
-  for (int i = 0; i < sets; ++i) {
-    long hz = i % 2 ? 146545000 : 146535000;
-    sleep_s(pause(rng));
-    size_t from = relay.frame_count();
-    client.send("F " + std::to_string(hz));
-    double sent = now_s(), seen = -1;
-    try {
-      client.answer(1, 2.0);
-      for (const Relay::Frame& f : relay.frames_since(from))
-        if (is_set_frequency(f, hz)) {
-          seen = f.first_byte_s;
-          break;
-        }
-    } catch (const std::exception&) {
-    }
-    if (seen < 0) ++lat.lost;
-    lat.ms.push_back(seen < 0 ? INFINITY : (seen - sent) * 1e3);
-  }
-  return lat;
-}
-
 // ---- A farm: many programs at once ----
 
 // One program on its simulator and one worker on its own.
@@ -736,7 +165,7 @@ struct FarmHand {
   std::string trace;
   FarmHand(const Options& o, const std::string& ta, const std::string& trace_file)
       : sim(o.simulator, {"--turnaround", ta, "--trace", trace_file}),
-        yard(o, ta),
+        yard(o.simulator, o.worker, ta),
         prog(o.program, {{"QUORVIX_COM1", sim.pty()}}, o.program_args),
         trace(trace_file) {}
 };
@@ -1034,7 +463,7 @@ int run(const Options& o) {
     std::fflush(stdout);
     CounterPage counter(counter_file);
     Simulator sim(o.simulator, {"--turnaround", ta, "--trace", trace});
-    Yardstick yard(o, ta);
+    Yardstick yard(o.simulator, o.worker, ta);
     Env env{{"QUORVIX_COM1", sim.pty()}};
     if (!o.counter.empty()) {
       env.push_back({"LD_PRELOAD", o.counter});

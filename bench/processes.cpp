@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -57,6 +58,10 @@ long status_kb(pid_t pid, const char* key) {
       return std::strtol(line.c_str() + n + 1, nullptr, 10);
   return -1;
 }
+
+// In the child before exec: strace, a sibling and not a parent, may attach
+// where the kernel restricts ptrace to ancestors (Yama).
+void let_strace_attach() { prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0); }
 
 }  // namespace
 
@@ -160,6 +165,7 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
     e2e::prepare_child();
+    let_strace_attach();
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
@@ -190,6 +196,7 @@ Program::Program(const std::string& path, const Env& env, const std::vector<std:
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
     e2e::prepare_child();
+    let_strace_attach();
     close(master_);
     if (login_tty(slave) != 0) _exit(126);
     execve(argp[0], argp.data(), envp.data());

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev)
 [ "${QVX_WITH_FUZZ:-0}" = 1 ] && packages+=(clang libclang-rt-dev)
 [ "${QVX_WITH_PACKAGE:-0}" = 1 ] && packages+=(dpkg-dev lintian)
+# The benchmark counts the program's system calls with strace.
+[ "${QVX_WITH_BENCH:-0}" = 1 ] && packages+=(strace)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,101 @@
+// The program and the minimal line worker polling side by side, each on a
+// simulator of its own: their processor time, wake-ups and system calls a
+// pass, and the program's terminal output against the least that draws
+// the cells it changes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/polling.h"
+#include "bench/processes.h"
+#include "bench/screen_replay.h"
+
+namespace qvx::bench {
+
+constexpr int COLS = 80, ROWS = 25;  // the program's terminal
+
+// The worker on a simulator of its own, started afresh for each kind of
+// pass. The program and the worker run at the same time, so that both see
+// the same machine.
+class Yardstick {
+ public:
+  Yardstick(const std::string& simulator, const std::string& worker, const std::string& turnaround)
+      : sim_(simulator, {"--turnaround", turnaround}), path_(worker) {}
+  Simulator& sim() { return sim_; }
+  pid_t pid() const { return worker_->pid(); }
+  void start(const char* pass) {
+    worker_.reset();
+    worker_ = std::make_unique<Process>(path_, std::vector<std::string>{sim_.pty(), pass});
+  }
+  struct Sample {
+    double t, run;
+    long wakes;
+    uint64_t status;
+  };
+  Sample sample() { return {now_s(), run_seconds(pid()), voluntary_switches(pid()), sim_.stats().status}; }
+
+ private:
+  Simulator sim_;
+  std::string path_;
+  std::unique_ptr<Process> worker_;
+};
+
+struct WorkerWindow {
+  double run_per_s = 0;
+  double wakes_per_pass = 0;
+  double passes_per_s = 0;
+};
+
+WorkerWindow worker_window(const Yardstick::Sample& a, const Yardstick::Sample& b);
+
+// The program's output replayed as it came, up to a chunk.
+struct ReplayedOutput {
+  Replay replay{COLS, ROWS};
+  size_t fed = 0;
+  struct Cost {
+    Replay::Change floor;
+    uint64_t bytes = 0;  // what the program wrote meanwhile
+  };
+  Cost feed_until(Program& prog, size_t end) {
+    Cost c;
+    for (const Program::Chunk& k : prog.output_chunks(fed)) {
+      if (fed == end) break;
+      Replay::Change ch = replay.feed(k.bytes);
+      c.floor.cells += ch.cells;
+      c.floor.bytes += ch.bytes;
+      c.bytes += k.bytes.size();
+      ++fed;
+    }
+    return c;
+  }
+};
+
+struct SideBySide {
+  Polling program;
+  WorkerWindow worker;
+  ReplayedOutput::Cost output;
+  double cpu_ratio() const { return program.window.run_per_s / worker.run_per_s; }
+  double floor_ratio() const {
+    return static_cast<double>(output.bytes) / static_cast<double>(output.floor.bytes);
+  }
+};
+
+SideBySide measure_side_by_side(Program& prog, Simulator& sim, Yardstick& yard, ReplayedOutput& screen,
+                                const CounterPage* counter, const std::string& trace, int passes,
+                                double turnaround_s);
+
+struct CallsPerPass {
+  double program = 0, worker = 0;
+  double program_waits = 0, worker_waits = 0;
+  std::string program_top, worker_top;
+};
+
+// Both processes under strace at once for a few seconds.
+CallsPerPass count_calls(Program& prog, Simulator& sim, Yardstick& yard, const std::string& dir);
+
+}  // namespace qvx::bench
