@@ -45,6 +45,9 @@ int cursor_row();
 // Bumped on every change of a cell or of the cursor visibility, so that the
 // renderer can tell cheaply whether anything is to be drawn.
 uint32_t console_generation();
+// The generation of the latest change to a cell of `row`, so that the
+// renderer looks only at rows that changed.
+uint32_t console_row_generation(int row);
 // Back to power-on state (blank, full window, light grey on black).
 void console_reset();
 
