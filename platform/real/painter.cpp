@@ -75,6 +75,8 @@ void Painter::configure(const TermCaps& caps, ColourDepth depth, bool utf8) {
   depth_ = depth;
   utf8_ = utf8;
   repaint_ = true;
+  for (auto& row : drawn_us_)
+    for (int64_t& t : row) t = NEVER_DRAWN;
 }
 
 void Painter::resize(int rows, int cols) {
@@ -146,8 +148,6 @@ void Painter::repaint(Output& out) {
   at_row_ = at_col_ = -1;
   for (auto& row : shadow_)
     for (uint32_t& v : row) v = UNKNOWN;
-  for (auto& row : drawn_us_)
-    for (int64_t& t : row) t = NEVER_DRAWN;
   unfinished_ = ALL_ROWS;
   held_rows_ = 0;
   held_due_us_ = INT64_MAX;
@@ -206,8 +206,9 @@ int Painter::draw_row(Output& out, int row, int64_t now_us, int64_t hold_us) {
     }
     if (out.room() < CELL_MAX) return -1;
     draw_cell(out, row, col, v);
+    // A repaint is no change of the cell's value: it starts no hold.
+    if (shadow_[row][col] != UNKNOWN) drawn_us_[row][col] = now_us;
     shadow_[row][col] = v;
-    drawn_us_[row][col] = now_us;
   }
   return held;
 }
@@ -259,9 +260,31 @@ void Painter::put_glyph(Output& out, uint8_t code) {
   out.put_char(f.ch);
 }
 
+// The shortest of the moves the terminal has: within the row one step, n
+// steps or to the column, else the full address. Backspace to the cell
+// just drawn is what keeps a spinner's turn at two bytes.
 void Painter::move_to(Output& out, int trow, int tcol) {
   if (trow == at_row_ && tcol == at_col_) return;
-  out.put(tiparm(caps_->cup, trow, tcol));
+  char best[64];
+  size_t best_len = copy_cap(tiparm(caps_->cup, trow, tcol), best, sizeof best);
+  auto consider = [&](const char* cap, bool with_param, int param) {
+    if (!*cap) return;
+    char move[64];
+    size_t n = copy_cap(with_param ? tiparm(cap, param) : cap, move, sizeof move);
+    if (n && n < best_len) {
+      std::memcpy(best, move, n);
+      best_len = n;
+    }
+  };
+  if (trow == at_row_ && at_col_ >= 0) {
+    int steps = tcol - at_col_;
+    consider(caps_->hpa, true, tcol);
+    if (steps > 0) consider(caps_->cuf, true, steps);
+    if (steps < 0) consider(caps_->cub, true, -steps);
+    if (steps == 1) consider(caps_->cuf1, false, 0);
+    if (steps == -1) consider(caps_->cub1, false, 0);
+  }
+  for (size_t i = 0; i < best_len; ++i) out.put_char(best[i]);
   at_row_ = trow;
   at_col_ = tcol;
 }

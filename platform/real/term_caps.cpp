@@ -55,6 +55,11 @@ bool caps_load(const char* type, int fd, TermCaps& c, char* why, size_t why_size
     std::snprintf(why, why_size, "terminal type TERM=%s cannot address the cursor", type);
     return false;
   }
+  c.hpa = string_cap("hpa");
+  c.cub = string_cap("cub");
+  c.cuf = string_cap("cuf");
+  c.cub1 = string_cap("cub1");
+  c.cuf1 = string_cap("cuf1");
   c.clear = string_cap("clear");
   c.sgr0 = string_cap("sgr0");
   c.bold = string_cap("bold");

@@ -10,6 +10,12 @@ namespace qvx::real {
 
 struct TermCaps {
   const char* cup = "";  // cursor address: row, column from 0
+  // Shorter moves within a row: to a column, n columns, one column.
+  const char* hpa = "";
+  const char* cub = "";
+  const char* cuf = "";
+  const char* cub1 = "";
+  const char* cuf1 = "";
   const char* clear = "";
   const char* sgr0 = "";  // every attribute off
   const char* bold = "";
