@@ -110,7 +110,7 @@ void Painter::leave(Output& out) {
 int64_t Painter::due_us() const {
   if (repaint_ || !same_overlay(wanted_, shown_)) return 0;
   if (too_small()) return INT64_MAX;
-  if (unfinished_) return 0;
+  if (unfinished_ || cursor_moved()) return 0;
   for (int r = 0; r < shown_rows_; ++r)
     if (seen_generation_[r] != console_row_generation(r + 1)) return 0;
   return held_due_us_;
@@ -318,9 +318,17 @@ void Painter::set_acs(Output& out, bool on) {
   acs_ = on;
 }
 
+bool Painter::cursor_moved() const {
+  bool on = cursor_visible() && cursor_row() <= shown_rows_;
+  if (on != (cursor_shown_ == 1)) return true;
+  return on && (cursor_row() != cursor_at_row_ || cursor_col() != cursor_at_col_);
+}
+
 void Painter::place_cursor(Output& out) {
   int row = cursor_row() - 1, col = cursor_col() - 1;
   bool on = cursor_visible() && row < shown_rows_;
+  cursor_at_row_ = row + 1;
+  cursor_at_col_ = col + 1;
   if (on) {
     move_to(out, row + row_off_, col + col_off_);
     if (cursor_shown_ != 1) out.put(caps_->cnorm);

@@ -94,6 +94,7 @@ class Painter {
   void set_acs(Output& out, bool on);
   void put_glyph(Output& out, uint8_t code);
   void place_cursor(Output& out);
+  bool cursor_moved() const;
   void take_overlay();
 
   const TermCaps* caps_ = nullptr;
@@ -110,6 +111,7 @@ class Painter {
   int acs_ = -1;                   // line-drawing set: 1 on, 0 off, -1 unknown
   int at_row_ = -1, at_col_ = -1;  // terminal's cursor, -1 unknown
   int cursor_shown_ = -1;
+  int cursor_at_row_ = -1, cursor_at_col_ = -1;  // console position it was placed at
   uint32_t shadow_[SCREEN_ROWS][SCREEN_COLS];
   int64_t drawn_us_[SCREEN_ROWS][SCREEN_COLS];
   uint32_t seen_generation_[SCREEN_ROWS] = {};

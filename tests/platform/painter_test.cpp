@@ -298,6 +298,7 @@ TEST_P(PainterTest, OverlayCoversItsCellsAndGivesThemBack) {
 TEST_P(PainterTest, SizesCentreTheConsoleLeaveOutRowTwentyFiveOrAskForRoom) {
   draw_frame();
   put(5, 24, 15, 0, "status row");
+  painter->set_overlay(OverlayLine{11, 3, 12, 0x4F, "device gone"});
   frame();
   struct Size {
     int rows, cols;
@@ -319,11 +320,26 @@ TEST_P(PainterTest, SizesCentreTheConsoleLeaveOutRowTwentyFiveOrAskForRoom) {
     }
     EXPECT_EQ(painter->row_offset(), s.row_off) << size;
     EXPECT_EQ(painter->col_offset(), s.col_off) << size;
-    EXPECT_TRUE(console_shown()) << size;
+    EXPECT_TRUE(console_shown("device gone ", 11, 3, 0x4F)) << size;
     if (s.col_off) {
       EXPECT_EQ(cell(s.row_off, s.col_off - 1).chars[0], 0u) << size << ": margin blank";
     }
   }
+}
+
+TEST_P(PainterTest, CursorFollowsTheConsoleWithNoCellChanged) {
+  open_terminal(30, 100);
+  _setcursortype(0);
+  frame();
+  _setcursortype(2);
+  gotoxy(9, 13);
+  EXPECT_EQ(painter->due_us(), 0) << "a moved cursor is something to draw";
+  frame();
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+  EXPECT_EQ(pos.row, 12 + 2);
+  EXPECT_EQ(pos.col, 8 + 10);
+  EXPECT_EQ(painter->due_us(), INT64_MAX);
 }
 
 TEST_P(PainterTest, CellInThePenInForceCostsACursorMoveAndItsCharacter) {
