@@ -3,7 +3,7 @@
 // The control program was written for a PC text console, the BIOS keyboard
 // service, the 18.2 Hz tick clock and an 8250 UART reached by port I/O. These
 // declarations give the rest of the program exactly those services. Two faces
-// implement them: platform/real (ncursesw terminal, termios serial device,
+// implement them: platform/real (terminal over terminfo, termios serial device,
 // monotonic clock) and platform/fake (inspectable doubles for the tests).
 // The console itself (platform/console.cpp) is shared by both faces: it is a
 // plain 80x25 cell buffer; the real face only puts it on the terminal.
@@ -104,7 +104,7 @@ void overlay_line(int row, int col, int width, const char* text, int attr);
 const char* device_notice();
 
 // ---- Program start and end (real face only does anything) ----
-// Takes over the terminal: locale, signal handlers, ncursesw, alternate
+// Takes over the terminal: locale, signal handlers, terminal modes, alternate
 // screen. Output to the console before this is kept and shown afterwards.
 void platform_start();
 // Gives the terminal back as it was found. Safe to call more than once.

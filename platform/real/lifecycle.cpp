@@ -1,4 +1,4 @@
-// Taking the terminal and giving it back: locale, signals, ncursesw.
+// Taking the terminal and giving it back: locale, signals, the terminal.
 //
 // Signal handlers only raise flags; the poll entry points (bioskey, getch,
 // inportb) act on them through service(), outside any handler. A crash
@@ -148,7 +148,7 @@ void platform_start() {
   if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
   keyboard_configure(escape_delay_ms(), std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
   std::signal(SIGPIPE, SIG_IGN);
-  // Ours before ncurses starts, so that it leaves these signals to us.
+  // Ours before the terminal is taken, so that no way out leaves it raw.
   for (int sig : QUIT_SIGNALS) install(sig, on_quit);
   install(SIGWINCH, on_winch);
   install(SIGTSTP, on_tstp);
