@@ -107,18 +107,25 @@ void Painter::leave(Output& out) {
   at_row_ = at_col_ = -1;
 }
 
+// Cheap, for it is asked on every poll: the console's generation tells
+// whether anything changed since the last frame.
 int64_t Painter::due_us() const {
-  if (repaint_ || !same_overlay(wanted_, shown_)) return 0;
-  if (too_small()) return INT64_MAX;
-  if (unfinished_ || cursor_moved()) return 0;
-  for (int r = 0; r < shown_rows_; ++r)
-    if (seen_generation_[r] != console_row_generation(r + 1)) return 0;
+  if (repaint_) return 0;
+  if (too_small()) return INT64_MAX;  // the notice stands until the next resize
+  if (overlay_changed_ || unfinished_ || console_generation() != frame_generation_) return 0;
   return held_due_us_;
+}
+
+void Painter::set_overlay(const OverlayLine& o) {
+  if (same_overlay(o, wanted_)) return;
+  wanted_ = o;
+  overlay_changed_ = true;
 }
 
 void Painter::frame(Output& out, int64_t now_us, int64_t hold_us) {
   if (repaint_) repaint(out);
   if (too_small()) return;
+  frame_generation_ = console_generation();
   take_overlay();
   uint32_t recheck = held_rows_ | unfinished_;
   held_rows_ = unfinished_ = 0;
@@ -152,6 +159,7 @@ void Painter::repaint(Output& out) {
   held_rows_ = 0;
   held_due_us_ = INT64_MAX;
   shown_ = OverlayLine{};
+  overlay_changed_ = true;  // the overlay drawn again too
   if (too_small()) enlarge_notice(out);
 }
 
@@ -173,6 +181,7 @@ void Painter::enlarge_notice(Output& out) {
 
 // The overlay's old and new rows are drawn again.
 void Painter::take_overlay() {
+  overlay_changed_ = false;
   if (same_overlay(wanted_, shown_)) return;
   if (shown_.row) unfinished_ |= 1u << (shown_.row - 1);
   if (wanted_.row) unfinished_ |= 1u << (wanted_.row - 1);
@@ -318,17 +327,9 @@ void Painter::set_acs(Output& out, bool on) {
   acs_ = on;
 }
 
-bool Painter::cursor_moved() const {
-  bool on = cursor_visible() && cursor_row() <= shown_rows_;
-  if (on != (cursor_shown_ == 1)) return true;
-  return on && (cursor_row() != cursor_at_row_ || cursor_col() != cursor_at_col_);
-}
-
 void Painter::place_cursor(Output& out) {
   int row = cursor_row() - 1, col = cursor_col() - 1;
   bool on = cursor_visible() && row < shown_rows_;
-  cursor_at_row_ = row + 1;
-  cursor_at_col_ = col + 1;
   if (on) {
     move_to(out, row + row_off_, col + col_off_);
     if (cursor_shown_ != 1) out.put(caps_->cnorm);

@@ -58,7 +58,7 @@ class Painter {
   // clears it and draws everything.
   void resize(int rows, int cols);
   void forget() { repaint_ = true; }
-  void set_overlay(const OverlayLine& o) { wanted_ = o; }
+  void set_overlay(const OverlayLine& o);
 
   // Appends to `out` what brings the terminal up to the console, cursor
   // included. When `out` fills up, the rest follows in the next frames.
@@ -94,7 +94,6 @@ class Painter {
   void set_acs(Output& out, bool on);
   void put_glyph(Output& out, uint8_t code);
   void place_cursor(Output& out);
-  bool cursor_moved() const;
   void take_overlay();
 
   const TermCaps* caps_ = nullptr;
@@ -111,14 +110,15 @@ class Painter {
   int acs_ = -1;                   // line-drawing set: 1 on, 0 off, -1 unknown
   int at_row_ = -1, at_col_ = -1;  // terminal's cursor, -1 unknown
   int cursor_shown_ = -1;
-  int cursor_at_row_ = -1, cursor_at_col_ = -1;  // console position it was placed at
   uint32_t shadow_[SCREEN_ROWS][SCREEN_COLS];
   int64_t drawn_us_[SCREEN_ROWS][SCREEN_COLS];
+  uint32_t frame_generation_ = 0;  // the console's, when the last frame began
   uint32_t seen_generation_[SCREEN_ROWS] = {};
   uint32_t held_rows_ = 0;   // rows with cells waiting out their hold
   uint32_t unfinished_ = 0;  // rows not drawn for want of room in the output
   int64_t held_due_us_ = INT64_MAX;
   OverlayLine wanted_, shown_;
+  bool overlay_changed_ = false;
 };
 
 }  // namespace qvx::real

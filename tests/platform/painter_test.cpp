@@ -316,6 +316,8 @@ TEST_P(PainterTest, SizesCentreTheConsoleLeaveOutRowTwentyFiveOrAskForRoom) {
     if (s.enlarge) {
       std::string top = terminal_row(0) + terminal_row(1);
       EXPECT_NE(top.find("Please enlarge the terminal to 80x24"), std::string::npos) << size << ": " << top;
+      put(5, 24, 14, 0, "changed meanwhile");
+      EXPECT_EQ(painter->due_us(), INT64_MAX) << size << ": nothing to draw until the next resize";
       continue;
     }
     EXPECT_EQ(painter->row_offset(), s.row_off) << size;
