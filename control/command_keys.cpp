@@ -167,6 +167,7 @@ int upper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 }  // namespace
 
 int scan_keys() {
+  if (key_help_shown()) return key_help_pass();
   switch (upper(read_kb())) {
     case KEY_CTRL_X:
       return RC_EXIT;
@@ -206,6 +207,9 @@ int scan_keys() {
       return emulation_key();
     case 'O':
       return scan_key();
+    case '?':
+    case KEY_F1:
+      return key_help_open();
     default:
       return 0;  // no key waiting, or a key without a command
   }
