@@ -61,6 +61,7 @@ bool caps_load(const char* type, int fd, TermCaps& c, char* why, size_t why_size
   c.cub1 = string_cap("cub1");
   c.cuf1 = string_cap("cuf1");
   c.clear = string_cap("clear");
+  c.bel = string_cap("bel");
   c.sgr0 = string_cap("sgr0");
   c.bold = string_cap("bold");
   c.dim = string_cap("dim");

@@ -17,6 +17,7 @@ struct TermCaps {
   const char* cub1 = "";
   const char* cuf1 = "";
   const char* clear = "";
+  const char* bel = "";   // the bell
   const char* sgr0 = "";  // every attribute off
   const char* bold = "";
   const char* dim = "";

@@ -280,3 +280,15 @@ void terminal_emergency_restore() {
 }
 
 }  // namespace qvx::real
+
+namespace qvx {
+
+// The bell goes out with the renderer's own output, after whole escape
+// sequences, so that it cannot land inside one.
+void bell() {
+  if (!real::term.started) return;
+  real::term.out.put(real::term.caps.bel);
+  real::flush();
+}
+
+}  // namespace qvx
