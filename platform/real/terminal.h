@@ -41,8 +41,9 @@ void terminal_stop();
 // nothing new is drawn, and the screen is brought up to date once it has
 // gone.
 void terminal_render(bool now_please);
-// When terminal_render next has changes to draw (mono_us() time), or
-// INT64_MAX when the screen shows everything already.
+// When terminal_render next has changes to draw (mono_us() time; at or
+// before now: at once), or INT64_MAX when the screen shows everything
+// already. While the terminal takes no output: when to offer it again.
 int64_t terminal_due_us();
 void terminal_resized();  // after SIGWINCH: new size, whole repaint
 void terminal_suspend();  // before the process stops (Ctrl-Z)
