@@ -51,7 +51,7 @@ int mode_key(int wanted, int (*command)()) {
 int tape_key() {
   bool closed = tape_control != 0;
   if ((closed ? Disable_tape_recorder() : Enable_tape_recorder()) == RC_TIMEOUT) return RC_TIMEOUT;
-  write_at(32, 19, WHITE, closed ? "Off" : "On ");
+  write_at(fldTape_control.x(), fldTape_control.y(), WHITE, closed ? "Off" : "On ");
   return 0;
 }
 
@@ -94,7 +94,7 @@ int level_step(int step) {
 
 int frequency_key() {
   if (scanning()) return 0;
-  blanks_at(8, 13, 13);
+  blanks_at(fldFrequency.x(), fldFrequency.y(), 13);
   entry = 1;
   return 0;
 }
@@ -103,13 +103,13 @@ int decoder_key() {
   if (scanning() || device == DEVICE_EMULATION) return 0;
   if (nrz_mode == NRZ_DCS) {
     if (Enable_LTR_mode() == RC_TIMEOUT) return RC_TIMEOUT;
-    write_at(48, 15, DARK_GREY, "DCS");
+    write_at(lblDCS.x(), lblDCS.y(), DARK_GREY, "DCS");
     write_at(48, 18, mainfields, "LTR");
   } else if (nrz_mode == NRZ_LTR) {
     if (Enable_DCS_mode() == RC_TIMEOUT) return RC_TIMEOUT;
     write_at(48, 18, DARK_GREY, "LTR");
-    write_at(48, 15, mainfields, "DCS");
-    write_at(47, 12, mainfields, "CTCSS");
+    write_at(lblDCS.x(), lblDCS.y(), mainfields, "DCS");
+    write_at(lblCTCSS.x(), lblCTCSS.y(), mainfields, "CTCSS");
   } else {
     return 0;
   }
@@ -120,7 +120,7 @@ int decoder_key() {
 int dtmf_clear_key() {
   dtmf_buffer_pointer = 0;
   std::memset(dtmf_buffer, 0, sizeof dtmf_buffer);
-  blanks_at(9, 22, 70);
+  blanks_at(fldDTMF.x(), fldDTMF.y(), 70);
   return 0;
 }
 
@@ -128,7 +128,7 @@ int speaker_key() {
   if (scanning()) return 0;
   bool on = speaker_control != 0;
   if ((on ? Disable_speaker_audio() : Enable_speaker_audio()) == RC_TIMEOUT) return RC_TIMEOUT;
-  write_at(65, 13, WHITE, on ? "Muted" : " On  ");
+  write_at(fldSpeaker.x(), fldSpeaker.y(), WHITE, on ? "Muted" : " On  ");
   return 0;
 }
 

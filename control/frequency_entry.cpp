@@ -10,6 +10,7 @@
 #include "link/link.h"
 #include "platform/platform.h"
 #include "screen/console_text.h"
+#include "screen/fields.h"
 
 namespace qvx {
 
@@ -19,8 +20,6 @@ constexpr int MAX_TEXT = KEY_BUF - 1;
 constexpr int DECIMALS = 6;  // megahertz to hertz
 constexpr int MAX_WHOLE_WITHOUT_POINT = 4;
 
-constexpr int LINE_X = 8;
-constexpr int LINE_Y = 13;
 constexpr int MESSAGE_X = 5;
 constexpr int MESSAGE_Y = 14;
 
@@ -34,6 +33,10 @@ constexpr char NOTHING_TYPED[] = "You must enter something";
 constexpr int64_t TOP = 1300000000;
 constexpr int64_t SATURATED = 10 * TOP;
 
+// The editor's line stands in the frequency display's place.
+int line_x() { return fldFrequency.x(); }
+int line_y() { return fldFrequency.y(); }
+
 int clamp_pos(int p) { return p < 0 ? 0 : (p > MAX_TEXT ? MAX_TEXT : p); }
 
 void message(const char* text) {
@@ -43,16 +46,16 @@ void message(const char* text) {
 
 void refuse(const char* text) {
   message(text);
-  put_blanks(LINE_X, LINE_Y, 13);
+  put_blanks(line_x(), line_y(), 13);
 }
 
 void redraw_line() {
-  int cursor = LINE_X + pos;
-  for (int x = LINE_X; x <= 28; ++x)
-    if (x != cursor) put_blanks(x, LINE_Y, 1);
-  gotoxy(LINE_X, LINE_Y);
+  int cursor = line_x() + pos;
+  for (int x = line_x(); x <= line_x() + 20; ++x)
+    if (x != cursor) put_blanks(x, line_y(), 1);
+  gotoxy(line_x(), line_y());
   cprintf("%s", key_buf);
-  gotoxy(cursor, LINE_Y);
+  gotoxy(cursor, line_y());
   cprintf("%s", "_");
 }
 
@@ -117,7 +120,7 @@ int tune(int32_t f) {
     mode = MODE_AM;
   }
   if (Write_frequency(f) == RC_TIMEOUT) return RC_TIMEOUT;
-  put_blanks(LINE_X, LINE_Y, 20);
+  put_blanks(line_x(), line_y(), 20);
   entry = 0;
   return 0;
 }
@@ -173,7 +176,7 @@ int keyboard_entry() {
   if (!entry) return 0;
   pos = clamp_pos(pos);
   textcolor(WHITE);
-  gotoxy(LINE_X + pos, LINE_Y);
+  gotoxy(line_x() + pos, line_y());
   cprintf("%s", "_");
   int key = Get_serial_digit();
   if (key == RC_ESCAPE) {

@@ -12,7 +12,7 @@
 namespace qvx {
 namespace {
 
-constexpr uint8_t NORMAL_ATTR = 0x07;  // light grey on black
+constexpr uint8_t NORMAL_ATTR = attribute(LIGHT_GREY, BLACK);
 
 struct Console {
   Cell cells[SCREEN_ROWS][SCREEN_COLS];

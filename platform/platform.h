@@ -23,6 +23,28 @@ struct Cell {
   uint8_t attr;  // bits 0-3 foreground, 4-6 background, 7 blink
 };
 
+// The sixteen colours of the PC text console. A background takes only
+// the first eight; BLINK added to a foreground makes the text blink.
+constexpr int BLACK = 0;
+constexpr int BLUE = 1;
+constexpr int GREEN = 2;
+constexpr int CYAN = 3;
+constexpr int RED = 4;
+constexpr int MAGENTA = 5;
+constexpr int BROWN = 6;
+constexpr int LIGHT_GREY = 7;
+constexpr int DARK_GREY = 8;
+constexpr int LIGHT_BLUE = 9;
+constexpr int LIGHT_GREEN = 10;
+constexpr int LIGHT_CYAN = 11;
+constexpr int LIGHT_RED = 12;
+constexpr int LIGHT_MAGENTA = 13;
+constexpr int YELLOW = 14;
+constexpr int WHITE = 15;
+constexpr int BLINK = 0x80;
+// The attribute byte of a cell in `fore` on `back`.
+constexpr int attribute(int fore, int back) { return (back & 0x07) << 4 | (fore & 0x8F); }
+
 void window(int left, int top, int right, int bottom);
 void clrscr();
 void gotoxy(int x, int y);   // 1-based within the window; outside: ignored

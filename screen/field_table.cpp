@@ -6,35 +6,35 @@
 
 namespace qvx {
 
-const int mainfields = 10;
-const int bordercolor = 9;
+const int mainfields = LIGHT_GREEN;
+const int bordercolor = LIGHT_BLUE;
 
-Field fldFrequency("", 8, 13, 15, 0);
-Field fldMode("", 29, 13, 15, 0);
-Field lblCTCSS("", 47, 12, mainfields, 0);
-Field fldCTCSS("", 47, 13, 15, 0);
-Field lblHz("Hz", 53, 13, 8, 0);
-Field fldSpeaker("", 65, 13, 15, 0);
-Field fldSignal("", 11, 16, 15, 0);
-Field fldVol("", 26, 16, 15, 0);
-Field fldSql("", 37, 16, 15, 0);
-Field fldLR("", 30, 16, 15, 0);
-Field lblDCS("", 48, 15, mainfields, 0);
-Field fldDCS("", 48, 16, 15, 0);
-Field fldModulation("", 65, 16, 15, 0);
-Field fldSquelch("", 11, 19, 15, 0);
-Field fldTape_control("", 32, 19, 15, 0);
-Field lblLTR("AREA GOTO HOME  ID   FREE", 48, 19, 15, 0);
-Field fldArea("", 50, 20, 15, 0);
-Field fldGoto("", 54, 20, 15, 0);
-Field fldHome("", 59, 20, 15, 0);
-Field fldId("", 64, 20, 15, 0);
-Field fldFree("", 70, 20, 15, 0);
-Field fldDTMF("", 9, 22, 15, 0);
-Field fldEmulation("", 15, 24, 15, 0);
-Field fldStoreScan("", 43, 24, 15, 0);
-Field fldFirmVer("", 49, 9, 15, 0);
-Field fldTallymeter("", 65, 9, 15, 0);
+Field fldFrequency("", 8, 13, WHITE, BLACK);
+Field fldMode("", 29, 13, WHITE, BLACK);
+Field lblCTCSS("", 47, 12, mainfields, BLACK);
+Field fldCTCSS("", 47, 13, WHITE, BLACK);
+Field lblHz("Hz", 53, 13, DARK_GREY, BLACK);
+Field fldSpeaker("", 65, 13, WHITE, BLACK);
+Field fldSignal("", 11, 16, WHITE, BLACK);
+Field fldVol("", 26, 16, WHITE, BLACK);
+Field fldSql("", 37, 16, WHITE, BLACK);
+Field fldLR("", 30, 16, WHITE, BLACK);
+Field lblDCS("", 48, 15, mainfields, BLACK);
+Field fldDCS("", 48, 16, WHITE, BLACK);
+Field fldModulation("", 65, 16, WHITE, BLACK);
+Field fldSquelch("", 11, 19, WHITE, BLACK);
+Field fldTape_control("", 32, 19, WHITE, BLACK);
+Field lblLTR("AREA GOTO HOME  ID   FREE", 48, 19, WHITE, BLACK);
+Field fldArea("", 50, 20, WHITE, BLACK);
+Field fldGoto("", 54, 20, WHITE, BLACK);
+Field fldHome("", 59, 20, WHITE, BLACK);
+Field fldId("", 64, 20, WHITE, BLACK);
+Field fldFree("", 70, 20, WHITE, BLACK);
+Field fldDTMF("", 9, 22, WHITE, BLACK);
+Field fldEmulation("", 15, 24, WHITE, BLACK);
+Field fldStoreScan("", 43, 24, WHITE, BLACK);
+Field fldFirmVer("", 49, 9, WHITE, BLACK);
+Field fldTallymeter("", 65, 9, WHITE, BLACK);
 
 namespace {
 
