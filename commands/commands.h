@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "state/receiver.h"
 #include "link/codes.h"
 #include "link/frame.h"
+#include "state/receiver.h"
 
 namespace qvx {
 

@@ -10,8 +10,6 @@ namespace qvx {
 
 namespace {
 
-constexpr int ID_REPLY = 10;
-
 // After a refusal positions 4 to 7 still hold an earlier frame's bytes, and
 // they are taken as they stand.
 void take_identity() {
@@ -23,7 +21,7 @@ void take_identity() {
 }  // namespace
 
 int get_id() {
-  if (single_exchange(static_cast<uint8_t>(address), {0x7F, 0x09}, ID_REPLY) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (single_exchange(static_cast<uint8_t>(address), READ_IDENTITY) == RC_TIMEOUT) return RC_TIMEOUT;
   take_identity();
   firmver[0] = static_cast<char>(high_digit(response[7]));
   firmver[1] = '.';
@@ -33,7 +31,7 @@ int get_id() {
 }
 
 int read_id() {
-  if (!attempt({0x7F, 0x09}, ID_REPLY)) return RC_TIMEOUT;
+  if (!attempt(READ_IDENTITY)) return RC_TIMEOUT;
   take_identity();
   return RC_FRAME_OK;
 }

@@ -55,7 +55,7 @@ bool set_access_code(const char* text, const char** why) {
 int Switch_Quorvix_mode() {
   uint8_t direction = device == DEVICE_NATIVE ? TO_EMULATION : TO_NATIVE;
   const uint8_t* c = access_code;
-  int result = acknowledged({0x7F, 0xD2, c[0], c[1], c[2], c[3], c[4], direction});
+  int result = acknowledged(SWITCH_COMMAND_SET, {c[0], c[1], c[2], c[3], c[4], direction});
   if (result != RC_ACK) return result;
   // The receiver now answers with its new identity.
   return read_id() == RC_TIMEOUT ? RC_TIMEOUT : RC_FRAME_OK;
@@ -64,7 +64,7 @@ int Switch_Quorvix_mode() {
 // The accessory answers the identity query at its own address. It may well
 // be absent, so its silence must not count towards a lost link.
 int Check_for_tallymeter() {
-  return single_exchange(ADDR_TALLYMETER, {0x7F, 0x09}, 10) == RC_TIMEOUT ? RC_TIMEOUT : RC_ACK;
+  return single_exchange(ADDR_TALLYMETER, READ_IDENTITY) == RC_TIMEOUT ? RC_TIMEOUT : RC_ACK;
 }
 
 }  // namespace qvx

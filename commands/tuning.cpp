@@ -66,11 +66,11 @@ int Write_frequency(int32_t freq) {
     freq /= 10;
     pair = static_cast<uint8_t>(high << 4 | low);
   }
-  return acknowledged({0x05, bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]});
+  return acknowledged(WRITE_FREQUENCY, {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]});
 }
 
 int Read_frequency() {
-  int result = two_counter_read({0x03}, 9, frequency_valid);
+  int result = two_counter_read(READ_FREQUENCY, frequency_valid);
   if (result == RC_FRAME_OK) take_frequency(response + 3);
   return result;
 }
@@ -79,22 +79,22 @@ int Read_memory(int ml) {
   // Channels are two packed digits; anything else would not fit the byte and
   // could put a framing byte into the request.
   if (ml < 0 || ml > 99) return RC_REJECTED;
-  int result = plain_read({0x7F, 0x19, packed(ml)}, 13);
+  int result = plain_read(READ_MEMORY, {packed(ml)});
   if (result == RC_FRAME_OK) take_frequency(response + 4);
   return result;
 }
 
 int Read_mode() {
-  int result = plain_read({0x04}, 5);
+  int result = plain_read(READ_MODE);
   if (result != RC_FRAME_OK) return result;
   switch (response[3]) {
-    case 0x02:
+    case MODE_BYTE_AM:
       mode = MODE_AM;
       break;
-    case 0x05:
+    case MODE_BYTE_NFM:
       mode = MODE_NFM;
       break;
-    case 0x06:
+    case MODE_BYTE_WFM:
       mode = MODE_WFM;
       break;
     default:
