@@ -5,6 +5,7 @@
 // significant pair first: 146 520 000 Hz is 00 00 52 46 01.
 #include <cstring>
 
+#include "commands/band_plan.h"
 #include "commands/commands.h"
 #include "commands/patterns.h"
 
@@ -12,19 +13,10 @@ namespace qvx {
 
 namespace {
 
-constexpr int32_t LOW_BAND_BOTTOM = 25'000'000;
-constexpr int32_t LOW_BAND_TOP = 520'000'000;
-constexpr int32_t HIGH_BAND_BOTTOM = 760'000'000;
-constexpr int32_t HIGH_BAND_TOP = 1'300'000'000;
-constexpr int32_t CELLULAR_PROBE = 870'000'000;
 constexpr int64_t HERTZ_MAX = 2'147'483'647;
 constexpr int DIGITS = 10;
 
-bool tunable(int32_t freq) {
-  if (freq < LOW_BAND_BOTTOM || freq > HIGH_BAND_TOP) return false;
-  if (freq > LOW_BAND_TOP && freq < HIGH_BAND_BOTTOM) return false;
-  return freq % 5'000 == 0 || freq % 12'500 == 0;
-}
+bool tunable(int32_t freq) { return in_tuning_range(freq) && on_raster(freq); }
 
 // Builds `n_frequency` and the display text from the five frequency bytes.
 // The text shows the frequency to 100 Hz as "dddd.dddd MHz" with at most

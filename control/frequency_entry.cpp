@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "commands/band_plan.h"
 #include "commands/commands.h"
 #include "control/control.h"
 #include "link/link.h"
@@ -30,7 +31,7 @@ constexpr char NOTHING_TYPED[] = "You must enter something";
 
 // Above every band: values beyond it are only ever refused, so the
 // conversion may stop counting there and never wraps.
-constexpr int64_t TOP = 1300000000;
+constexpr int64_t TOP = HIGH_BAND.top;
 constexpr int64_t SATURATED = 10 * TOP;
 
 // The editor's line stands in the frequency display's place.
@@ -97,25 +98,24 @@ bool to_hertz(const char* text, int64_t* hertz) {
 }
 
 // The band and raster checks; the message of the first that fails, or
-// nullptr. A negative value counts as above the top of the bands.
+// nullptr. A negative value is out of range too.
 const char* check(int64_t f) {
-  if (f < 0 || f > TOP) return OUT_OF_RANGE;
-  if (f < 25000000) return OUT_OF_RANGE;
-  if (f > 520000000 && f < 760000000) return OUT_OF_RANGE;
-  if (!cellular_capable && f > 823995000 && f < 849000000) return NOT_CELLULAR;
-  if (!cellular_capable && f > 868995000 && f < 894000000) return NOT_CELLULAR;
-  if (f % 5000 != 0 && f % 12500 != 0) return INVALID_MULTIPLE;
+  if (!in_tuning_range(f)) return OUT_OF_RANGE;
+  if (!cellular_capable && in_cellular_band(f)) return NOT_CELLULAR;
+  if (!on_raster(f)) return INVALID_MULTIPLE;
   return nullptr;
 }
 
+// Deliberate: narrow FM is set on every tune, then the band's own mode
+// where it has one.
 int tune(int32_t f) {
   if (Enable_NFM_mode() == RC_TIMEOUT) return RC_TIMEOUT;
   mode = MODE_NFM;
-  if (f >= 88000000 && f <= 108000000) {
+  if (band_mode(f) == MODE_WFM) {
     if (Enable_WFM_mode() == RC_TIMEOUT) return RC_TIMEOUT;
     mode = MODE_WFM;
   }
-  if (f >= 109000000 && f <= 130000000) {
+  if (band_mode(f) == MODE_AM) {
     if (Enable_AM_mode() == RC_TIMEOUT) return RC_TIMEOUT;
     mode = MODE_AM;
   }
