@@ -158,6 +158,15 @@ int cursor_col() { return con.x; }
 int cursor_row() { return con.y; }
 uint32_t console_generation() { return con.generation; }
 
+void console_restore() {
+  window(1, 1, SCREEN_COLS, SCREEN_ROWS);
+  textmode(-1);
+  _setcursortype(2);
+  textcolor(LIGHT_GREY);
+  textbackground(BLACK);
+  clrscr();
+}
+
 void console_reset() {
   uint32_t g = con.generation;
   con = Console{};
