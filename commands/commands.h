@@ -62,6 +62,8 @@ int Read_DTMF_digit();
 // maker's code applies.
 constexpr int ACCESS_CODE_LENGTH = 5;
 extern uint8_t access_code[ACCESS_CODE_LENGTH];
+// The maker's code again, for the tests and fuzz targets.
+void commands_reset();
 // Parses `text` (nullptr: keep the default) into access_code. Returns false
 // and leaves access_code unchanged when the text is not ten hex digits or a
 // byte would break the framing (FD, FE, FF); `why` then says which.

@@ -1,12 +1,24 @@
 // Moving the receiver between its native command set and its KT418
 // emulation, and the probe for the Tallymeter accessory.
+#include <cstring>
+
 #include "commands/commands.h"
 #include "commands/patterns.h"
 
 namespace qvx {
 
+namespace {
+
+// The maker's code, "KT418" in ASCII.
+constexpr uint8_t FACTORY_CODE[ACCESS_CODE_LENGTH] = {0x4B, 0x54, 0x34, 0x31, 0x38};
+
+}  // namespace
+
 // The receiver changes mode only after this code, in either direction.
-uint8_t access_code[ACCESS_CODE_LENGTH] = {0x4B, 0x54, 0x34, 0x31, 0x38};
+uint8_t access_code[ACCESS_CODE_LENGTH] = {FACTORY_CODE[0], FACTORY_CODE[1], FACTORY_CODE[2], FACTORY_CODE[3],
+                                           FACTORY_CODE[4]};
+
+void commands_reset() { std::memcpy(access_code, FACTORY_CODE, sizeof access_code); }
 
 namespace {
 

@@ -8,6 +8,11 @@ namespace qvx {
 int count = 0;
 int previous = RC_FRAME_OK;
 
+void failure_reset() {
+  count = 0;
+  previous = RC_FRAME_OK;
+}
+
 void timeout(int result) {
   if (result == RC_TIMEOUT) {
     // The first time-out after the search's reset (previous 0) is not counted.

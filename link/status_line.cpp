@@ -10,6 +10,8 @@ namespace qvx {
 
 int spinner = 0;
 
+void status_line_reset() { spinner = 0; }
+
 namespace {
 
 constexpr int SPINNER_COL = 3;

@@ -9,32 +9,39 @@ namespace qvx {
 const int mainfields = LIGHT_GREEN;
 const int bordercolor = LIGHT_BLUE;
 
-Field fldFrequency("", 8, 13, WHITE, BLACK);
-Field fldMode("", 29, 13, WHITE, BLACK);
-Field lblCTCSS("", 47, 12, mainfields, BLACK);
-Field fldCTCSS("", 47, 13, WHITE, BLACK);
-Field lblHz("Hz", 53, 13, DARK_GREY, BLACK);
-Field fldSpeaker("", 65, 13, WHITE, BLACK);
-Field fldSignal("", 11, 16, WHITE, BLACK);
-Field fldVol("", 26, 16, WHITE, BLACK);
-Field fldSql("", 37, 16, WHITE, BLACK);
-Field fldLR("", 30, 16, WHITE, BLACK);
-Field lblDCS("", 48, 15, mainfields, BLACK);
-Field fldDCS("", 48, 16, WHITE, BLACK);
-Field fldModulation("", 65, 16, WHITE, BLACK);
-Field fldSquelch("", 11, 19, WHITE, BLACK);
-Field fldTape_control("", 32, 19, WHITE, BLACK);
-Field lblLTR("AREA GOTO HOME  ID   FREE", 48, 19, WHITE, BLACK);
-Field fldArea("", 50, 20, WHITE, BLACK);
-Field fldGoto("", 54, 20, WHITE, BLACK);
-Field fldHome("", 59, 20, WHITE, BLACK);
-Field fldId("", 64, 20, WHITE, BLACK);
-Field fldFree("", 70, 20, WHITE, BLACK);
-Field fldDTMF("", 9, 22, WHITE, BLACK);
-Field fldEmulation("", 15, 24, WHITE, BLACK);
-Field fldStoreScan("", 43, 24, WHITE, BLACK);
-Field fldFirmVer("", 49, 9, WHITE, BLACK);
-Field fldTallymeter("", 65, 9, WHITE, BLACK);
+// The table: each field's name, text, column, row and colours, in the order
+// of construction.
+#define PANEL_FIELDS(X)                                        \
+  X(fldFrequency, "", 8, 13, WHITE, BLACK)                     \
+  X(fldMode, "", 29, 13, WHITE, BLACK)                         \
+  X(lblCTCSS, "", 47, 12, mainfields, BLACK)                   \
+  X(fldCTCSS, "", 47, 13, WHITE, BLACK)                        \
+  X(lblHz, "Hz", 53, 13, DARK_GREY, BLACK)                     \
+  X(fldSpeaker, "", 65, 13, WHITE, BLACK)                      \
+  X(fldSignal, "", 11, 16, WHITE, BLACK)                       \
+  X(fldVol, "", 26, 16, WHITE, BLACK)                          \
+  X(fldSql, "", 37, 16, WHITE, BLACK)                          \
+  X(fldLR, "", 30, 16, WHITE, BLACK)                           \
+  X(lblDCS, "", 48, 15, mainfields, BLACK)                     \
+  X(fldDCS, "", 48, 16, WHITE, BLACK)                          \
+  X(fldModulation, "", 65, 16, WHITE, BLACK)                   \
+  X(fldSquelch, "", 11, 19, WHITE, BLACK)                      \
+  X(fldTape_control, "", 32, 19, WHITE, BLACK)                 \
+  X(lblLTR, "AREA GOTO HOME  ID   FREE", 48, 19, WHITE, BLACK) \
+  X(fldArea, "", 50, 20, WHITE, BLACK)                         \
+  X(fldGoto, "", 54, 20, WHITE, BLACK)                         \
+  X(fldHome, "", 59, 20, WHITE, BLACK)                         \
+  X(fldId, "", 64, 20, WHITE, BLACK)                           \
+  X(fldFree, "", 70, 20, WHITE, BLACK)                         \
+  X(fldDTMF, "", 9, 22, WHITE, BLACK)                          \
+  X(fldEmulation, "", 15, 24, WHITE, BLACK)                    \
+  X(fldStoreScan, "", 43, 24, WHITE, BLACK)                    \
+  X(fldFirmVer, "", 49, 9, WHITE, BLACK)                       \
+  X(fldTallymeter, "", 65, 9, WHITE, BLACK)
+
+#define MAKE_FIELD(name, ...) Field name(__VA_ARGS__);
+PANEL_FIELDS(MAKE_FIELD)
+#undef MAKE_FIELD
 
 namespace {
 
@@ -62,6 +69,14 @@ void clr_ol_fields() {
   // The memory-zero alert is drawn only when channel 0 is empty, so an old
   // one must not survive into a phase where the channel holds a frequency.
   blank(48, 24, 20);
+}
+
+// Each field as the table made it: a new one in its place draws its own
+// text, as the table's did before main.
+void screen_reset() {
+#define REMAKE_FIELD(name, ...) name = Field(__VA_ARGS__);
+  PANEL_FIELDS(REMAKE_FIELD)
+#undef REMAKE_FIELD
 }
 
 }  // namespace qvx
