@@ -10,8 +10,8 @@ namespace qvx {
 
 namespace {
 
-// After a refusal positions 4 to 7 still hold an earlier frame's bytes, and
-// they are taken as they stand.
+// Deliberate: after a refusal positions 4 to 7 still hold an earlier
+// frame's bytes, and they are taken as they stand.
 void take_identity() {
   std::memcpy(id, response + 4, sizeof id);
   if (std::memcmp(id, "QVX", sizeof id) == 0) device = DEVICE_NATIVE;

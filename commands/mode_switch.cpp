@@ -75,6 +75,7 @@ int Switch_Quorvix_mode() {
 
 // The accessory answers the identity query at its own address. It may well
 // be absent, so its silence must not count towards a lost link.
+// Deliberate: any answer at all counts as present.
 int Check_for_tallymeter() {
   return single_exchange(ADDR_TALLYMETER, READ_IDENTITY) == RC_TIMEOUT ? RC_TIMEOUT : RC_ACK;
 }

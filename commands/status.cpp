@@ -70,7 +70,7 @@ int write_level(const Request& request, int value) {
 
 }  // namespace
 
-// Returns 0, none of the result codes, once a reply is decoded.
+// Deliberate: 0, none of the result codes, once a reply is decoded.
 int Read_status() {
   int result = plain_read(device == DEVICE_EMULATION ? READ_STATUS_EMULATION : READ_STATUS);
   if (result != RC_FRAME_OK) return result;

@@ -73,7 +73,8 @@ int select_key(int indicator) {
   return 0;
 }
 
-// A step that would leave 0..99 is dropped whole, not cut to the limit.
+// Deliberate: a step that would leave 0..99 is dropped whole, not cut to
+// the limit.
 int level_step(int step) {
   if (!remote()) return 0;
   int (*write)(int);
@@ -137,8 +138,8 @@ int emulation_key() {
   return Switch_Quorvix_mode() == RC_TIMEOUT ? RC_TIMEOUT : 0;
 }
 
-// scan_mode is set before the first command, so it keeps the new value
-// even when the link is lost on the way.
+// Deliberate: scan_mode is set before the first command, so it keeps the
+// new value even when the link is lost on the way.
 int scan_key() {
   bool start = !scanning();
   if (start && device == DEVICE_EMULATION) return 0;

@@ -179,6 +179,8 @@ int keyboard_entry() {
   gotoxy(line_x() + pos, line_y());
   cprintf("%s", "_");
   int key = Get_serial_digit();
+  // Deliberate: RC_EXIT goes no further, so Ctrl-X is swallowed here; the
+  // operator leaves the editor with Escape first.
   if (key == RC_ESCAPE) {
     entry = 0;
     pos = 0;

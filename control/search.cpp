@@ -15,6 +15,7 @@ int search_for_product() {
   }
   // Only after a failed attempt, so a Ctrl-X typed while the receiver
   // answers stays queued for the control phase.
+  // Deliberate: any other key waiting is taken here and dropped.
   return read_kb() == KEY_CTRL_X ? RC_EXIT : RC_TIMEOUT;
 }
 

@@ -1,6 +1,6 @@
 // The key queue that the exchange loop fills while the program waits on the
-// receiver. It holds one unread key: a key that comes while another is
-// still unread is taken from the keyboard and lost.
+// receiver. Deliberate: it holds one unread key; a key that comes while
+// another is still unread is taken from the keyboard and lost.
 #include <cstring>
 
 #include "link/keys.h"

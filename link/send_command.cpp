@@ -15,7 +15,8 @@ void failure_reset() {
 
 void timeout(int result) {
   if (result == RC_TIMEOUT) {
-    // The first time-out after the search's reset (previous 0) is not counted.
+    // Deliberate: the first time-out after the search's reset (previous 0)
+    // is not counted.
     if (previous == RC_TIMEOUT || previous == RC_FRAME_OK) ++count;
   } else if (result == RC_FRAME_OK && previous == RC_TIMEOUT) {
     count = 0;
