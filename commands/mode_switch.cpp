@@ -4,6 +4,7 @@
 
 #include "commands/commands.h"
 #include "commands/patterns.h"
+#include "link/link.h"
 
 namespace qvx {
 
@@ -52,11 +53,12 @@ bool set_access_code(const char* text, const char** why) {
     return false;
   }
   // FD would end the request early, FE restart it, FF end it unsent.
+  static_assert(END_OF_FRAME == 0xFD && PREAMBLE == 0xFE && END_MARKER == 0xFF);
   static const char* const breaks[] = {"byte FD would break the framing", "byte FE would break the framing",
                                        "byte FF would break the framing"};
   for (uint8_t byte : code) {
-    if (byte >= 0xFD) {
-      if (why) *why = breaks[byte - 0xFD];
+    if (byte >= END_OF_FRAME) {
+      if (why) *why = breaks[byte - END_OF_FRAME];
       return false;
     }
   }
