@@ -18,7 +18,8 @@ namespace qvx {
 
 // Identity query, 7F 09: get_id while searching (one exchange, no failure
 // accounting, records the firmware version), read_id after a mode switch.
-// RC_FRAME_OK, RC_TIMEOUT.
+// get_id: RC_FRAME_OK, RC_REJECTED (refused: no identification),
+// RC_TIMEOUT. read_id: RC_FRAME_OK, RC_TIMEOUT.
 int get_id();
 int read_id();
 
@@ -49,6 +50,8 @@ int Check_for_tallymeter();
 // RC_ACK, RC_RETRIES_EXHAUSTED, RC_REJECTED (also off the band plan, unsent),
 // RC_TIMEOUT.
 int Write_frequency(int32_t freq);
+// What Write_frequency accepts: the bands and the raster.
+bool frequency_tunable(int32_t freq);
 // RC_FRAME_OK, RC_RETRIES_EXHAUSTED, RC_TIMEOUT; Read_memory also
 // RC_REJECTED for a channel outside 0..99.
 int Read_frequency();
