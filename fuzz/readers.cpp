@@ -432,7 +432,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (result == OUT) FUZZ_CHECK(response[2] == 0xFA);
       break;
     case 12:
-      FUZZ_CHECK(one_of(result, {OK, LOST}));
+      // A refusal is no identification.
+      FUZZ_CHECK(one_of(result, {OK, BAD, LOST}));
+      if (result == BAD) FUZZ_CHECK(response[2] == 0xFA);
       if (result == OK) {
         const char version[] = {static_cast<char>('0' + (response[7] >> 4)), '.',
                                 static_cast<char>('0' + (response[7] & 0x0F)), '\0'};
