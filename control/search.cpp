@@ -46,6 +46,11 @@ void tell_stranger() {
 
 }  // namespace
 
+void search_reset() {
+  heard_at_start = 0;
+  stranger = false;
+}
+
 void search_started() {
   heard_at_start = serial_bytes_heard();
   stranger = false;

@@ -4,7 +4,6 @@
 
 #include "commands/commands.h"
 #include "control/control.h"
-#include "control/services.h"
 #include "link/link.h"
 #include "platform/platform.h"
 #include "screen/fields.h"
@@ -19,7 +18,7 @@ void reset_all() {
   receiver_reset();
   session_reset();
   commands_reset();
-  remove_services();
+  control_reset();
   window(1, 1, SCREEN_COLS, SCREEN_ROWS);
   textcolor(WHITE);
   textbackground(BLACK);
