@@ -164,9 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string before = model;
     const int32_t n_before = n_frequency;
     // A refused mode command leaves the mode the receiver last reported.
-    const auto mode_after = [mode_before = mode](int64_t hertz) {
-      return peer == Peer::REFUSES ? mode_before : mode_for(hertz);
-    };
+    const int mode_before = mode;
+    auto mode_after = [&](int64_t hertz) { return peer == Peer::REFUSES ? mode_before : mode_for(hertz); };
     const int result = keyboard_entry();
     FUZZ_CHECK(result == 0 || result == RC_TIMEOUT);
     FUZZ_CHECK(fake::keys_waiting() == 0);
