@@ -32,6 +32,7 @@ struct World {
   int pending_scan = -1;  // getch: scan code still to deliver
   fake::Overlay overlay;
   std::string device_notice;
+  bool stop_requested = false;
 };
 
 World& world() {
@@ -58,6 +59,7 @@ void reset() {
   World& w = world();
   w = World{};
   console_reset();
+  net_reset();
 }
 
 void push_key(uint16_t v) { world().keys.push_back(v); }
@@ -106,6 +108,7 @@ std::string row_text(int row, int from_col, int to_col) {
 
 const Overlay& overlay() { return world().overlay; }
 void set_device_notice(const char* text) { world().device_notice = text ? text : ""; }
+void request_stop() { world().stop_requested = true; }
 
 }  // namespace fake
 
@@ -183,5 +186,7 @@ void outportb(int port, uint8_t value) {
 
 void platform_start() {}
 void platform_stop() {}
+void platform_start_headless() {}
+bool platform_stop_requested() { return world().stop_requested; }
 
 }  // namespace qvx
