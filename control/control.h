@@ -12,7 +12,8 @@
 namespace qvx {
 
 // Lifecycle and search
-int run();  // the program's main: title to exit; returns the exit code
+int run();           // the program's main: title to exit; returns the exit code
+int run_headless();  // the same search and control phase on COM1 with nothing drawn
 void display_title();
 void display_dialog();
 void select_port();

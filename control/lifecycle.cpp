@@ -172,6 +172,16 @@ bool search_pass() {
 
 }  // namespace
 
+// Without a terminal: no title, port dialog or frame; the search runs on
+// COM1 (the device given for the run) until the program is asked to leave.
+int run_headless() {
+  base = COM1;
+  initialize_port();
+  while (!search_pass()) {
+  }
+  return 0;
+}
+
 int run() {
   display_title();
   wait_key();

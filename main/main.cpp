@@ -5,8 +5,53 @@
 
 #include "commands/commands.h"
 #include "control/control.h"
+#include "link/link.h"
+#include "main/headless.h"
 #include "main/options.h"
 #include "platform/platform.h"
+#include "rigctl/server.h"
+
+namespace {
+
+bool serving = false;
+bool headless = false;
+
+void each_turn() {
+  if (serving) qvx::rigctl::server_turn();
+  if (headless) qvx::headless_turn();
+}
+
+// Listens before the terminal is taken, so that a port in use is said
+// plainly on the command line.
+bool start_server(const qvx::Options& options) {
+  const qvx::rigctl::ServerAddress& at = options.rigctld_address;
+  char why[160];
+  int port = qvx::net_listen(at.host, at.port, why, sizeof why);
+  if (port < 0) {
+    std::fprintf(stderr, "quorvix: cannot listen on %s port %d: %s\n", at.host, at.port, why);
+    return false;
+  }
+  qvx::rigctl::server_start(options.headless ? qvx::headless_report : nullptr);
+  serving = true;
+  if (options.headless) {
+    char line[320];
+    std::snprintf(line, sizeof line, "rigctld server listening on %s port %d", at.host, port);
+    qvx::headless_report(line);
+  }
+  return true;
+}
+
+int run_headless(const qvx::Options& options) {
+  setenv("QUORVIX_COM1", options.device, 1);
+  headless = true;
+  qvx::platform_start_headless();
+  qvx::headless_start(options.device);
+  int rc = qvx::run_headless();
+  qvx::headless_report("stopped");
+  return rc;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   qvx::Options options;
@@ -17,8 +62,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvix: QUORVIX_ACCESS_CODE: %s\n", why);
     return 2;
   }
-  qvx::platform_start();
-  int rc = qvx::run();
+  if (options.rigctld && !start_server(options)) return 1;
+  qvx::exchange_turn_hook = each_turn;
+  int rc;
+  if (options.headless) {
+    rc = run_headless(options);
+  } else {
+    qvx::platform_start();
+    rc = qvx::run();
+  }
+  if (serving) qvx::rigctl::server_stop();
   qvx::platform_stop();
   return rc;
 }

@@ -1,10 +1,15 @@
 // The command line: GNU style, parsed before the terminal is taken.
 #pragma once
 
+#include "rigctl/server_address.h"
+
 namespace qvx {
 
 struct Options {
   const char* device = nullptr;  // the device behind COM1 for this run
+  bool rigctld = false;          // --rigctld: the network server listens on rigctld_address
+  rigctl::ServerAddress rigctld_address = {};
+  bool headless = false;  // --headless: no terminal; needs a device and a service
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit status to

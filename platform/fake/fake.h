@@ -80,10 +80,10 @@ int net_client_writes(int client);        // net_send calls that reached it
 // A client that stops reading: what is sent stays unsent, until more than
 // NET_OUTPUT_BYTES are owed and the program drops it.
 void net_client_stop_reading(int client);
-void net_client_close(int client);  // it goes away
+void net_client_close(int client);      // it goes away
 bool net_client_connected(int client);  // the program still has it
-int net_listened_port();  // the port net_listen was given, -1 before
-void net_reset();         // part of reset()
+int net_listened_port();                // the port net_listen was given, -1 before
+void net_reset();                       // part of reset()
 
 // ---- Stop request (headless) ----
 void request_stop();  // platform_stop_requested() is true from now on
