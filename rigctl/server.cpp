@@ -119,6 +119,18 @@ void respond(Slot& s) {
   }
 }
 
+// While its command waits or runs the client is only watched for going
+// away; what it sends meanwhile is kept for later, as far as there is room.
+void watch(Slot& s) {
+  if (s.input_len > 0) return;
+  int n = net_read(s.handle, s.input, INPUT_BYTES);
+  if (n < 0) forget(s);
+  if (n > 0) {
+    s.input_at = 0;
+    s.input_len = n;
+  }
+}
+
 // Answers the client's lines in order as far as it can now: it stops at a
 // line that waits for the end of the pass and when nothing more is read.
 void serve(Slot& s) {
@@ -126,6 +138,7 @@ void serve(Slot& s) {
     if (line_ready(s.proto)) {
       respond(s);
     } else if (s.proto.queued) {
+      watch(s);
       return;
     } else if (s.input_len > 0) {
       size_t n = take(s.proto, s.input + s.input_at, static_cast<size_t>(s.input_len));
@@ -141,16 +154,6 @@ void serve(Slot& s) {
   }
 }
 
-// While its command runs the client is only watched for going away.
-void watch(Slot& s) {
-  if (s.input_len > 0) return;
-  int n = net_read(s.handle, s.input, INPUT_BYTES);
-  if (n < 0) s.handle = 0;
-  if (n > 0) {
-    s.input_at = 0;
-    s.input_len = n;
-  }
-}
 
 Slot* oldest_waiting(uint32_t up_to) {
   Slot* oldest = nullptr;

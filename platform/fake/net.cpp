@@ -72,10 +72,14 @@ int net_listen(const char*, int port, char*, int) {
 }
 
 int net_accept() {
+  int held = 0;
+  for (auto& [handle, c] : net().clients) held += c.accepted && c.connected;
   for (auto& [handle, c] : net().clients)
     if (!c.accepted) {
       c.accepted = true;
-      return handle;
+      if (held < NET_MAX_CLIENTS) return handle;
+      c.connected = false;
+      return NET_REFUSED;
     }
   return 0;
 }

@@ -111,6 +111,35 @@ class RigServer : public ::testing::Test {
   return ::testing::AssertionSuccess();
 }
 
+// A failed command prints "NAME: error = " and Hamlib's message for the
+// number the server answered, among lines of Hamlib's own tracing.
+constexpr const char* kBadArgument = "Invalid parameter";              // RPRT -1
+constexpr const char* kNotReachable = "Communication timed out";       // RPRT -5
+constexpr const char* kRejected = "Command rejected by the rig";       // RPRT -9
+using Failures = std::vector<std::pair<std::string, std::string>>;
+
+Failures failures(const RigctlRun& run) {
+  static const std::regex error_line(R"(^(\w+): error = .*)");
+  Failures out;
+  for (const std::string& l : lines_of(run.out)) {
+    std::smatch m;
+    if (std::regex_match(l, m, error_line)) {
+      out.push_back({m[1], ""});
+      continue;
+    }
+    if (!out.empty() && out.back().second.empty())
+      for (const char* message : {kBadArgument, kNotReachable, kRejected})
+        if (l == message) out.back().second = message;
+  }
+  return out;
+}
+
+std::string last_line(const RigctlRun& run) {
+  auto lines = lines_of(run.out);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines.empty() ? "" : lines.back();
+}
+
 TEST_F(RigServer, TheRealClientsSessionReachesTheReceiverAndThePanel) {
   ASSERT_TRUE(start());
   EXPECT_TRUE(printed(rig(kSession), kSessionOut));
@@ -131,24 +160,19 @@ TEST_F(RigServer, RefusedOffRasterAndWhileScanning) {
   size_t before = requests();
   auto run = rig({"M", "AM", "0", "F", "146521000", "f"});
   ASSERT_TRUE(run.exit && run.exit->exited && run.exit->code == 0) << run.out << run.err;
-  auto out = lines_of(run.out);
-  ASSERT_EQ(out.size(), 3u) << run.out;
-  EXPECT_EQ(out[0].rfind("set_mode: error = ", 0), 0u) << out[0];
-  EXPECT_EQ(out[1].rfind("set_freq: error = ", 0), 0u) << out[1];
-  EXPECT_EQ(out[2], "146520000");
+  EXPECT_EQ(failures(run), (Failures{{"set_mode", kRejected}, {"set_freq", kBadArgument}})) << run.out;
+  EXPECT_EQ(last_line(run), "146520000");
   EXPECT_TRUE(sent("80 E0 06 02", before)) << "the receiver was asked and refused";
-  for (const std::string& r : sim->requests()) EXPECT_NE(r.rfind("80 E0 05", 0), 0u) << r;
+  auto r = sim->requests();
+  for (size_t i = before; i < r.size(); ++i) EXPECT_NE(r[i].rfind("80 E0 05", 0), 0u) << r[i];
   EXPECT_TRUE(t->text_is(29, 13, "Narrow FM")) << t->dump();
 
   t->send("o");
   ASSERT_TRUE(t->wait_text(43, 24, "On ")) << t->dump();
   before = requests();
   run = rig({"F", "146525000", "M", "WFM", "0", "U", "MUTE", "1"});
-  out = lines_of(run.out);
-  ASSERT_EQ(out.size(), 3u) << run.out;
-  EXPECT_EQ(out[0].rfind("set_freq: error = ", 0), 0u) << out[0];
-  EXPECT_EQ(out[1].rfind("set_mode: error = ", 0), 0u) << out[1];
-  EXPECT_EQ(out[2].rfind("set_func: error = ", 0), 0u) << out[2];
+  EXPECT_EQ(failures(run), (Failures{{"set_freq", kRejected}, {"set_mode", kRejected}, {"set_func", kRejected}}))
+      << run.out;
 
   // The tape relay works while scanning, as its key does; rigctl has no
   // word for it, an SDR program sends AOS and LOS itself.
@@ -159,7 +183,7 @@ TEST_F(RigServer, RefusedOffRasterAndWhileScanning) {
   ASSERT_TRUE(c->send("LOS\n"));
   EXPECT_EQ(c->line(), "RPRT 0");
   EXPECT_TRUE(sent("80 E0 7F 04", before)) << "tape relay open";
-  auto r = sim->requests();
+  r = sim->requests();
   for (size_t i = before; i < r.size(); ++i)
     for (const char* ignored : {"80 E0 05", "80 E0 06", "80 E0 7F 0B"})
       EXPECT_NE(r[i].rfind(ignored, 0), 0u) << "sent while scanning: " << r[i];
@@ -172,10 +196,8 @@ TEST_F(RigServer, LinkLostAndFound) {
   // rigctl still connects while the program searches, and learns that the
   // receiver is not reachable.
   auto run = rig({"f", "get_powerstat"});
-  auto out = lines_of(run.out);
-  ASSERT_EQ(out.size(), 2u) << run.out << run.err;
-  EXPECT_EQ(out[0].rfind("get_freq: error = ", 0), 0u) << out[0];
-  EXPECT_EQ(out[1], "0");
+  EXPECT_EQ(failures(run), (Failures{{"get_freq", kNotReachable}})) << run.out;
+  EXPECT_EQ(last_line(run), "0") << "powered off, as far as the client can tell";
 
   ASSERT_EQ(sim->command("silent off"), "ok");
   ASSERT_TRUE(panel_shown(*t)) << t->dump();

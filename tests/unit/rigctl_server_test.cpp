@@ -100,10 +100,10 @@ TEST_F(Server, OtherClientsAreAnsweredWhileAChangeRuns) {
   fake::on_poll([&] {
     if (asked) return;
     asked = true;
-    fake::net_client_send(b, "m\n");
+    fake::net_client_send(b, "f\n");
   });
   services_between_passes();
-  EXPECT_EQ(fake::net_client_take(b), "FM\n") << "answered from inside the change's exchange";
+  EXPECT_EQ(fake::net_client_take(b), "146520000\n") << "answered from inside the change's exchange";
   EXPECT_EQ(fake::net_client_take(a), "RPRT 0\n");
 }
 
