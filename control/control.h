@@ -28,9 +28,16 @@ void dtmf();
 
 // Command keys
 int scan_keys();
+// The speaker and tape relay switches of the S and T keys, with their
+// panel texts, for remote control: the receiver's result code.
+int switch_speaker(bool on);
+int switch_tape(bool closed);
 
 // Direct frequency entry
 int Get_serial_digit();
 int keyboard_entry();
+// The editor's band, cellular and raster checks: the message of the first
+// that fails, or nullptr when the receiver may be tuned to `hertz`.
+const char* frequency_refusal(int64_t hertz);
 
 }  // namespace qvx

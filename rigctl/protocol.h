@@ -22,9 +22,10 @@
 
 namespace qvx::rigctl {
 
-constexpr int LINE_MAX = 1024;    // longest command line, its newline not counted
-constexpr int ANSWER_MAX = 4096;  // longest answer (\dump_state is the longest)
+constexpr int MAX_LINE = 1024;    // longest command line, its newline not counted
+constexpr int MAX_ANSWER = 4096;  // longest answer (\dump_state is the longest)
 constexpr int DTMF_KEPT = 64;     // digits kept for \recv_dtmf
+constexpr int MAX_ARGS = 3;
 
 // Hamlib's error numbers, as "RPRT n" gives them.
 constexpr int RPRT_OK = 0;
@@ -42,19 +43,25 @@ struct DtmfLog {
   int last_pointer;        // the DTMF history as the previous pass left it
   int32_t last_call;
 };
-void dtmf_log_reset(DtmfLog& log);  // a control phase starts
-void dtmf_log_pass(DtmfLog& log);   // a polling pass is done: takes the digit it collected
+// A control phase starts (its start-up has just emptied the DTMF history);
+// the digits counted so far stay counted. A zeroed log is a fresh one.
+void dtmf_log_reset(DtmfLog& log);
+// A polling pass is done: counts the digit it collected, if any. A digit
+// shows as a new DTMF call time or a longer history.
+void dtmf_log_pass(DtmfLog& log);
 
 // What the read commands answer from. fill_view() takes it from the shared
-// state; tests fill it themselves.
+// state; run it when a polling pass is done, while the values are fresh
+// (between passes the frequency editor borrows n_frequency). Tests fill it
+// themselves.
 struct View {
   bool answering;     // false while searching for the receiver
   int32_t frequency;  // hertz
   int mode;           // MODE_NFM, MODE_WFM or MODE_AM (state/receiver.h)
   bool squelch_open;
   int signal;          // the reading the panel shows: -signal dBm; negative: none
-  int volume;          // 0..99; negative: no valid reading
-  int squelch;         // 0..99; negative: no valid reading
+  int volume;          // 0..99, read as the level keys read it
+  int squelch;         // 0..99
   bool remote_levels;  // volume and squelch under computer control
   bool speaker_on;
   bool tape_on;
@@ -70,7 +77,7 @@ void fill_view(View& view, bool answering, const DtmfLog* dtmf);
 // panel's keys and frequency editor.
 enum class Action : uint8_t {
   NONE,
-  SET_FREQUENCY,  // value: hertz
+  SET_FREQUENCY,  // value: hertz, not yet checked against the bands
   SET_MODE,       // value: MODE_NFM, MODE_WFM or MODE_AM
   SET_VOLUME,     // value: level 0..99
   SET_SQUELCH,    // value: level 0..99
@@ -79,29 +86,33 @@ enum class Action : uint8_t {
 };
 struct Request {
   Action action;
-  int32_t value;
+  int64_t value;
 };
 
 // One client's side of the protocol.
 struct Client {
-  char line[LINE_MAX + 1];
+  char line[MAX_LINE + 1];
   int length;
   bool ready;       // a whole line waits for answer()
   bool queued;      // its Request waits for finish()
-  bool overlong;    // the line passed LINE_MAX: answered RPRT -1, the rest discarded
+  bool overlong;    // the line passed MAX_LINE: answered RPRT -1, the rest discarded
   bool discarding;  // dropping bytes up to the next newline
   char form;        // extended response: '+' an item a line, ';' '|' ',' separators; 0 plain
-  int command;      // index of the queued command in the command table
-  uint32_t dtmf_read;
+  int command;      // the line's command, an index in the command table
+  int args;         // its arguments: arg_length[i] bytes at line + arg_at[i]
+  int16_t arg_at[MAX_ARGS];
+  int16_t arg_length[MAX_ARGS];
+  uint32_t dtmf_read;  // DtmfLog::heard at this client's last \recv_dtmf
   Request request;
 };
 
 struct Answer {
-  char text[ANSWER_MAX];
+  char text[MAX_ANSWER];
   int length;
 };
 
-void client_reset(Client& c);
+// A new client; its first \recv_dtmf gives the digits heard after this.
+void client_reset(Client& c, const DtmfLog* dtmf = nullptr);
 // Bytes consumed from `data`, up to and including the newline that ends a
 // line; 0 while a line is held.
 size_t take(Client& c, const char* data, size_t size);
@@ -111,7 +122,9 @@ enum class Step : uint8_t { NONE, ANSWERED, QUEUED, QUIT };
 Step answer(Client& c, const View& view, Answer& out);
 
 // Runs a queued change on the receiver; returns its RPRT number. Only
-// between passes of the control phase: it sends receiver commands.
+// between passes of the control phase: it sends receiver commands. A
+// request whose control phase has ended is finished with
+// RPRT_NOT_REACHABLE instead.
 int perform(const Request& request);
 // The answer of the queued command, from perform()'s number; releases the line.
 void finish(Client& c, int rprt, Answer& out);
