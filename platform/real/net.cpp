@@ -29,6 +29,7 @@ namespace {
 constexpr int MAX_LISTENERS = 4;  // the addresses of one host name, IPv4 and IPv6
 constexpr int BACKLOG = 16;
 constexpr int64_t LOOK_EVERY_US = 5000;
+constexpr int KERNEL_OUTPUT_BYTES = 32768;
 constexpr int PEER_TEXT = INET6_ADDRSTRLEN + 9;  // "[address]:port"
 
 struct Listener {
@@ -214,6 +215,10 @@ int net_accept() {
     }
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // answers are short and awaited
+    // The kernel's buffer is bounded too, so that a client that does not
+    // read is found out after a little output, not after megabytes.
+    int room = KERNEL_OUTPUT_BYTES;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
     if (++last_handle <= 0) last_handle = 1;
     slot->fd = fd;
     slot->handle = last_handle;

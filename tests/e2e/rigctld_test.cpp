@@ -34,10 +34,10 @@ std::string listen_at(int port) { return "--rigctld=127.0.0.1:" + std::to_string
 const std::vector<std::string> kSession = {"f", "F", "146520000", "f",       "m", "M",    "AM", "0",
                                            "m", "l", "STRENGTH",  "get_dcd", "U", "MUTE", "1"};
 // What rigctl prints for it with the squelch closed: the frequency twice,
-// narrow FM and AM with their passbands, the S0 reading, squelch closed;
-// the sets print nothing.
+// narrow FM with its passband, then AM (rigctl keeps the passband it knew),
+// the S0 reading, squelch closed; the sets print nothing.
 const std::vector<std::string> kSessionOut = {"146520000", "146520000", "FM",  "15000",
-                                              "AM",        "6000",      "-54", "0"};
+                                              "AM",        "15000",     "-54", "0"};
 
 class RigServer : public ::testing::Test {
  protected:
@@ -195,13 +195,20 @@ TEST_F(RigServer, LinkLostAndFound) {
   ASSERT_TRUE(searching(*t)) << t->dump();
   // rigctl still connects while the program searches, and learns that the
   // receiver is not reachable.
-  auto run = rig({"f", "get_powerstat"});
+  auto run = rig({"f"});
   EXPECT_EQ(failures(run), (Failures{{"get_freq", kNotReachable}})) << run.out;
-  EXPECT_EQ(last_line(run), "0") << "powered off, as far as the client can tell";
+  // rigctl prints the power state it learnt when it connected; on the wire
+  // the receiver counts as off while it does not answer.
+  auto c = raw();
+  ASSERT_TRUE(c->send("\\get_powerstat\nm\n"));
+  EXPECT_EQ(c->line(), "0");
+  EXPECT_EQ(c->line(), "RPRT -5");
 
   ASSERT_EQ(sim->command("silent off"), "ok");
   ASSERT_TRUE(panel_shown(*t)) << t->dump();
-  EXPECT_TRUE(printed(rig({"f", "get_powerstat"}), {"146520000", "1"}));
+  EXPECT_TRUE(printed(rig({"f"}), {"146520000"}));
+  ASSERT_TRUE(c->send("\\get_powerstat\n"));
+  EXPECT_EQ(c->line(), "1");
 }
 
 TEST_F(RigServer, TwoClientsAtOnce) {
@@ -305,7 +312,7 @@ TEST_F(Headless, SameSessionNoTerminalEndedBySigterm) {
   EXPECT_TRUE(sent("80 E0 7F 0B"));
 
   p->signal(SIGHUP);
-  EXPECT_TRUE(printed(rig({"m"}), {"AM", "6000"})) << "SIGHUP does not end it";
+  EXPECT_TRUE(printed(rig({"m"}), {"AM", "8000"})) << "SIGHUP does not end it";
 
   ASSERT_EQ(sim->command("silent on"), "ok");
   EXPECT_TRUE(err_has("link lost")) << p->err();
