@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.rigctld && !start_server(options)) return 1;
-  qvx::exchange_turn_hook = each_turn;
+  if (options.rigctld || options.headless) qvx::exchange_turn_hook = each_turn;
   int rc;
   if (options.headless) {
     rc = run_headless(options);

@@ -154,7 +154,6 @@ void serve(Slot& s) {
   }
 }
 
-
 Slot* oldest_waiting(uint32_t up_to) {
   Slot* oldest = nullptr;
   for (Slot& s : slots)

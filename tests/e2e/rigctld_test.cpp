@@ -113,9 +113,9 @@ class RigServer : public ::testing::Test {
 
 // A failed command prints "NAME: error = " and Hamlib's message for the
 // number the server answered, among lines of Hamlib's own tracing.
-constexpr const char* kBadArgument = "Invalid parameter";              // RPRT -1
-constexpr const char* kNotReachable = "Communication timed out";       // RPRT -5
-constexpr const char* kRejected = "Command rejected by the rig";       // RPRT -9
+constexpr const char* kBadArgument = "Invalid parameter";         // RPRT -1
+constexpr const char* kNotReachable = "Communication timed out";  // RPRT -5
+constexpr const char* kRejected = "Command rejected by the rig";  // RPRT -9
 using Failures = std::vector<std::pair<std::string, std::string>>;
 
 Failures failures(const RigctlRun& run) {
@@ -171,7 +171,8 @@ TEST_F(RigServer, RefusedOffRasterAndWhileScanning) {
   ASSERT_TRUE(t->wait_text(43, 24, "On ")) << t->dump();
   before = requests();
   run = rig({"F", "146525000", "M", "WFM", "0", "U", "MUTE", "1"});
-  EXPECT_EQ(failures(run), (Failures{{"set_freq", kRejected}, {"set_mode", kRejected}, {"set_func", kRejected}}))
+  EXPECT_EQ(failures(run),
+            (Failures{{"set_freq", kRejected}, {"set_mode", kRejected}, {"set_func", kRejected}}))
       << run.out;
 
   // The tape relay works while scanning, as its key does; rigctl has no

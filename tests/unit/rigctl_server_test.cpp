@@ -141,6 +141,18 @@ TEST_F(Server, AChangeWaitingWhenTheLinkIsLostIsAnsweredNotReachable) {
   EXPECT_EQ(frames(), 0u);
 }
 
+TEST_F(Server, WhileSearchingChangesAreAnsweredAtOnce) {
+  int c = connect();
+  services_link_lost();
+  EXPECT_EQ(ask(c, "F 146525000\n"), "RPRT -5\n");
+  EXPECT_EQ(ask(c, "f\n"), "RPRT -5\n");
+  EXPECT_EQ(ask(c, "\\get_powerstat\n"), "0\n");
+  EXPECT_EQ(services_between_passes(), 0);
+  EXPECT_EQ(frames(), 0u);
+  services_link_found();
+  EXPECT_EQ(ask(c, "\\get_powerstat\n"), "1\n");
+}
+
 TEST_F(Server, TheLinkLostDuringAChangeEndsThePhase) {
   rx.otherwise([](const Bytes&) { return Bytes{}; });  // the receiver went quiet
   int c = connect();
