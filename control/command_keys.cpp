@@ -169,6 +169,7 @@ int switch_speaker(bool on) {
 }
 
 int scan_keys() {
+  if (key_help_shown()) return key_help_pass();
   switch (upper(read_kb())) {
     case KEY_CTRL_X:
       return RC_EXIT;
@@ -208,6 +209,9 @@ int scan_keys() {
       return emulation_key();
     case 'O':
       return scan_key();
+    case '?':
+    case KEY_F1:
+      return key_help_open();
     default:
       return 0;  // no key waiting, or a key without a command
   }

@@ -109,6 +109,7 @@ int control_loop() {
 
 int Quorvix_direct_frequency_entry() {
   int result = control_loop();
+  key_help_close();
   if (result == RC_TIMEOUT) services_link_lost();
   return result;
 }

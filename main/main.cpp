@@ -1,5 +1,6 @@
 // The program: the command line and the settings, checked before the
-// terminal is taken, then the panel's own main from title to exit.
+// terminal is taken, then the panel's own main from title to exit, or the
+// same search and control phase without a terminal.
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +13,8 @@
 #include "rigctl/server.h"
 
 namespace {
+
+constexpr int COM_BASES[qvx::COM_PORTS] = {qvx::COM1, qvx::COM2, qvx::COM3, qvx::COM4};
 
 bool serving = false;
 bool headless = false;
@@ -42,11 +45,12 @@ bool start_server(const qvx::Options& options) {
 }
 
 int run_headless(const qvx::Options& options) {
-  setenv("QUORVIX_COM1", options.device, 1);
+  char com_name[8];
+  std::snprintf(com_name, sizeof com_name, "COM%d", options.com);
   headless = true;
   qvx::platform_start_headless();
-  qvx::headless_start(options.device);
-  int rc = qvx::run_headless();
+  qvx::headless_start(options.device ? options.device : com_name);
+  int rc = qvx::run_headless(COM_BASES[options.com - 1]);
   qvx::headless_report("stopped");
   return rc;
 }
@@ -57,10 +61,18 @@ int main(int argc, char** argv) {
   qvx::Options options;
   int status = qvx::parse_options(argc, argv, options);
   if (status >= 0) return status;
+  if (options.list_ports) {
+    qvx::list_ports();
+    return 0;
+  }
   const char* why = nullptr;
   if (!qvx::set_access_code(std::getenv("QUORVIX_ACCESS_CODE"), &why)) {
     std::fprintf(stderr, "quorvix: QUORVIX_ACCESS_CODE: %s\n", why);
     return 2;
+  }
+  if (options.device) {
+    qvx::set_com_device(1, options.device);
+    options.com = 1;
   }
   if (options.rigctld && !start_server(options)) return 1;
   if (options.rigctld || options.headless) qvx::exchange_turn_hook = each_turn;
@@ -69,7 +81,7 @@ int main(int argc, char** argv) {
     rc = run_headless(options);
   } else {
     qvx::platform_start();
-    rc = qvx::run();
+    rc = options.com ? qvx::run_on_port(COM_BASES[options.com - 1]) : qvx::run();
   }
   if (serving) qvx::rigctl::server_stop();
   qvx::platform_stop();

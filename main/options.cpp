@@ -3,6 +3,9 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <cstdlib>
+
+#include "platform/platform.h"
 
 namespace qvx {
 namespace {
@@ -13,29 +16,49 @@ void usage(FILE* to) {
   std::fprintf(to,
                "Usage: %s [OPTIONS] [DEVICE]\n"
                "Control panel for the Quorvix receiver on a serial line (9600 baud, 8N1).\n"
+               "Without DEVICE or --com it starts at the title screen and asks for the port.\n"
                "\n"
-               "  -d, --device DEVICE   the serial device behind COM1; skips the title and\n"
+               "  -d, --device DEVICE   the serial device behind COM1 for this run (a path, or a\n"
+               "                        name in /dev or /dev/serial/by-id); skips the title and\n"
                "                        the port dialog and searches on it at once\n"
+               "      --com N           the same for the device mapped to COM N (1-4)\n"
+               "  -l, --list-ports      list the serial devices and the COM1-4 mapping\n"
                "      --rigctld[=[ADDRESS:]PORT]\n"
                "                        serve Hamlib's rigctld protocol (default %s:%d;\n"
                "                        an IPv6 address in brackets: [::1]:%d)\n"
-               "      --headless        no terminal: search and serve a DEVICE until SIGTERM;\n"
-               "                        needs --rigctld (or --log)\n"
+               "      --headless        no terminal: search on the DEVICE (or --com N) and\n"
+               "                        serve it until SIGTERM; needs --rigctld (or --log)\n"
                "  -h, --help            show this help and exit\n"
-               "  -V, --version         show the version and exit\n",
+               "  -V, --version         show the version and exit\n"
+               "\n"
+               "Keys on the panel: F frequency (Enter tunes, Escape cancels), N/W/A narrow FM,\n"
+               "wide FM, AM, T tape relay, / DCS or LTR decoder, S speaker, D clear DTMF, R/L\n"
+               "remote or local volume and squelch, Left/Right select volume or squelch, Up/Down\n"
+               "level +1/-1, PgUp/PgDn level +10/-10, M native or KT418 command set, O store and\n"
+               "scan, ? or F1 the key list over the panel, Ctrl-X leave.\n"
+               "\n"
+               "Settings (environment):\n"
+               "  QUORVIX_COM1..4      the device behind each COM port (default /dev/ttyS0..3)\n"
+               "  QUORVIX_ACCESS_CODE  access code of the command-set switch, ten hex digits\n"
+               "  ESCDELAY             milliseconds to wait for a lone Escape (default 25)\n"
+               "\n"
+               "Exit status: 0 done, 1 the terminal cannot run the panel or the server cannot\n"
+               "listen, 2 bad usage or setting\n",
                program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT);
 }
-
-// Long options without a short form.
-enum : int {
-  OPT_RIGCTLD = 0x100,
-  OPT_HEADLESS,
-};
 
 int bad_usage() {
   std::fprintf(stderr, "Try '%s --help' for more information.\n", program_name);
   return 2;
 }
+
+int bad_usage(const char* what, const char* arg) {
+  std::fprintf(stderr, "%s: %s '%s'\n", program_name, what, arg);
+  return bad_usage();
+}
+
+// Long options without a short form.
+enum { OPT_COM = 256, OPT_RIGCTLD, OPT_HEADLESS };
 
 bool set_rigctld(const char* value, Options& options) {
   options.rigctld = true;
@@ -54,25 +77,36 @@ bool set_rigctld(const char* value, Options& options) {
 // Without a screen the program needs a device to search on and something
 // to do with the receiver.
 bool headless_usable(const Options& options) {
-  const char* missing = !options.device ? "a DEVICE" : !options.rigctld ? "--rigctld or --log" : nullptr;
+  const char* missing = !options.device && !options.com ? "a DEVICE or --com N"
+                        : !options.rigctld              ? "--rigctld or --log"
+                                                        : nullptr;
   if (!missing) return true;
   std::fprintf(stderr, "%s: --headless needs %s\n", program_name, missing);
   return false;
 }
 
 constexpr option LONG_OPTIONS[] = {
-    {"device", required_argument, nullptr, 'd'},      {"rigctld", optional_argument, nullptr, OPT_RIGCTLD},
+    {"device", required_argument, nullptr, 'd'},      {"com", required_argument, nullptr, OPT_COM},
+    {"list-ports", no_argument, nullptr, 'l'},        {"rigctld", optional_argument, nullptr, OPT_RIGCTLD},
     {"headless", no_argument, nullptr, OPT_HEADLESS}, {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},           {nullptr, 0, nullptr, 0},
 };
+
+// 1 to COM_PORTS, or 0 for anything else.
+int com_number(const char* text) {
+  char* end = nullptr;
+  long n = std::strtol(text, &end, 10);
+  return *text && !*end && n >= 1 && n <= COM_PORTS ? static_cast<int>(n) : 0;
+}
 
 }  // namespace
 
 int parse_options(int argc, char** argv, Options& options) {
   if (argc > 0 && argv[0] && *argv[0]) program_name = argv[0];
   opterr = 1;  // getopt_long names what is wrong, as "quorvix: ..."
+  optind = 1;
   for (;;) {
-    int c = getopt_long(argc, argv, "d:hV", LONG_OPTIONS, nullptr);
+    int c = getopt_long(argc, argv, "d:lhV", LONG_OPTIONS, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'd':
@@ -83,6 +117,13 @@ int parse_options(int argc, char** argv, Options& options) {
         break;
       case OPT_HEADLESS:
         options.headless = true;
+        break;
+      case OPT_COM:
+        options.com = com_number(optarg);
+        if (!options.com) return bad_usage("--com takes a port number from 1 to 4, not", optarg);
+        break;
+      case 'l':
+        options.list_ports = true;
         break;
       case 'h':
         usage(stdout);
@@ -95,10 +136,9 @@ int parse_options(int argc, char** argv, Options& options) {
     }
   }
   if (optind < argc && !options.device) options.device = argv[optind++];
-  if (optind < argc) {
-    std::fprintf(stderr, "%s: unexpected argument '%s'\n", program_name, argv[optind]);
-    return bad_usage();
-  }
+  if (optind < argc) return bad_usage("unexpected argument", argv[optind]);
+  if (options.device && options.com)
+    return bad_usage("--com and a device exclude each other:", options.device);
   if (options.headless && !headless_usable(options)) return bad_usage();
   return -1;
 }

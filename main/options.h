@@ -9,7 +9,9 @@ struct Options {
   const char* device = nullptr;  // the device behind COM1 for this run
   bool rigctld = false;          // --rigctld: the network server listens on rigctld_address
   rigctl::ServerAddress rigctld_address = {};
-  bool headless = false;  // --headless: no terminal; needs a device and a service
+  bool headless = false;    // --headless: no terminal; needs a device and a service
+  int com = 0;              // 1-4: search at once on that COM port
+  bool list_ports = false;  // list the serial devices and the COM mapping
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit status to

@@ -22,6 +22,11 @@ extern const ModeName MODES[MODE_COUNT];
 const ModeName* mode_named(Token name);  // nullptr: not the receiver's
 const ModeName* mode_of(int mode);       // nullptr: not known (yet)
 
+// The receiver's one VFO and one function, by Hamlib's names.
+constexpr char VFO_NAME[] = "VFOA";
+constexpr char FUNCTION_MUTE[] = "MUTE";
+constexpr char FUNCTION_LIST[] = "MUTE ";
+
 // Hamlib's level and function bits for what the receiver has.
 constexpr uint64_t LEVEL_AF = 0x8;
 constexpr uint64_t LEVEL_SQL = 0x20;

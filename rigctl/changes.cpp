@@ -36,13 +36,6 @@ int report(int result) {
 
 bool scanning() { return scan_mode != 0; }
 
-// Leading digits, as the level keys read the level texts.
-int level_of(const char* text, int size) {
-  int value = 0;
-  for (int i = 0; i < size && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-  return value;
-}
-
 int tune(int64_t hertz) {
   if (scanning()) return RPRT_REFUSED;  // the F key is ignored while scanning
   if (frequency_refusal(hertz)) return RPRT_BAD_ARGUMENT;
@@ -64,24 +57,19 @@ int demodulate(int wanted) {
 }
 
 // A level set while the front panel has the levels takes them over, as the
-// R key does: computer control, the other level as it stands.
-int set_levels(int volume, int squelch) {
-  if (!volume_squelch_control_status) {
-    int result = Enable_remote_volume_squelch();
-    if (report(result) != RPRT_OK) return report(result);
-  }
-  int result = Write_volume(volume);
-  if (report(result) != RPRT_OK) return report(result);
-  return report(Write_squelch(squelch));
+// R key does: computer control, then both levels, the other as it stands.
+int take_over(int volume, int squelch) {
+  int rprt = report(Enable_remote_volume_squelch());
+  if (rprt == RPRT_OK) rprt = report(Write_volume(volume));
+  if (rprt == RPRT_OK) rprt = report(Write_squelch(squelch));
+  return rprt;
 }
 
 int level(Action which, int step) {
-  int volume = level_of(volume_setting, sizeof volume_setting);
-  int squelch = level_of(squelch_setting, sizeof squelch_setting);
-  if (volume_squelch_control_status) {
-    return report(which == Action::SET_VOLUME ? Write_volume(step) : Write_squelch(step));
-  }
-  return which == Action::SET_VOLUME ? set_levels(step, squelch) : set_levels(volume, step);
+  bool volume = which == Action::SET_VOLUME;
+  if (volume_squelch_control_status) return report(volume ? Write_volume(step) : Write_squelch(step));
+  if (volume) return take_over(step, leading_number(squelch_setting, sizeof squelch_setting, 0));
+  return take_over(leading_number(volume_setting, sizeof volume_setting, 0), step);
 }
 
 int mute(bool off) {
@@ -135,18 +123,18 @@ int set_level(Reply& reply, const View&, Client& c) {
 
 int set_func(Reply& reply, const View&, Client& c) {
   if (same(arg(c, 0), "?")) {
-    item(reply, nullptr, "MUTE ");
+    item(reply, nullptr, FUNCTION_LIST);
     return RPRT_OK;
   }
   int64_t on;
-  if (!same(arg(c, 0), "MUTE") || c.args < 2 || !parse_decimal(arg(c, 1), 0, true, &on) ||
+  if (!same(arg(c, 0), FUNCTION_MUTE) || c.args < 2 || !parse_decimal(arg(c, 1), 0, true, &on) ||
       (on != 0 && on != 1))
     return RPRT_BAD_ARGUMENT;
   return queue(c, Action::SET_MUTE, on);
 }
 
 int set_vfo(Reply&, const View&, Client& c) {
-  return same(arg(c, 0), "VFOA") || same(arg(c, 0), "currVFO") ? RPRT_OK : RPRT_NOT_AVAILABLE;
+  return same(arg(c, 0), VFO_NAME) || same(arg(c, 0), "currVFO") ? RPRT_OK : RPRT_NOT_AVAILABLE;
 }
 
 int tape_on(Reply&, const View&, Client& c) { return queue(c, Action::SET_TAPE, 1); }

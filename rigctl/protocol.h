@@ -6,12 +6,12 @@
 // and answers with finish(). No heap: every buffer is fixed.
 //
 // Per client:
-//   client_reset(c)                          on connect
+//   client_reset(c, &dtmf_log)               on connect
 //   n = take(c, bytes, size)                 feed; stops after a whole line
 //   if (line_ready(c)) switch (answer(c, view, out)) {
 //     ANSWERED: send out                     (the line is released)
 //     QUEUED:   between passes: finish(c, perform(c.request), out); send out
-//     QUIT:     close the connection
+//     QUIT:     send out, then close the connection
 //   }
 // While a line is held (ready or queued) take() consumes nothing, so the
 // server keeps the rest of what it read and the client's order holds.

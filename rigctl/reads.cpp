@@ -8,10 +8,8 @@ namespace qvx::rigctl {
 
 namespace {
 
-constexpr char VFO_NAME[] = "VFOA";  // the receiver's only one
 constexpr char IDENTITY_NATIVE[] = "QVX";
 constexpr char IDENTITY_EMULATION[] = "KT418 emulation";
-constexpr char FUNCTION_LIST[] = "MUTE ";
 
 // dB relative to S9; a closed squelch gives no reading, which is S0.
 int strength(const View& view) {
@@ -65,7 +63,7 @@ int get_func(Reply& reply, const View& view, Client& c) {
   Token name = arg(c, 0);
   if (same(name, "?")) {
     item(reply, nullptr, FUNCTION_LIST);
-  } else if (same(name, "MUTE")) {
+  } else if (same(name, FUNCTION_MUTE)) {
     item_int(reply, nullptr, view.speaker_on ? 0 : 1);
   } else {
     return RPRT_BAD_ARGUMENT;

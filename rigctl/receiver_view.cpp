@@ -3,36 +3,20 @@
 #include <cstring>
 
 #include "rigctl/protocol.h"
+#include "rigctl/text.h"
 #include "state/receiver.h"
 #include "state/session.h"
 
 namespace qvx::rigctl {
-
-namespace {
-
-// Leading digits, as the panel's keys read the level texts; -1 for none.
-int number_of(const char* text, int size) {
-  if (size < 1 || text[0] < '0' || text[0] > '9') return -1;
-  int value = 0;
-  for (int i = 0; i < size && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-  return value;
-}
-
-int level(const char* text, int size) {
-  int value = number_of(text, size);
-  return value < 0 ? 0 : value;
-}
-
-}  // namespace
 
 void fill_view(View& view, bool answering, const DtmfLog* dtmf) {
   view.answering = answering;
   view.frequency = n_frequency;
   view.mode = mode;
   view.squelch_open = squelch_status != 0;
-  view.signal = view.squelch_open ? number_of(signal, sizeof signal) : -1;
-  view.volume = level(volume_setting, sizeof volume_setting);
-  view.squelch = level(squelch_setting, sizeof squelch_setting);
+  view.signal = view.squelch_open ? leading_number(signal, sizeof signal, -1) : -1;
+  view.volume = leading_number(volume_setting, sizeof volume_setting, 0);
+  view.squelch = leading_number(squelch_setting, sizeof squelch_setting, 0);
   view.remote_levels = volume_squelch_control_status != 0;
   view.speaker_on = speaker_control != 0;
   view.tape_on = tape_control != 0;

@@ -29,6 +29,7 @@ namespace {
 constexpr int BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 constinit VirtualUart uarts[4] = {VirtualUart(0), VirtualUart(1), VirtualUart(2), VirtualUart(3)};
+uint32_t bytes_heard = 0;
 int status_reads = 0;  // line status reads since the last bioskey
 bool sent = false;     // a byte written since the last bioskey
 
@@ -100,6 +101,8 @@ const char* device_notice() {
   return nullptr;
 }
 
+uint32_t serial_bytes_heard() { return real::bytes_heard; }
+
 void overlay_line(int row, int col, int width, const char* text, int attr) {
   real::terminal_overlay(row, col, width, text, attr);
 }
@@ -111,6 +114,7 @@ uint8_t inportb(int port) {
   VirtualUart* u = uart_at(port, offset);
   if (!u) return 0xFF;  // nothing on the bus there
   if (offset == uart::LSR && ++status_reads == 2 && !sent && !u->rx_buffered()) idle_wait(*u);
+  if (offset == uart::RBR && !u->divisor_latch_open() && u->rx_buffered()) ++bytes_heard;
   return u->read(offset, mono_ms());
 }
 

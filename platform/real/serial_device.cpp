@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/real/permission.h"
+
 namespace qvx::real {
 namespace {
 
@@ -55,7 +57,7 @@ tcflag_t word_length(uint8_t lcr) {
 }  // namespace
 
 void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* path, int err) {
-  const char* why = reason(err);
+  const char* why = err == EACCES || err == EPERM ? permission_reason(path) : reason(err);
   int fixed = std::snprintf(nullptr, 0, "COM%d : %s", com_index + 1, why);
   size_t room = fixed < NOTICE_MAX ? static_cast<size_t>(NOTICE_MAX - fixed) : 0;
   size_t len = std::strlen(path);

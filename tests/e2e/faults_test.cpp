@@ -169,7 +169,7 @@ TEST_P(FaultsSilence, BackToTheSearchThenThePanelWithAnEmptyHistory) {
       FAIL() << "the program ended: " << describe(*e) << "\n" << t->dump();
     EXPECT_TRUE(e2e::shows(*t, {{24, 12, kBanner, LIGHT_RED}})) << "the search goes on";
   }
-  EXPECT_EQ(t->text(3, 11, 75), std::string(75, ' ')) << "the device itself is fine\n" << t->dump();
+  EXPECT_EQ(t->row(11).find("COM1"), std::string::npos) << "the device itself is fine\n" << t->dump();
 
   ASSERT_TRUE(commands(s.restore));
   ASSERT_TRUE(panel_shown(*t)) << t->dump();

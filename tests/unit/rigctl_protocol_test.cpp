@@ -166,6 +166,18 @@ TEST(RigctlProtocol, ChangesAreQueuedAndAnsweredWithTheirOutcome) {
   }
 }
 
+// Numbers beyond every band stay beyond them, however long they are
+// written, so the band check refuses them instead of a wrapped value.
+TEST(RigctlProtocol, HugeFrequenciesStayHuge) {
+  for (const char* line :
+       {"F 99999999999999999999999\n", "F 1e400\n", "F 4294967296\n", "F 18446744073709551617\n"}) {
+    Session s;
+    EXPECT_EQ(s.say(line), "queued|RPRT 0\n") << line;
+    ASSERT_EQ(s.requests.size(), 1u);
+    EXPECT_GT(s.requests[0].value, 1300000000) << line;
+  }
+}
+
 TEST(RigctlProtocol, TheOutcomeOfAChangeIsItsReport) {
   Session s;
   EXPECT_EQ(s.say("F 145800000\n", receiver(), RPRT_REFUSED), "queued|RPRT -9\n");
@@ -195,6 +207,9 @@ TEST(RigctlProtocol, ErrorsAsHamlibNumbersThem) {
           {"+F abc", "set_freq: abc\nRPRT -1\n"},
           {"F 145800000.5", "RPRT -1\n"},  // no fraction of a hertz
           {"F 12e", "RPRT -1\n"},
+          {"F -", "RPRT -1\n"},
+          {"F 0x10", "RPRT -1\n"},
+          {"F 1.2.3", "RPRT -1\n"},
           {"F .", "RPRT -1\n"},
           {"M USB 0", "RPRT -1\n"},
           {"M FM wide", "RPRT -1\n"},
