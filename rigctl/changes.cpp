@@ -39,11 +39,7 @@ bool scanning() { return scan_mode != 0; }
 int tune(int64_t hertz) {
   if (scanning()) return RPRT_REFUSED;  // the F key is ignored while scanning
   if (frequency_refusal(hertz)) return RPRT_BAD_ARGUMENT;
-  int result = Write_frequency(static_cast<int32_t>(hertz));
-  // As the editor does: a client that reads the frequency right after its
-  // change gets the new one, before the next pass has read it back.
-  if (result != RC_TIMEOUT && !command_refused(result)) n_frequency = static_cast<int32_t>(hertz);
-  return report(result);
+  return report(Write_frequency(static_cast<int32_t>(hertz)));
 }
 
 int demodulate(int wanted) {

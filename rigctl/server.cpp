@@ -38,6 +38,10 @@ Slot slots[NET_MAX_CLIENTS];
 Answer out;
 DtmfLog dtmf_log;
 bool answering = false;  // a control phase runs
+// What reads are answered from: the state as the last polling pass left
+// it, with the changes clients made since. Between passes the shared state
+// may hold the frequency editor's typing, so it is not read then.
+View view;
 uint32_t queue_count = 0;
 void (*report_to)(const char*) = nullptr;
 int32_t notice_at = -1;  // ticks when the notice line got our message
@@ -81,6 +85,36 @@ void send(Slot& s) {
   forget(s);
 }
 
+void refresh_view() { fill_view(view, answering, &dtmf_log); }
+
+// A change the receiver accepted, as the next pass will read it back.
+void note_change(const Request& r) {
+  switch (r.action) {
+    case Action::SET_FREQUENCY:
+      view.frequency = static_cast<int32_t>(r.value);
+      break;
+    case Action::SET_MODE:
+      view.mode = static_cast<int>(r.value);
+      break;
+    case Action::SET_VOLUME:
+      view.volume = static_cast<int>(r.value);
+      view.remote_levels = true;
+      break;
+    case Action::SET_SQUELCH:
+      view.squelch = static_cast<int>(r.value);
+      view.remote_levels = true;
+      break;
+    case Action::SET_MUTE:
+      view.speaker_on = r.value == 0;
+      break;
+    case Action::SET_TAPE:
+      view.tape_on = r.value != 0;
+      break;
+    case Action::NONE:
+      break;
+  }
+}
+
 void accept_clients() {
   for (int handle; (handle = net_accept()) != 0;) {
     if (handle == NET_REFUSED) {
@@ -90,19 +124,23 @@ void accept_clients() {
       report(message);
       continue;
     }
-    for (Slot& s : slots) {
-      if (in_use(s)) continue;
-      reset(s);
-      s.handle = handle;
-      std::snprintf(s.peer, sizeof s.peer, "%s", net_peer(handle));
-      break;
+    Slot* free_slot = nullptr;
+    for (Slot& s : slots)
+      if (!in_use(s)) free_slot = &s;
+    // Every place taken while a client that went away still has its
+    // change running.
+    if (!free_slot) {
+      net_close(handle);
+      continue;
     }
+    reset(*free_slot);
+    client_reset(free_slot->proto, &dtmf_log);
+    free_slot->handle = handle;
+    std::snprintf(free_slot->peer, sizeof free_slot->peer, "%s", net_peer(handle));
   }
 }
 
 void respond(Slot& s) {
-  View view;
-  fill_view(view, answering, &dtmf_log);
   switch (answer(s.proto, view, out)) {
     case Step::ANSWERED:
       send(s);
@@ -111,7 +149,8 @@ void respond(Slot& s) {
       s.queued_at = ++queue_count;
       break;
     case Step::QUIT:
-      net_close(s.handle);
+      send(s);
+      if (s.handle) net_close(s.handle);
       forget(s);
       break;
     case Step::NONE:
@@ -181,6 +220,7 @@ int between_passes() {
     s->performing = true;
     int rprt = link_lost_now() ? RPRT_NOT_REACHABLE : perform(s->proto.request);
     s->performing = false;
+    if (rprt == RPRT_OK) note_change(s->proto.request);
     finish_and_send(*s, rprt);
   }
   return link_lost_now() ? RC_TIMEOUT : 0;
@@ -189,12 +229,17 @@ int between_passes() {
 void link_found() {
   dtmf_log_reset(dtmf_log);
   answering = true;
+  refresh_view();
 }
 
-void pass_done() { dtmf_log_pass(dtmf_log); }
+void pass_done() {
+  dtmf_log_pass(dtmf_log);
+  refresh_view();
+}
 
 void link_lost() {
   answering = false;
+  refresh_view();
   for (Slot& s : slots)
     if (s.handle && s.proto.queued) finish_and_send(s, RPRT_NOT_REACHABLE);
 }
@@ -205,6 +250,7 @@ void server_start(void (*report)(const char* message)) {
   report_to = report;
   for (Slot& s : slots) reset(s);
   dtmf_log_reset(dtmf_log);
+  refresh_view();
   add_service({link_found, pass_done, between_passes, link_lost});
 }
 

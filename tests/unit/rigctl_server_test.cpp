@@ -181,10 +181,21 @@ TEST_F(Server, MoreClientsThanPlacesAreTurnedAway) {
   for (int c : clients) EXPECT_EQ(ask(c, "f\n"), "146520000\n");
 }
 
-TEST_F(Server, QuitClosesTheClient) {
+TEST_F(Server, QuitIsAnsweredThenTheClientClosed) {
   int c = connect();
-  ask(c, "q\n");
+  EXPECT_EQ(ask(c, "q\n"), "RPRT 0\n");
   EXPECT_FALSE(fake::net_client_connected(c));
+}
+
+// Between passes the frequency editor leaves what was typed in the shared
+// state, refused or not; reads answer what the receiver last reported.
+TEST_F(Server, ReadsAnswerWhatTheLastPassRead) {
+  int c = connect();
+  n_frequency = 999999999;
+  EXPECT_EQ(ask(c, "f\n"), "146520000\n");
+  n_frequency = 162550000;
+  services_pass_done();
+  EXPECT_EQ(ask(c, "f\n"), "162550000\n");
 }
 
 TEST_F(Server, AFloodIsServedAFewLinesPerTurn) {
