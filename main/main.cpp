@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "activity/activity_log.h"
+#include "activity/alert.h"
 #include "commands/commands.h"
 #include "control/control.h"
 #include "link/link.h"
@@ -15,6 +17,24 @@
 namespace {
 
 constexpr int COM_BASES[qvx::COM_PORTS] = {qvx::COM1, qvx::COM2, qvx::COM3, qvx::COM4};
+
+// The alert patterns and the log file, checked before the terminal is
+// taken. Returns -1 to go on, or the exit status.
+int check_activity(const qvx::Options& options) {
+  for (int i = 0; i < options.alert_count; ++i) {
+    char why[160];
+    if (!qvx::alert_add(options.alerts[i], why, sizeof why)) {
+      std::fprintf(stderr, "quorvix: --alert '%s': %s\n", options.alerts[i], why);
+      return 2;
+    }
+  }
+  const char* why = nullptr;
+  if (options.log && !qvx::activity_open(options.log, options.log_format, &why)) {
+    std::fprintf(stderr, "quorvix: %s: %s\n", options.log, why);
+    return 2;
+  }
+  return -1;
+}
 
 bool serving = false;
 bool headless = false;
@@ -49,6 +69,7 @@ int run_headless(const qvx::Options& options) {
   std::snprintf(com_name, sizeof com_name, "COM%d", options.com);
   headless = true;
   qvx::platform_start_headless();
+  if (options.log || options.alert_count) qvx::activity_start();
   qvx::headless_start(options.device ? options.device : com_name);
   int rc = qvx::run_headless(COM_BASES[options.com - 1]);
   qvx::headless_report("stopped");
@@ -70,6 +91,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvix: QUORVIX_ACCESS_CODE: %s\n", why);
     return 2;
   }
+  status = check_activity(options);
+  if (status >= 0) return status;
   if (options.device) {
     qvx::set_com_device(1, options.device);
     options.com = 1;
@@ -81,8 +104,12 @@ int main(int argc, char** argv) {
     rc = run_headless(options);
   } else {
     qvx::platform_start();
+    // Once the terminal is ours: a terminal refused leaves no start record
+    // without its exit.
+    if (options.log || options.alert_count) qvx::activity_start();
     rc = options.com ? qvx::run_on_port(COM_BASES[options.com - 1]) : qvx::run();
   }
+  qvx::activity_finish();
   if (serving) qvx::rigctl::server_stop();
   qvx::platform_stop();
   return rc;
