@@ -4,8 +4,11 @@
 // panel and headless.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -338,6 +341,26 @@ TEST_F(Headless, SigintEndsItToo) {
   auto exit = p->wait_exit();
   ASSERT_TRUE(exit);
   EXPECT_TRUE(exit->exited && exit->code == 0) << describe(*exit);
+}
+
+TEST(HeadlessLog, TheActivityLogAloneIsEnoughToRunHeadless) {
+  auto sim = std::make_unique<Simulator>();
+  char name[] = "/tmp/qvx-headless-log-XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  unlink(name);
+  Process p({QVX_PROGRAM, "--headless", "--log", name, sim->pty()});
+  EXPECT_TRUE(p.wait_err([](const std::string& e) { return e.find("link found") != std::string::npos; }))
+      << p.err();
+  p.signal(SIGTERM);
+  auto exit = p.wait_exit();
+  ASSERT_TRUE(exit);
+  EXPECT_TRUE(exit->exited && exit->code == 0) << describe(*exit);
+  std::ifstream log(name);
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("link"), std::string::npos) << "the log has the control phase:\n" << text;
+  unlink(name);
 }
 
 // ---- The command line ----
