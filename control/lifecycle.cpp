@@ -184,12 +184,7 @@ bool search_pass() {
 int search_until_exit() {
   while (!search_pass()) {
   }
-  window(1, 1, SCREEN_COLS, SCREEN_ROWS);
-  textmode(-1);
-  _setcursortype(2);
-  textcolor(LIGHT_GREY);
-  textbackground(BLACK);
-  clrscr();
+  console_restore();
   return 0;
 }
 

@@ -7,6 +7,31 @@
 // monotonic clock) and platform/fake (inspectable doubles for the tests).
 // The console itself (platform/console.cpp) is shared by both faces: it is a
 // plain 80x25 cell buffer; the real face only puts it on the terminal.
+//
+// The real face's contract with the program's loop (the fake face keeps
+// none of it: its clock, keys and line move only when a test says so):
+// - Service step. bioskey, getch and inportb each begin with it: signals
+//   seen since the last call are acted on there (suspend on Ctrl-Z, a new
+//   size after a resize, a quit request as below), and console changes are
+//   put on the terminal.
+// - Drawing. The console functions change only the cell buffer. The
+//   service step draws the changes at most once every few milliseconds;
+//   getch draws at once before it waits for a key, and platform_stop draws
+//   a final frame. Nothing is drawn between two of these calls.
+// - Sleeping. Only inportb of the line status may sleep: the second status
+//   read after a bioskey, when nothing was written to the UART in between
+//   and nothing has been received, waits until the device or the keyboard
+//   has a byte, the tick count moves on, the next frame is due, a pending
+//   escape sequence times out or a missing device is to be tried again.
+//   So one turn of the exchange loop (bioskey, status, byte out, status,
+//   byte in) costs no processor while nothing happens. getch waits for a
+//   key; nothing else waits.
+// - Quitting. SIGINT, SIGTERM, SIGHUP, SIGQUIT, the other signals sent to
+//   end a process, and a hung-up terminal only raise a flag; the next
+//   service step restores the console (console_restore), gives the
+//   terminal back (platform_stop), runs the platform_at_quit hook and ends
+//   the process by that signal. A crash restores the terminal in its
+//   handler and ends at once.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +47,28 @@ struct Cell {
   uint8_t ch;    // code page 437 character
   uint8_t attr;  // bits 0-3 foreground, 4-6 background, 7 blink
 };
+
+// The sixteen colours of the PC text console. A background takes only
+// the first eight; BLINK added to a foreground makes the text blink.
+constexpr int BLACK = 0;
+constexpr int BLUE = 1;
+constexpr int GREEN = 2;
+constexpr int CYAN = 3;
+constexpr int RED = 4;
+constexpr int MAGENTA = 5;
+constexpr int BROWN = 6;
+constexpr int LIGHT_GREY = 7;
+constexpr int DARK_GREY = 8;
+constexpr int LIGHT_BLUE = 9;
+constexpr int LIGHT_GREEN = 10;
+constexpr int LIGHT_CYAN = 11;
+constexpr int LIGHT_RED = 12;
+constexpr int LIGHT_MAGENTA = 13;
+constexpr int YELLOW = 14;
+constexpr int WHITE = 15;
+constexpr int BLINK = 0x80;
+// The attribute byte of a cell in `fore` on `back`.
+constexpr int attribute(int fore, int back) { return (back & 0x07) << 4 | (fore & 0x8F); }
 
 void window(int left, int top, int right, int bottom);
 void clrscr();
@@ -47,11 +94,16 @@ int cursor_row();
 uint32_t console_generation();
 // Back to power-on state (blank, full window, light grey on black).
 void console_reset();
+// The console as the program found it, for every way out: full window, the
+// start mode, the cursor shown, light grey on black, cleared.
+void console_restore();
 
 // ---- Keyboard (BIOS service) ----
 // bioskey(1): the waiting key without removing it, 0 when none.
 // bioskey(0): removes and returns a key; character in the low byte, scan
 // code in the high byte. Neither waits: bioskey(0) with no key returns 0.
+// Either runs the service step first and marks the start of a turn of the
+// exchange loop for the line-status wait.
 int bioskey(int cmd);
 // BIOS key values of the keys the program knows by name: scan code in the
 // high byte, character in the low byte (0 for keys without one).
@@ -79,6 +131,7 @@ constexpr uint16_t F12 = 0x8600;
 }  // namespace key
 // Waits for one key and returns its character byte (0 for keys without a
 // character, whose scan code then follows as a second getch, as on a PC).
+// Draws the screen before it waits; signals are acted on while it waits.
 int getch();
 
 // ---- Clock ----
@@ -89,6 +142,7 @@ std::time_t wall_time();  // for the status-line clock (time/ctime)
 int64_t wall_time_ms();
 
 // ---- UART (8250 registers at base + 0..7) ----
+// Runs the service step; a line-status read may sleep (see above).
 uint8_t inportb(int port);
 void outportb(int port, uint8_t value);
 

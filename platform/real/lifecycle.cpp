@@ -93,12 +93,7 @@ int escape_delay_ms() {
 // Leaves as the program's own exit sequence does, then lets the signal
 // end the process so that its exit status tells why.
 [[noreturn]] void quit_for(int sig) {
-  window(1, 1, SCREEN_COLS, SCREEN_ROWS);
-  textmode(-1);
-  _setcursortype(2);
-  textcolor(7);
-  textbackground(0);
-  clrscr();
+  console_restore();
   platform_stop();
   if (at_quit) at_quit();
   std::signal(sig, SIG_DFL);
