@@ -17,6 +17,9 @@ int run();  // the program's main: title to exit; returns the exit code
 // The same without title screen and port dialog: searches on the UART at
 // `port` (COM1..COM4) at once.
 int run_on_port(int port);
+// Without a terminal: the search and control phase on the UART at `port`,
+// nothing drawn, until asked to leave.
+int run_headless(int port);
 void display_title();
 void display_dialog();
 void select_port();

@@ -207,4 +207,14 @@ int run_on_port(int port) {
   return search_until_exit();
 }
 
+// Without a terminal nothing is drawn and no title, dialog or frame is
+// needed; the search passes go on until the program is asked to leave.
+int run_headless(int port) {
+  base = port;
+  initialize_port();
+  while (!search_pass()) {
+  }
+  return 0;
+}
+
 }  // namespace qvx

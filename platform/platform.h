@@ -159,6 +159,37 @@ void overlay_line(int row, int col, int width, const char* text, int attr);
 // nullptr when it can (or no port is programmed).
 const char* device_notice();
 
+// ---- Network: the listening sockets and clients of a TCP server ----
+// The server's sockets share the one wait of the polling loop and never
+// block it: a call acts on what that wait saw. Clients are named by handles
+// that a run never gives twice, so an answer for a client that has gone is
+// dropped instead of reaching whoever connected next.
+constexpr int NET_MAX_CLIENTS = 16;      // connected at once; later ones are turned away
+constexpr int NET_OUTPUT_BYTES = 16384;  // unsent output a client may owe; beyond it, it is dropped
+constexpr int NET_REFUSED = -1;          // net_accept: a client turned away, all places taken
+// Listens on TCP `address` (an IPv4 or IPv6 address or a host name; every
+// address the name has) and `port` (0: a free one). Returns the port
+// listened on, or -1 with the reason in `why`. Once per run, before the
+// loop starts.
+int net_listen(const char* address, int port, char* why, int why_size);
+// The handle (> 0) of a client that connected, 0 when none waits, or
+// NET_REFUSED.
+int net_accept();
+// Up to `size` bytes from `client`: the count, 0 when nothing waits now, or
+// -1 when it has gone (its handle then names no one).
+int net_read(int client, char* buf, int size);
+// Sends `len` bytes in one write and keeps what the client does not take
+// yet. NET_SENT, or why the client no longer exists: it has gone, or it is
+// dropped because its unsent output would pass NET_OUTPUT_BYTES.
+constexpr int NET_SENT = 0;
+constexpr int NET_GONE = -1;
+constexpr int NET_OVERFLOW = -2;
+int net_send(int client, const char* data, int len);
+void net_close(int client);
+// "ADDRESS:PORT" of the client's end, for messages ("" for no client).
+const char* net_peer(int client);
+// Closes every client and the listening sockets.
+void net_stop();
 // ---- Serial line facts ----
 // Bytes the UART in use has received since the program started, so that
 // the search can tell a silent line from one that carries something.
@@ -196,6 +227,12 @@ void bell();
 void platform_start();
 // Gives the terminal back as it was found. Safe to call more than once.
 void platform_stop();
+// Starts without a terminal, for a program that runs as a service: nothing
+// is drawn and no key is read. SIGTERM and SIGINT ask it to stop instead of
+// ending it at once, and SIGHUP is ignored.
+void platform_start_headless();
+// True once SIGTERM or SIGINT came to a program started headless.
+bool platform_stop_requested();
 // Run when a signal ends the program (SIGTERM, SIGINT, SIGHUP, SIGQUIT),
 // after the terminal is given back and before the process ends, so that
 // the program can put its last records in its files. Null: nothing.
