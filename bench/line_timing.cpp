@@ -8,6 +8,8 @@
 namespace qvx::bench {
 namespace {
 
+constexpr e2e::milliseconds NET_TIMEOUT{2000};
+
 const std::initializer_list<uint8_t> STATUS{0x7F, 0x05}, FREQUENCY{0x03}, VOLUME{0x7F, 0x14},
     SQUELCH{0x7F, 0x16};
 
@@ -169,16 +171,15 @@ Latency measure_pass_to_screen(Program& prog, Simulator& sim, Relay& relay, Repl
 
 // ---- Network control ----
 
-Latency measure_get_frequency(RigClient& client, int queries, double pass_s, std::mt19937& rng) {
+Latency measure_get_frequency(e2e::NetClient& client, int queries, double pass_s, std::mt19937& rng) {
   std::uniform_real_distribution<double> pause(0.3 * pass_s, 1.3 * pass_s);
   Latency lat;
   for (int i = 0; i < queries; ++i) {
     sleep_s(pause(rng));
-    double s = 0;
-    try {
-      client.ask("f", 1, &s);
-      lat.ms.push_back(s * 1e3);
-    } catch (const std::exception&) {
+    double sent = now_s();
+    if (client.send("f\n") && client.line(NET_TIMEOUT)) {
+      lat.ms.push_back((now_s() - sent) * 1e3);
+    } else {
       ++lat.lost;
       lat.ms.push_back(INFINITY);
     }
@@ -186,24 +187,21 @@ Latency measure_get_frequency(RigClient& client, int queries, double pass_s, std
   return lat;
 }
 
-Latency measure_set_frequency(RigClient& client, Relay& relay, int sets, double pass_s, std::mt19937& rng) {
+Latency measure_set_frequency(e2e::NetClient& client, Relay& relay, int sets, double pass_s,
+                              std::mt19937& rng) {
   std::uniform_real_distribution<double> pause(0.3 * pass_s, 2.3 * pass_s);
   Latency lat;
   for (int i = 0; i < sets; ++i) {
     long hz = i % 2 ? 146545000 : 146535000;
     sleep_s(pause(rng));
     size_t from = relay.frame_count();
-    client.send("F " + std::to_string(hz));
     double sent = now_s(), seen = -1;
-    try {
-      client.answer(1, 2.0);
+    if (client.send("F " + std::to_string(hz) + "\n") && client.line(NET_TIMEOUT))
       for (const Relay::Frame& f : relay.frames_since(from))
         if (is_set_frequency(f, hz)) {
           seen = f.first_byte_s;
           break;
         }
-    } catch (const std::exception&) {
-    }
     if (seen < 0) ++lat.lost;
     lat.ms.push_back(seen < 0 ? INFINITY : (seen - sent) * 1e3);
   }

@@ -42,9 +42,10 @@ Latency measure_pass_to_screen(Program& prog, Simulator& sim, Relay& relay, Repl
 // ---- Network control ----
 
 // `f` at random moments of the pass, answered from the state.
-Latency measure_get_frequency(RigClient& client, int queries, double pass_s, std::mt19937& rng);
+Latency measure_get_frequency(e2e::NetClient& client, int queries, double pass_s, std::mt19937& rng);
 
 // `F` to the first byte of its set-frequency request on the line.
-Latency measure_set_frequency(RigClient& client, Relay& relay, int sets, double pass_s, std::mt19937& rng);
+Latency measure_set_frequency(e2e::NetClient& client, Relay& relay, int sets, double pass_s,
+                              std::mt19937& rng);
 
 }  // namespace qvx::bench

@@ -349,16 +349,16 @@ void run_network(const Options& o, const std::string& dir, double pass_s, double
     std::fflush(stdout);
     Simulator sim(o.simulator, {"--turnaround", ta, "--trace", trace});
     Relay relay(sim.pty());
-    int port = free_port();
+    int port = e2e::free_port();
     std::vector<std::string> args = o.program_args;
     args.push_back("--rigctld=127.0.0.1:" + std::to_string(port));
     Program prog(o.program, {{"QUORVIX_COM1", relay.path()}}, args);
     reach_control_panel(prog, sim);
     sim.set("squelch closed");
     sleep_s(1.0);
-    RigClient client(port, 5);
-    Latency get = measure_get_frequency(client, NET_QUERIES, pass_s, rng);
-    Latency set = measure_set_frequency(client, relay, NET_SETS, pass_s, rng);
+    std::unique_ptr<e2e::NetClient> client = connect_rigctld(port, 5);
+    Latency get = measure_get_frequency(*client, NET_QUERIES, pass_s, rng);
+    Latency set = measure_set_frequency(*client, relay, NET_SETS, pass_s, rng);
     std::printf("  %-15s %zu f and %zu F, %d and %d unanswered\n", "rigctld", get.ms.size(), set.ms.size(),
                 get.lost, set.lost);
     rows.push_back({"rigctld f answer, median", get.median(), "ms", NAN, true, 2});
@@ -382,7 +382,7 @@ void run_network(const Options& o, const std::string& dir, double pass_s, double
     std::printf("run: headless ...\n");
     std::fflush(stdout);
     Simulator sim(o.simulator, {"--turnaround", ta});
-    int port = free_port();
+    int port = e2e::free_port();
     std::vector<std::string> args = o.program_args;
     for (std::string a : {std::string("--headless"), "--rigctld=127.0.0.1:" + std::to_string(port),
                           std::string("--device"), sim.pty()})

@@ -18,6 +18,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
     fputs("Usage: quorvix-min-worker DEVICE closed|open\n", stderr);
     return 2;
   }
+  /* The benchmark's strace is no ancestor; let it attach under Yama. */
+  prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
   int fd = open_line(argv[1]);
   if (fd < 0) {
     fprintf(stderr, "quorvix-min-worker: %s: %s\n", argv[1], strerror(errno));

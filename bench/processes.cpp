@@ -155,27 +155,6 @@ Simulator::Stats Simulator::stats() {
   return s;
 }
 
-// ---- Process ----
-
-Process::Process(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> argp = e2e::c_strings(argv);
-  pid_ = fork();
-  if (pid_ < 0) fail("fork");
-  if (pid_ == 0) {
-    e2e::prepare_child();
-    let_strace_attach();
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    execv(argp[0], argp.data());
-    _exit(127);
-  }
-}
-
-Process::~Process() { end_child(pid_); }
-
 // ---- Program ----
 
 Program::Program(const std::string& path, const Env& env, const std::vector<std::string>& args) {

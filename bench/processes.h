@@ -36,20 +36,6 @@ double run_seconds(pid_t pid);
 // Times it gave up the processor to wait, from status.
 long voluntary_switches(pid_t pid);
 
-// A plain child process with its output on /dev/null, ended with the
-// benchmark.
-class Process {
- public:
-  Process(const std::string& program, const std::vector<std::string>& args);
-  ~Process();
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-};
-
 class Simulator {
  public:
   Simulator(const std::string& program, const std::vector<std::string>& args);

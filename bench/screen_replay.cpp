@@ -20,9 +20,11 @@ int digits(long n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
 int utf8_length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
-// One SGR parameter for a colour: 3n/4n, 9n/10n, 38;5;n or 38;2;r;g;b.
-int colour_parameter_length(int64_t c) {
-  if (c == DEFAULT_COLOUR || c < 16) return 2 + (c >= 8 ? 1 : 0);
+// One SGR parameter for a colour: 39/49, 3n/4n, 9n/10n, 38;5;n or
+// 38;2;r;g;b.
+int colour_parameter_length(int64_t c, bool fg) {
+  if (c == DEFAULT_COLOUR || c < 8) return 2;
+  if (c < 16) return fg ? 2 : 3;
   if (c < 256) return 5 + digits(c);
   return 5 + digits(c >> 16 & 255) + 1 + digits(c >> 8 & 255) + 1 + digits(c & 255);
 }
@@ -39,11 +41,11 @@ long sgr_cost(const Replay::Cell& from, const Replay::Cell& to) {
       }
     if (to.fg != ANY_COLOUR && to.fg != base.fg) {
       ++params;
-      length += colour_parameter_length(to.fg);
+      length += colour_parameter_length(to.fg, true);
     }
     if (to.bg != base.bg) {
       ++params;
-      length += colour_parameter_length(to.bg);
+      length += colour_parameter_length(to.bg, false);
     }
     return params == 0 ? 0L : 3L + length + (params - 1);
   };
@@ -87,15 +89,39 @@ Replay::Cell Replay::cell(int row, int col) {
   return out;
 }
 
-// Moves the writer's cursor to the cell if it is not there, sets the pen,
-// writes the character.
-long Replay::draw_cost(int row, int col, const Cell& c) {
-  long bytes = 0;
-  if (row != row_ || col != col_) {
-    long cup = 4 + digits(row + 1) + digits(col + 1);                         // ESC [ r ; c H
-    long forward = row == row_ && col > col_ ? 3 + digits(col - col_) : cup;  // ESC [ n C
-    bytes += forward < cup ? forward : cup;
+// The cheapest way the writer's cursor gets from where it is to the cell:
+// backspace or carriage return, a relative or absolute move along the row or
+// the column, a full position, or on the same row the few unchanged cells
+// in between written over in the current pen.
+long Replay::move_cost(int row, int col) {
+  if (row == row_ && col == col_) return 0;
+  long best = 4 + digits(row + 1) + digits(col + 1);  // CUP: ESC [ r ; c H
+  auto consider = [&best](long c) { best = c < best ? c : best; };
+  if (row == row_) {
+    if (col == col_ - 1) consider(1);                            // BS
+    if (col == 0) consider(1);                                   // CR
+    consider(3 + digits(col + 1));                               // CHA: ESC [ c G
+    consider(3 + digits(col > col_ ? col - col_ : col_ - col));  // CUF, CUB
+    if (col > col_ && col_ >= 0) {
+      long over = 0;
+      for (int c = col_; c < col && over >= 0; ++c) {
+        const Cell& k = shown_[static_cast<size_t>(row * cols_ + c)];
+        bool plain = k.ch[0] < 0x80 && k.ch[1] == 0 && k.attrs == pen_.attrs && k.bg == pen_.bg &&
+                     (k.fg == ANY_COLOUR || k.fg == pen_.fg);
+        over = plain ? over + 1 : -1;
+      }
+      if (over >= 0) consider(over);
+    }
+  } else if (col == col_) {
+    consider(3 + digits(row > row_ ? row - row_ : row_ - row));  // CUD, CUU
   }
+  return best;
+}
+
+// Moves the writer's cursor to the cell, sets the pen, writes the
+// character.
+long Replay::draw_cost(int row, int col, const Cell& c) {
+  long bytes = move_cost(row, col);
   bytes += sgr_cost(pen_, c);
   pen_.attrs = c.attrs;
   if (c.fg != ANY_COLOUR) pen_.fg = c.fg;
@@ -103,7 +129,7 @@ long Replay::draw_cost(int row, int col, const Cell& c) {
   for (uint32_t ch : c.ch)
     if (ch) bytes += utf8_length(ch);
   row_ = row;
-  col_ = col + 1;
+  col_ = col + 1 < cols_ ? col + 1 : col;  // no wrap at the last column
   return bytes;
 }
 

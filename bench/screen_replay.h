@@ -2,8 +2,9 @@
 // time, to learn what a person sees and what it would have cost at least to
 // draw: the floor is what a writer would send that kept the cursor and the
 // colours from one update to the next and sent only the cells that changed
-// (a cursor move where a run of them starts, an SGR where the colours or
-// attributes change, the characters in UTF-8).
+// (the cheapest cursor move where a run of them starts, an SGR where the
+// colours or attributes change, the characters in UTF-8). The floor keeps
+// the program's own updates: each read of its output is one update.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,7 @@ class Replay {
 
  private:
   Cell cell(int row, int col);
+  long move_cost(int row, int col);
   long draw_cost(int row, int col, const Cell& c);
 
   VTerm* vt_ = nullptr;

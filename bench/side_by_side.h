@@ -14,6 +14,7 @@
 #include "bench/polling.h"
 #include "bench/processes.h"
 #include "bench/screen_replay.h"
+#include "support/process.h"
 
 namespace qvx::bench {
 
@@ -30,7 +31,7 @@ class Yardstick {
   pid_t pid() const { return worker_->pid(); }
   void start(const char* pass) {
     worker_.reset();
-    worker_ = std::make_unique<Process>(path_, std::vector<std::string>{sim_.pty(), pass});
+    worker_ = std::make_unique<e2e::Process>(std::vector<std::string>{path_, sim_.pty(), pass});
   }
   struct Sample {
     double t, run;
@@ -42,7 +43,7 @@ class Yardstick {
  private:
   Simulator sim_;
   std::string path_;
-  std::unique_ptr<Process> worker_;
+  std::unique_ptr<e2e::Process> worker_;
 };
 
 struct WorkerWindow {

@@ -1,6 +1,8 @@
 // The key queue that the exchange loop fills while the program waits on the
-// receiver. It holds one unread key: a key that comes while another is
-// still unread is taken from the keyboard and lost.
+// receiver. Deliberate: it holds one unread key; a key that comes while
+// another is still unread is taken from the keyboard and lost.
+#include <cstring>
+
 #include "link/keys.h"
 #include "link/link.h"
 #include "platform/platform.h"
@@ -10,6 +12,11 @@ namespace qvx {
 uint8_t keybuffer[256];
 int kbhp = 0;
 int kbtp = 0;
+
+void key_queue_reset() {
+  std::memset(keybuffer, 0, sizeof keybuffer);
+  kbhp = kbtp = 0;
+}
 
 void scan_kb() {
   if (bioskey(1) == 0) return;

@@ -12,7 +12,7 @@
 namespace qvx {
 namespace {
 
-constexpr uint8_t NORMAL_ATTR = 0x07;  // light grey on black
+constexpr uint8_t NORMAL_ATTR = attribute(LIGHT_GREY, BLACK);
 
 struct Console {
   Cell cells[SCREEN_ROWS][SCREEN_COLS];
@@ -22,16 +22,24 @@ struct Console {
   bool cursor_on = true;
   bool pending_wrap = false;
   uint32_t generation = 1;
+  uint32_t row_generation[SCREEN_ROWS] = {};
 };
 
 constinit Console con{};
 
 void touch() { ++con.generation; }
 
+// A row's stamp is the generation that its latest change will have once the
+// change is complete (touch() follows every change).
+void mark_rows(int top, int bottom) {
+  for (int r = top; r <= bottom; ++r) con.row_generation[r - 1] = con.generation + 1;
+}
+
 void scroll_window_up() {
   for (int r = con.top; r < con.bottom; ++r)
     for (int c = con.left; c <= con.right; ++c) con.cells[r - 1][c - 1] = con.cells[r][c - 1];
   for (int c = con.left; c <= con.right; ++c) con.cells[con.bottom - 1][c - 1] = {' ', con.attr};
+  mark_rows(con.top, con.bottom);
 }
 
 // Writing into the last column leaves the cursor there with a wrap pending;
@@ -53,6 +61,7 @@ void put(uint8_t ch) {
     if (ch == '\n') return;
   }
   con.cells[con.y - 1][con.x - 1] = {ch, con.attr};
+  mark_rows(con.y, con.y);
   if (con.x < con.right)
     ++con.x;
   else
@@ -82,6 +91,7 @@ void window(int left, int top, int right, int bottom) {
 void clrscr() {
   for (int r = con.top; r <= con.bottom; ++r)
     for (int c = con.left; c <= con.right; ++c) con.cells[r - 1][c - 1] = {' ', con.attr};
+  mark_rows(con.top, con.bottom);
   con.x = con.left;
   con.y = con.top;
   con.pending_wrap = false;
@@ -157,11 +167,23 @@ bool cursor_visible() { return con.cursor_on; }
 int cursor_col() { return con.x; }
 int cursor_row() { return con.y; }
 uint32_t console_generation() { return con.generation; }
+uint32_t console_row_generation(int row) { return con.row_generation[clamp(row, 1, SCREEN_ROWS) - 1]; }
+
+void console_restore() {
+  window(1, 1, SCREEN_COLS, SCREEN_ROWS);
+  textmode(-1);
+  _setcursortype(2);
+  textcolor(LIGHT_GREY);
+  textbackground(BLACK);
+  clrscr();
+}
 
 void console_reset() {
   uint32_t g = con.generation;
   con = Console{};
   con.generation = g + 1;
+  mark_rows(1, SCREEN_ROWS);
+  ++con.generation;
 }
 
 }  // namespace qvx

@@ -57,16 +57,20 @@ void idle_wait(const VirtualUart& u) {
   int64_t now = mono_us();
   int64_t left = wake_at_us(u, now) - now;
   if (left <= 0) return;
-  pollfd fds[2];
+  constexpr int EXTRA = 40;
+  pollfd fds[2 + EXTRA];
   int n = 0;
   if (u.fd() >= 0) fds[n++] = {u.fd(), POLLIN, 0};
   int key_fd = keyboard_fd();
   int key_slot = key_fd >= 0 ? n : -1;
   if (key_fd >= 0) fds[n++] = {key_fd, POLLIN, 0};
+  int extra_at = n;
+  n += extra_poll_fds(fds + n, EXTRA);
   timespec ts{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
   // A signal that comes just before the wait is acted on when it ends, at
   // the next tick at the latest.
   int r = ppoll(fds, static_cast<nfds_t>(n), &ts, nullptr);
+  if (r >= 0) extra_poll_done(fds + extra_at, n - extra_at);
   if (key_slot < 0 || r < 0) return;
   if (fds[key_slot].revents)
     keyboard_note_ready();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct pollfd;
+
 namespace qvx::real {
 
 // Microseconds of CLOCK_MONOTONIC since the first call in this process.
@@ -39,5 +41,11 @@ int64_t keyboard_due_us();
 void serial_note_key_poll();
 // Closes and forgets every port, as before the program programmed one.
 void serial_reset();
+
+// Descriptors that other parts of the face want in the idle wait (the
+// network's sockets): extra_poll_fds fills up to `max` entries and returns
+// how many; extra_poll_done gets them back with their revents afterwards.
+int extra_poll_fds(pollfd* fds, int max);
+void extra_poll_done(const pollfd* fds, int n);
 
 }  // namespace qvx::real

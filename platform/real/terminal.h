@@ -1,4 +1,6 @@
-// The console buffer on a real terminal, through ncursesw.
+// The console buffer on a real terminal: its modes, its capabilities from
+// terminfo and a non-blocking output of bounded size, drawn by the diff
+// writer (painter.h).
 #pragma once
 
 #include <cstddef>
@@ -6,35 +8,42 @@
 
 namespace qvx::real {
 
-// How one console attribute byte is shown: the colour pair (foreground and
-// background as the terminal numbers them), bold standing in for the bright
-// colours on a terminal of eight colours, blink, and reverse video on a
-// terminal without colours.
+// How one console attribute byte is shown: foreground and background as
+// the terminal numbers its colours (-1: none, on a terminal without
+// colours), bold standing in for the bright colours on a terminal of eight
+// colours, blink; without colours, bright text bold, dark grey dim, a
+// coloured background in reverse video. A cell whose foreground is its
+// background is a blank: the program erases text by drawing it so.
 enum class ColourDepth { MONO, EIGHT, SIXTEEN };
 struct CellStyle {
-  short pair;
+  int fg;
+  int bg;
   bool bold;
+  bool dim;
   bool blink;
   bool reverse;
+  bool blank;
 };
 // ANSI colour number of a PC colour: the PC counts blue as 1 and red as 4,
 // ANSI the other way round.
 int ansi_colour(int pc_colour);
 CellStyle cell_style(uint8_t attr, ColourDepth depth);
-// The colour pair that shows ANSI colours `fg` on `bg` (pair 0 is black on
-// black).
-short colour_pair(int ansi_fg, int ansi_bg, ColourDepth depth);
 
 // Takes the terminal: /dev/tty, or stdin/stdout when they are one. On
-// failure `why` holds the reason and nothing is changed.
+// failure (no terminal, TERM unset or unknown, a terminal that cannot
+// address the cursor) `why` holds the reason and nothing is changed.
 bool terminal_start(char* why, size_t why_size);
 // Final frame, then the terminal as it was found. Idempotent.
 void terminal_stop();
-// Puts console changes on the screen; at most one frame every few
-// milliseconds unless `now_please`.
+// Puts console changes on the screen as they come, but a cell that changes
+// again within a frame's time waits for it, unless `now_please`. Output the
+// terminal does not take at once waits in a bounded buffer; meanwhile
+// nothing new is drawn, and the screen is brought up to date once it has
+// gone.
 void terminal_render(bool now_please);
-// When terminal_render next has changes to draw (mono_us() time), or
-// INT64_MAX when the screen shows everything already.
+// When terminal_render next has changes to draw (mono_us() time; at or
+// before now: at once), or INT64_MAX when the screen shows everything
+// already. While the terminal takes no output: when to offer it again.
 int64_t terminal_due_us();
 void terminal_resized();  // after SIGWINCH: new size, whole repaint
 void terminal_suspend();  // before the process stops (Ctrl-Z)

@@ -1,8 +1,6 @@
 // Console attributes as terminal colours.
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "platform/real/terminal.h"
 
 namespace qvx::real {
@@ -14,49 +12,39 @@ TEST(TerminalStyle, PcColoursBecomeTheirAnsiNumbers) {
   for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(ansi_colour(pc), ANSI[pc]) << pc;
 }
 
-TEST(TerminalStyle, EveryColourCombinationHasItsOwnPairWithinTheTerminalsLimit) {
-  struct Depth {
-    ColourDepth depth;
-    int fgs;
-    int limit;  // pairs a terminal of that depth offers at least
-  };
-  for (Depth d : {Depth{ColourDepth::SIXTEEN, 16, 128}, Depth{ColourDepth::EIGHT, 8, 64}}) {
-    std::set<short> pairs;
-    for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < d.fgs; ++fg) {
-        short p = colour_pair(fg, bg, d.depth);
-        EXPECT_GE(p, 0);
-        EXPECT_LT(p, d.limit);
-        EXPECT_EQ(p == 0, fg == 0 && bg == 0) << "pair 0 is black on black";
-        pairs.insert(p);
-      }
-    EXPECT_EQ(pairs.size(), static_cast<size_t>(8 * d.fgs));
-  }
-}
-
-TEST(TerminalStyle, BrightColoursAreBoldOnEightColourTerminalsAndBlinkIsKept) {
+TEST(TerminalStyle, BrightBoldOnFewColoursDimGreyWithoutColoursBlankWhereForegroundIsBackground) {
   struct Case {
     uint8_t attr;
     ColourDepth depth;
-    int fg, bg;  // ANSI
-    bool bold, blink, reverse;
+    int fg, bg;  // ANSI; -1 none
+    bool bold, dim, blink, reverse, blank;
   };
   const Case CASES[] = {
-      {0x09, ColourDepth::SIXTEEN, 12, 0, false, false, false},  // frame: light blue
-      {0x09, ColourDepth::EIGHT, 4, 0, true, false, false},
-      {0x3F, ColourDepth::SIXTEEN, 15, 6, false, false, false},  // white on cyan
-      {0x14, ColourDepth::EIGHT, 1, 4, false, false, false},     // red on blue
-      {0x8C, ColourDepth::SIXTEEN, 9, 0, false, true, false},    // blinking light red
-      {0x08, ColourDepth::EIGHT, 0, 0, true, false, false},      // dark grey
-      {0x30, ColourDepth::MONO, 0, 0, false, false, true},       // black on cyan
-      {0x0F, ColourDepth::MONO, 0, 0, true, false, false},
+      {0x09, ColourDepth::SIXTEEN, 12, 0, false, false, false, false, false},  // frame: light blue
+      {0x09, ColourDepth::EIGHT, 4, 0, true, false, false, false, false},
+      {0x3F, ColourDepth::SIXTEEN, 15, 6, false, false, false, false, false},  // white on cyan
+      {0x14, ColourDepth::EIGHT, 1, 4, false, false, false, false, false},     // red on blue
+      {0x8C, ColourDepth::SIXTEEN, 9, 0, false, false, true, false, false},    // blinking light red
+      {0x08, ColourDepth::EIGHT, 0, 0, true, false, false, false, false},      // dark grey
+      {0x30, ColourDepth::MONO, -1, -1, false, false, false, true, false},     // black on cyan
+      {0x0F, ColourDepth::MONO, -1, -1, true, false, false, false, false},     // a value with data
+      {0x08, ColourDepth::MONO, -1, -1, false, true, false, false, false},     // a reading without data
+      {0x07, ColourDepth::MONO, -1, -1, false, false, false, false, false},
+      // Text erased by drawing it in its background's colour.
+      {0x00, ColourDepth::SIXTEEN, 0, 0, false, false, false, false, true},
+      {0x00, ColourDepth::MONO, -1, -1, false, false, false, false, true},
+      {0x33, ColourDepth::MONO, -1, -1, false, false, false, true, true},
+      {0x33, ColourDepth::EIGHT, 6, 6, false, false, false, false, true},
   };
   for (const Case& c : CASES) {
     CellStyle s = cell_style(c.attr, c.depth);
-    EXPECT_EQ(s.pair, colour_pair(c.fg, c.bg, c.depth)) << std::hex << int(c.attr);
+    EXPECT_EQ(s.fg, c.fg) << std::hex << int(c.attr);
+    EXPECT_EQ(s.bg, c.bg) << std::hex << int(c.attr);
     EXPECT_EQ(s.bold, c.bold) << std::hex << int(c.attr);
+    EXPECT_EQ(s.dim, c.dim) << std::hex << int(c.attr);
     EXPECT_EQ(s.blink, c.blink) << std::hex << int(c.attr);
     EXPECT_EQ(s.reverse, c.reverse) << std::hex << int(c.attr);
+    EXPECT_EQ(s.blank, c.blank) << std::hex << int(c.attr);
   }
 }
 

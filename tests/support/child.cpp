@@ -22,8 +22,13 @@ std::vector<std::string> make_environment(const Env& overrides) {
     for (const auto& [n, v] : overrides) overridden = overridden || n == name;
     if (!overridden) out.push_back(entry);
   }
-  for (const auto& [n, v] : overrides)
-    if (!v.empty()) out.push_back(n + "=" + v);
+  // A name given twice takes its last value (a test's own over the defaults).
+  for (size_t i = 0; i < overrides.size(); ++i) {
+    const auto& [n, v] = overrides[i];
+    bool later = false;
+    for (size_t j = i + 1; j < overrides.size(); ++j) later = later || overrides[j].first == n;
+    if (!later && !v.empty()) out.push_back(n + "=" + v);
+  }
   return out;
 }
 

@@ -20,7 +20,7 @@ using std::chrono::milliseconds;
 constexpr milliseconds kTimeout{10000};
 
 // Name/value pairs set in a child's environment. A pair with an empty value
-// removes the variable.
+// removes the variable; of a name given twice the last pair counts.
 using Env = std::vector<std::pair<std::string, std::string>>;
 
 // The test process's own environment with `overrides` applied, as the

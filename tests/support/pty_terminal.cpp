@@ -137,6 +137,7 @@ void Terminal::on_reply(const char* bytes, size_t len) {
 }
 
 void Terminal::pump() {
+  if (!reading_) return;
   char buf[8192];
   for (;;) {
     ssize_t n = read(master_, buf, sizeof buf);
@@ -166,7 +167,7 @@ bool Terminal::wait_for(const std::function<bool()>& pred, milliseconds timeout)
     if (!running()) return pred();
     auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
-    pollfd p{master_, POLLIN, 0};
+    pollfd p{reading_ ? master_ : -1, POLLIN, 0};  // not reading: just the pause
     poll(&p, 1, static_cast<int>(std::min<long>(left, 20)));
   }
 }
@@ -175,6 +176,7 @@ bool Terminal::wait_for(const std::function<bool()>& pred, milliseconds timeout)
 // drawing).
 void Terminal::settle() {
   constexpr int kQuietMs = 8;
+  if (!reading_) return;
   for (int rounds = 0; rounds < 25; ++rounds) {
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, kQuietMs) <= 0) return;
@@ -203,6 +205,11 @@ void Terminal::send(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+int Terminal::unread_bytes() const {
+  int n = 0;
+  return ioctl(master_, FIONREAD, &n) == 0 ? n : -1;
 }
 
 void Terminal::signal(int sig) {

@@ -57,6 +57,10 @@ class Terminal {
   std::optional<Exit> wait_exit(milliseconds timeout = kTimeout);
   bool running();
   void pump();
+  // A terminal that stops reading (a frozen session): while stopped, the
+  // program's output stays in the pty and pump() takes none of it.
+  void stop_reading(bool stopped) { reading_ = !stopped; }
+  int unread_bytes() const;  // output waiting in the pty
 
   // ---- Raw output and line settings ----
   const std::string& output() const { return output_; }
@@ -82,6 +86,7 @@ class Terminal {
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
   bool alt_screen_ = false;
+  bool reading_ = true;
   std::string output_;
   termios initial_termios_{};
 };

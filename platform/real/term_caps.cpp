@@ -1,0 +1,91 @@
+#include "platform/real/term_caps.h"
+
+#include <cstdio>
+#include <cstring>
+
+// After our own declarations: term.h defines macros named after every
+// capability (cup, clear, ...).
+#include <ncursesw/term.h>
+
+namespace qvx::real {
+namespace {
+
+const char* string_cap(const char* name) {
+  const char* s = tigetstr(name);
+  if (!s || s == reinterpret_cast<const char*>(-1)) return "";
+  return s;
+}
+
+bool flag_cap(const char* name) { return tigetflag(name) > 0; }
+
+int number_cap(const char* name) {
+  int n = tigetnum(name);
+  return n > 0 ? n : 0;
+}
+
+// acsc lists pairs: the VT100 character, then what this terminal takes
+// for it in line-drawing mode.
+void load_acs(TermCaps& c) {
+  const char* map = string_cap("acsc");
+  for (size_t i = 0; map[i] && map[i + 1]; i += 2) {
+    unsigned char vt = static_cast<unsigned char>(map[i]);
+    if (vt < 128) c.acs[vt] = map[i + 1];
+  }
+  if (!*c.smacs) std::memset(c.acs, 0, sizeof c.acs);
+}
+
+}  // namespace
+
+bool caps_load(const char* type, int fd, TermCaps& c, char* why, size_t why_size) {
+  if (!type || !*type) {
+    std::snprintf(why, why_size, "TERM is not set; cannot drive the terminal");
+    return false;
+  }
+  int err = 0;
+  if (setupterm(const_cast<char*>(type), fd, &err) != 0) {
+    if (err < 0)
+      std::snprintf(why, why_size, "no terminfo database found for TERM=%s", type);
+    else
+      std::snprintf(why, why_size, "unknown terminal type TERM=%s (no terminfo entry)", type);
+    return false;
+  }
+  c = TermCaps{};
+  c.cup = string_cap("cup");
+  if (!*c.cup || flag_cap("hc") || flag_cap("gn")) {
+    std::snprintf(why, why_size, "terminal type TERM=%s cannot address the cursor", type);
+    return false;
+  }
+  c.hpa = string_cap("hpa");
+  c.cub = string_cap("cub");
+  c.cuf = string_cap("cuf");
+  c.cub1 = string_cap("cub1");
+  c.cuf1 = string_cap("cuf1");
+  c.clear = string_cap("clear");
+  c.bel = string_cap("bel");
+  c.sgr0 = string_cap("sgr0");
+  c.bold = string_cap("bold");
+  c.dim = string_cap("dim");
+  c.blink = string_cap("blink");
+  c.rev = string_cap("rev");
+  c.setaf = string_cap("setaf");
+  c.setab = string_cap("setab");
+  c.smacs = string_cap("smacs");
+  c.rmacs = string_cap("rmacs");
+  c.enacs = string_cap("enacs");
+  c.civis = string_cap("civis");
+  c.cnorm = string_cap("cnorm");
+  c.smcup = string_cap("smcup");
+  c.rmcup = string_cap("rmcup");
+  c.smam = string_cap("smam");
+  c.rmam = string_cap("rmam");
+  c.am = flag_cap("am");
+  c.xenl = flag_cap("xenl");
+  c.colors = number_cap("colors");
+  c.height = number_cap("lines");
+  c.width = number_cap("cols");
+  c.sgr0_ends_acs = *c.rmacs && std::strstr(c.sgr0, c.rmacs) != nullptr;
+  load_acs(c);
+  return true;
+}
+
+}  // namespace qvx::real
