@@ -125,6 +125,24 @@ Startup measure_startup(Relay& relay, Program& prog, double key_s, double turnar
   throw std::runtime_error("no panel after the first pass");
 }
 
+double tap_efficiency(Relay& relay, double turnaround_s) {
+  std::vector<Relay::Frame> req = relay.frames_since(0), rep = relay.replies_since(0);
+  std::vector<size_t> status;
+  for (size_t i = 0; i < req.size(); ++i)
+    if (is_request(req[i], STATUS)) status.push_back(i);
+  // From the third status request on: the start-up's are behind.
+  if (status.size() < 5) throw std::runtime_error("too few passes through the tap");
+  const Relay::Frame &first = req[status[2]], &last = req[status.back()];
+  long bytes = 0, exchanges = 0;
+  for (size_t i = status[2]; i < status.back(); ++i, ++exchanges)
+    bytes += static_cast<long>(req[i].body.size()) + 2;
+  for (const Relay::Frame& r : rep)
+    if (r.first_byte_s > first.first_byte_s && r.last_byte_s < last.first_byte_s)
+      bytes += static_cast<long>(r.body.size()) + 2;
+  double line_s = static_cast<double>(bytes) * BYTE_TIME_S + static_cast<double>(exchanges) * turnaround_s;
+  return (last.first_byte_s - first.first_byte_s) / line_s;
+}
+
 Latency measure_pass_to_screen(Program& prog, Simulator& sim, Relay& relay, ReplayedOutput& screen,
                                int changes, double pass_s, unsigned seed) {
   std::mt19937 rng(seed);

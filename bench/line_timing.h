@@ -33,6 +33,11 @@ struct Startup {
 // at 9600 baud plus the receiver's turnaround.
 Startup measure_startup(Relay& relay, Program& prog, double key_s, double turnaround_s);
 
+// The passes seen through the tap after the start-up, over the line's
+// limit for them: what the tap itself adds, for reading the start-up's
+// figure beside the same passes' efficiency without it.
+double tap_efficiency(Relay& relay, double turnaround_s);
+
 // The front panel tunes the receiver to another frequency at a random
 // moment; the program reads it in its next pass. Timed from the last reply
 // byte of that pass to the output after which the panel shows it.

@@ -345,7 +345,7 @@ void run_network(const Options& o, const std::string& dir, double pass_s, double
   std::mt19937 rng(o.seed);
   double polled_cpu_s = 0;
   {
-    std::printf("run: network control ...\n");
+    std::printf("run 3: network control ...\n");
     std::fflush(stdout);
     Simulator sim(o.simulator, {"--turnaround", ta, "--trace", trace});
     Relay relay(sim.pty());
@@ -379,7 +379,7 @@ void run_network(const Options& o, const std::string& dir, double pass_s, double
         {"terminal output while a client polls", polled.window.out_per_s, "B/s", OUTPUT_GOAL, true, 0});
   }
   {
-    std::printf("run: headless ...\n");
+    std::printf("run 4: headless with a client ...\n");
     std::fflush(stdout);
     Simulator sim(o.simulator, {"--turnaround", ta});
     int port = e2e::free_port();
@@ -407,7 +407,7 @@ void run_log(const Options& o, const std::string& dir, std::vector<Row>& rows) {
   const double turnaround_s = o.turnaround_ms / 1000;
   const std::string ta = fmt(o.turnaround_ms, 3), trace = dir + "/trace-log.txt", log = dir + "/activity.csv",
                     counter_file = dir + "/allocations-log";
-  std::printf("run: activity log ...\n");
+  std::printf("run 5: activity log ...\n");
   std::fflush(stdout);
   CounterPage counter(counter_file);
   Simulator sim(o.simulator, {"--turnaround", ta, "--trace", trace, "--scenario", "lively"});
@@ -573,7 +573,7 @@ int run(const Options& o) {
     }
   }
   {
-    std::printf("run 2: key latency ...\n");
+    std::printf("run 2: start-up, pass to screen, key latency ...\n");
     std::fflush(stdout);
     Simulator sim(o.simulator, {"--turnaround", ta});
     Relay relay(sim.pty());
@@ -584,9 +584,9 @@ int run(const Options& o) {
     Startup start = measure_startup(relay, prog, key_s, turnaround_s);
     std::printf(
         "  %-15s %d exchanges, %.1f ms on the line; panel with data after %.1f ms (first request after "
-        "%.1f ms, drawn %.1f ms after the last reply)\n",
+        "%.1f ms, drawn %.1f ms after the last reply); passes through the tap %.3f of the line limit\n",
         "start-up", start.exchanges, start.line_seconds * 1e3, start.seconds * 1e3,
-        start.first_request_s * 1e3, start.last_reply_to_panel_s * 1e3);
+        start.first_request_s * 1e3, start.last_reply_to_panel_s * 1e3, tap_efficiency(relay, turnaround_s));
     rows.push_back({"start-up/line time of its exchanges", start.ratio(), "", STARTUP_RATIO_GOAL, true, 3});
     ReplayedOutput screen;
     Latency shown = measure_pass_to_screen(prog, sim, relay, screen, SCREEN_CHANGES, closed_pass_s, o.seed);
@@ -603,7 +603,7 @@ int run(const Options& o) {
   if (program_offers(o.program, "--rigctld")) run_network(o, dir.path, closed_pass_s, closed_cpu_s, rows);
   if (program_offers(o.program, "--log")) run_log(o, dir.path, rows);
   if (o.farm > 0) {
-    std::printf("run 3: a farm of %d ...\n", o.farm);
+    std::printf("run 6: a farm of %d ...\n", o.farm);
     std::fflush(stdout);
     FarmResult f = run_farm(o, dir.path, turnaround_s);
     std::string farm = "farm of " + std::to_string(o.farm) + ", worst: ";

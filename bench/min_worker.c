@@ -1,9 +1,11 @@
 /* quorvix-min-worker: the least a program can do to poll the receiver, as
  * the benchmark's yardstick. It sends the requests of one polling pass over
  * and over, one write() per request, and waits for each reply in poll():
- * the line discipline's VMIN makes poll() wake only once that many bytes
- * are in, so a reply costs two wake-ups, its first six bytes (as long as a
- * refusal, FE FE E0 80 FA FD) and then the rest. No screen, no keyboard, no
+ * the line discipline's VMIN makes poll() return only once that many bytes
+ * are in, so a reply costs two returns to user space, for its first six
+ * bytes (as long as a refusal, FE FE E0 80 FA FD) and then the rest. (The
+ * kernel still wakes the task inside poll() for each byte a pseudo-terminal
+ * delivers; those count as context switches.) No screen, no keyboard, no
  * decoding. Plain C and nothing shared with the control program, like the
  * simulator, so that it stays the floor whatever the program becomes.
  *
