@@ -56,6 +56,8 @@ void initialize_port();
 int comm_loop();
 void send_byte();
 int get_byte();
+// Tells the serial device how many reply bytes the exchange still waits for.
+void expect_reply();
 int comm_timer();
 void update_spinner();
 void show_time();
