@@ -62,15 +62,20 @@ int64_t wake_at_us(const VirtualUart& u, int64_t now_us) {
 
 constexpr int MAX_EXTRA_FDS = 30;
 
-// The reply's lead bytes count only while none of it has come: once a byte
-// is in, the exchange's own count says what is missing.
-void idle_wait(VirtualUart& u) {
+// Waits as the comment at the top says; false when the wait ended for the
+// keyboard, another descriptor or the renderer's next frame alone, so the
+// device has nothing new to look at. The reply's lead bytes count only
+// while none of it has come: once a byte is in, the exchange's own count
+// says what is missing.
+bool idle_wait(VirtualUart& u) {
   u.expect(expect_bytes + (u.heard_since_sent() ? 0 : expect_lead));
   int64_t now = mono_us();
-  int64_t left = wake_at_us(u, now) - now;
-  if (left <= 0) return;
+  int64_t wake = wake_at_us(u, now);
+  int64_t left = wake - now;
+  if (left <= 0) return true;
   pollfd fds[2 + MAX_EXTRA_FDS];
   int n = 0;
+  int dev_slot = u.fd() >= 0 ? n : -1;
   if (u.fd() >= 0) fds[n++] = {u.fd(), POLLIN, 0};
   int key_fd = keyboard_fd();
   int key_slot = key_fd >= 0 ? n : -1;
@@ -81,21 +86,25 @@ void idle_wait(VirtualUart& u) {
   // A signal that comes just before the wait is acted on when it ends, at
   // the next tick at the latest.
   int r = ppoll(fds, static_cast<nfds_t>(n), &ts, nullptr);
-  if (r < 0) return;
+  if (r < 0) return true;
   if (n > first_extra) extra_poll_done(fds + first_extra, n - first_extra);
-  if (key_slot < 0) return;
-  if (fds[key_slot].revents)
-    keyboard_note_ready();
-  else
-    keyboard_note_idle(mono_us());
+  if (key_slot >= 0) {
+    if (fds[key_slot].revents)
+      keyboard_note_ready();
+    else
+      keyboard_note_idle(mono_us());
+  }
+  if (dev_slot < 0 || fds[dev_slot].revents) return true;
+  return r == 0 && wake != terminal_due_us();
 }
 
 // The receive step: the request held back goes out, and when nothing has
-// come the turn waits.
-void receive_step(VirtualUart& u) {
-  if (sent) return;
+// come the turn waits. False when the device need not be looked at.
+bool receive_step(VirtualUart& u) {
+  if (sent) return true;
   u.flush(mono_ms());
-  if (!u.rx_buffered() && !u.tx_buffered()) idle_wait(u);
+  if (u.rx_buffered() || u.tx_buffered()) return true;
+  return idle_wait(u);
 }
 
 }  // namespace
@@ -140,7 +149,7 @@ uint8_t inportb(int port) {
   if (!u) return 0xFF;  // nothing on the bus there
   if (offset == uart::LSR && status_reads >= 0) {
     if (++status_reads == 1) return u->transmit_status();
-    if (status_reads == 2) receive_step(*u);
+    if (status_reads == 2 && !receive_step(*u)) return u->transmit_status();
   }
   return u->read(offset, mono_ms());
 }
