@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "state/receiver.h"
 #include "link/codes.h"
 #include "link/frame.h"
+#include "state/receiver.h"
 
 namespace qvx {
 
@@ -37,6 +37,8 @@ int Check_for_tallymeter();
 
 // Tuning
 int Write_frequency(int32_t freq);
+// What Write_frequency accepts: the bands and the raster.
+bool frequency_tunable(int32_t freq);
 int Read_frequency();
 int Read_memory(int ml);
 int Read_mode();

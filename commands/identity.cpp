@@ -24,6 +24,11 @@ void take_identity() {
 
 int get_id() {
   if (single_exchange(static_cast<uint8_t>(address), {0x7F, 0x09}, ID_REPLY) == RC_TIMEOUT) return RC_TIMEOUT;
+  // A refusal is no identification: the identity bytes would be stale ones.
+  if (refused()) {
+    wait_out_window();
+    return RC_REJECTED;
+  }
   take_identity();
   firmver[0] = static_cast<char>(high_digit(response[7]));
   firmver[1] = '.';

@@ -23,7 +23,8 @@ int hex_value(char c) {
 }  // namespace
 
 bool set_access_code(const char* text, const char** why) {
-  if (text == nullptr) return true;
+  // Unset or empty: the factory code stays.
+  if (text == nullptr || *text == '\0') return true;
   uint8_t code[ACCESS_CODE_LENGTH];
   int digits = 0;
   for (; text[digits] != '\0'; ++digits) {

@@ -20,11 +20,15 @@ constexpr int32_t CELLULAR_PROBE = 870'000'000;
 constexpr int64_t HERTZ_MAX = 2'147'483'647;
 constexpr int DIGITS = 10;
 
-bool tunable(int32_t freq) {
+}  // namespace
+
+bool frequency_tunable(int32_t freq) {
   if (freq < LOW_BAND_BOTTOM || freq > HIGH_BAND_TOP) return false;
   if (freq > LOW_BAND_TOP && freq < HIGH_BAND_BOTTOM) return false;
   return freq % 5'000 == 0 || freq % 12'500 == 0;
 }
+
+namespace {
 
 // Builds `n_frequency` and the display text from the five frequency bytes.
 // The text shows the frequency to 100 Hz as "dddd.dddd MHz" with at most
@@ -48,16 +52,19 @@ void take_frequency(const uint8_t* bytes) {
   std::memcpy(frequency + 9, " MHz", 5);
 }
 
+// A nibble above 9 is no digit: such a reply is retried, never taken as a
+// frequency (it would cut the number short and lose the frequency to
+// return to after the cellular probe).
 bool frequency_valid() {
-  for (int i = 4; i <= 7; ++i)
-    if (response[i] > 0x99) return false;
+  for (int i = 3; i <= 7; ++i)
+    if ((response[i] >> 4) > 9 || (response[i] & 0x0F) > 9) return false;
   return true;
 }
 
 }  // namespace
 
 int Write_frequency(int32_t freq) {
-  if (!tunable(freq)) return RC_REJECTED;
+  if (!frequency_tunable(freq)) return RC_REJECTED;
   uint8_t bytes[5];
   for (uint8_t& pair : bytes) {
     int low = freq % 10;

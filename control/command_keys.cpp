@@ -41,17 +41,21 @@ int level_of(const char* text, int size) {
 bool remote() { return volume_squelch_control_status != 0; }
 bool scanning() { return scan_mode != 0; }
 
+// A command the receiver refused changed nothing: the state and the panel
+// keep showing what the receiver last reported.
 int mode_key(int wanted, int (*command)()) {
   if (scanning() || mode == wanted) return 0;
-  if (command() == RC_TIMEOUT) return RC_TIMEOUT;
-  mode = wanted;
+  int result = command();
+  if (result == RC_TIMEOUT) return RC_TIMEOUT;
+  if (!command_refused(result)) mode = wanted;
   return 0;
 }
 
 int tape_key() {
   bool closed = tape_control != 0;
-  if ((closed ? Disable_tape_recorder() : Enable_tape_recorder()) == RC_TIMEOUT) return RC_TIMEOUT;
-  write_at(32, 19, WHITE, closed ? "Off" : "On ");
+  int result = closed ? Disable_tape_recorder() : Enable_tape_recorder();
+  if (result == RC_TIMEOUT) return RC_TIMEOUT;
+  if (!command_refused(result)) write_at(32, 19, WHITE, closed ? "Off" : "On ");
   return 0;
 }
 
@@ -102,11 +106,15 @@ int frequency_key() {
 int decoder_key() {
   if (scanning() || device == DEVICE_EMULATION) return 0;
   if (nrz_mode == NRZ_DCS) {
-    if (Enable_LTR_mode() == RC_TIMEOUT) return RC_TIMEOUT;
+    int result = Enable_LTR_mode();
+    if (result == RC_TIMEOUT) return RC_TIMEOUT;
+    if (command_refused(result)) return 0;
     write_at(48, 15, DARK_GREY, "DCS");
     write_at(48, 18, mainfields, "LTR");
   } else if (nrz_mode == NRZ_LTR) {
-    if (Enable_DCS_mode() == RC_TIMEOUT) return RC_TIMEOUT;
+    int result = Enable_DCS_mode();
+    if (result == RC_TIMEOUT) return RC_TIMEOUT;
+    if (command_refused(result)) return 0;
     write_at(48, 18, DARK_GREY, "LTR");
     write_at(48, 15, mainfields, "DCS");
     write_at(47, 12, mainfields, "CTCSS");
@@ -127,8 +135,9 @@ int dtmf_clear_key() {
 int speaker_key() {
   if (scanning()) return 0;
   bool on = speaker_control != 0;
-  if ((on ? Disable_speaker_audio() : Enable_speaker_audio()) == RC_TIMEOUT) return RC_TIMEOUT;
-  write_at(65, 13, WHITE, on ? "Muted" : " On  ");
+  int result = on ? Disable_speaker_audio() : Enable_speaker_audio();
+  if (result == RC_TIMEOUT) return RC_TIMEOUT;
+  if (!command_refused(result)) write_at(65, 13, WHITE, on ? "Muted" : " On  ");
   return 0;
 }
 
@@ -138,14 +147,18 @@ int emulation_key() {
 }
 
 // scan_mode is set before the first command, so it keeps the new value
-// even when the link is lost on the way.
+// even when the link is lost on the way; a refusal puts it back. The store
+// is sent either way, as the key always stored the operating settings.
 int scan_key() {
   bool start = !scanning();
   if (start && device == DEVICE_EMULATION) return 0;
+  int before = scan_mode;
   scan_mode = start ? 1 : 0;
-  if ((start ? Enable_scan_mode() : Disable_scan_mode()) == RC_TIMEOUT) return RC_TIMEOUT;
+  int result = start ? Enable_scan_mode() : Disable_scan_mode();
+  if (result == RC_TIMEOUT) return RC_TIMEOUT;
+  if (command_refused(result)) scan_mode = before;
   if (Store_operating_parameters() == RC_TIMEOUT) return RC_TIMEOUT;
-  fldStoreScan.Text(start ? "On" : "Off");
+  if (!command_refused(result)) fldStoreScan.Text(start ? "On" : "Off");
   return 0;
 }
 
@@ -154,6 +167,7 @@ int upper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 }  // namespace
 
 int scan_keys() {
+  if (key_help_shown()) return key_help_pass();
   switch (upper(read_kb())) {
     case KEY_CTRL_X:
       return RC_EXIT;
@@ -193,6 +207,9 @@ int scan_keys() {
       return emulation_key();
     case 'O':
       return scan_key();
+    case '?':
+    case KEY_F1:
+      return key_help_open();
     default:
       return 0;  // no key waiting, or a key without a command
   }

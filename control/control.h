@@ -13,12 +13,17 @@ namespace qvx {
 
 // Lifecycle and search
 int run();  // the program's main: title to exit; returns the exit code
+// The same without title screen and port dialog: searches on the UART at
+// `port` (COM1..COM4) at once.
+int run_on_port(int port);
 void display_title();
 void display_dialog();
 void select_port();
 void Initialize();
 void border();
 int search_for_product();
+// A search pass begins: what the line hears is counted from here.
+void search_started();
 
 // Control phase
 int Quorvix_direct_frequency_entry();
@@ -27,6 +32,12 @@ void dtmf();
 
 // Command keys
 int scan_keys();
+
+// The key list over the panel (? and F1)
+int key_help_open();
+bool key_help_shown();
+int key_help_pass();    // one pass while the list is shown
+void key_help_close();  // the control phase ends: the list goes, the frame comes back
 
 // Direct frequency entry
 int Get_serial_digit();

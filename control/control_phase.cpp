@@ -38,12 +38,16 @@ int start_up() {
   dtmf_buffer_pointer = 0;
   std::memset(dtmf_buffer, 0, sizeof dtmf_buffer);
   clr_ol_fields();
-  if (Read_frequency() == RC_TIMEOUT) return RC_TIMEOUT;
+  int read = Read_frequency();
+  if (read == RC_TIMEOUT) return RC_TIMEOUT;
   if (Read_mode() == RC_TIMEOUT) return RC_TIMEOUT;
   int32_t temp_freq = n_frequency;
-  // The cellular probe may leave the receiver on its test frequency.
-  if (Check_cellular() == RC_TIMEOUT) return RC_TIMEOUT;
-  if (Write_frequency(temp_freq) == RC_TIMEOUT) return RC_TIMEOUT;
+  // The cellular probe tunes the receiver away, so it runs only when the
+  // frequency to tune back to is known and tunable.
+  if (read == RC_FRAME_OK && frequency_tunable(temp_freq)) {
+    if (Check_cellular() == RC_TIMEOUT) return RC_TIMEOUT;
+    if (Write_frequency(temp_freq) == RC_TIMEOUT) return RC_TIMEOUT;
+  }
   if (Read_status() == RC_TIMEOUT) return RC_TIMEOUT;
   if (Read_memory(0) == RC_TIMEOUT) return RC_TIMEOUT;
   MemoryZeroEmpty = n_frequency == 0 ? 1 : 0;
@@ -105,6 +109,7 @@ int control_loop() {
 
 int Quorvix_direct_frequency_entry() {
   int result = control_loop();
+  key_help_close();
   if (result == RC_TIMEOUT) services_link_lost();
   return result;
 }

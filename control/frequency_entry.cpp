@@ -58,6 +58,8 @@ void redraw_line() {
 
 // atol on a text of known length, in 64 bits and saturating, so that a
 // long row of digits gives a huge value instead of wrapping.
+bool is_digit_char(char c) { return c >= '0' && c <= '9'; }
+
 int64_t to_number(const char* s) {
   while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
   bool negative = *s == '-';
@@ -70,27 +72,46 @@ int64_t to_number(const char* s) {
   return negative ? -value : value;
 }
 
+// Decimals beyond the sixth are fractions of a hertz: zeros there say
+// nothing and are dropped; another digit is off every raster. False then.
+bool drop_extra_zeros(char* work, int at, int* len) {
+  int last = at + DECIMALS;  // index of the sixth decimal
+  if (*len - 1 <= last) return true;
+  bool zeros = true;
+  for (int i = last + 1; i < *len && zeros; ++i) zeros = work[i] == '0';
+  if (zeros) {
+    *len = last + 1;
+    work[*len] = 0;
+    return true;
+  }
+  for (int i = last + 1; i < *len && is_digit_char(work[i]); ++i)
+    if (work[i] != '0') return false;
+  return true;
+}
+
 // The typed megahertz in hertz: a missing point goes behind the text, the
 // decimals are padded with zeros to six and the point is taken out; the
 // digits then read as hertz. Worked in a buffer wide enough for the
-// longest text and its padding. Returns false for a text without a point
-// that is too long to be whole megahertz.
-bool to_hertz(const char* text, int64_t* hertz) {
+// longest text and its padding. Returns the message of the refusal, or
+// nullptr: a text without a point that is too long to be whole megahertz
+// is out of range, a seventh or later decimal other than 0 off the raster.
+const char* to_hertz(const char* text, int64_t* hertz) {
   char work[MAX_TEXT + 1 + DECIMALS + 1] = {};
   int len = 0;
   while (len < MAX_TEXT && text[len]) ++len;
   std::memcpy(work, text, len);
   const char* point = static_cast<const char*>(std::memchr(work, '.', len));
   if (!point) {
-    if (len > MAX_WHOLE_WITHOUT_POINT) return false;
+    if (len > MAX_WHOLE_WITHOUT_POINT) return OUT_OF_RANGE;
     work[len++] = '.';
     point = work + len - 1;
   }
   int at = static_cast<int>(point - work);
+  if (!drop_extra_zeros(work, at, &len)) return INVALID_MULTIPLE;
   while (len - at - 1 < DECIMALS) work[len++] = '0';
   std::memmove(work + at, work + at + 1, len - at);  // the terminator moves along
   *hertz = to_number(work);
-  return true;
+  return nullptr;
 }
 
 // The band and raster checks; the message of the first that fails, or
@@ -105,17 +126,19 @@ const char* check(int64_t f) {
   return nullptr;
 }
 
+// The mode is recorded only when the receiver took it: a refusal leaves the
+// mode it last reported on the panel.
+int set_mode(int (*command)(), int wanted) {
+  int result = command();
+  if (result == RC_TIMEOUT) return RC_TIMEOUT;
+  if (!command_refused(result)) mode = wanted;
+  return 0;
+}
+
 int tune(int32_t f) {
-  if (Enable_NFM_mode() == RC_TIMEOUT) return RC_TIMEOUT;
-  mode = MODE_NFM;
-  if (f >= 88000000 && f <= 108000000) {
-    if (Enable_WFM_mode() == RC_TIMEOUT) return RC_TIMEOUT;
-    mode = MODE_WFM;
-  }
-  if (f >= 109000000 && f <= 130000000) {
-    if (Enable_AM_mode() == RC_TIMEOUT) return RC_TIMEOUT;
-    mode = MODE_AM;
-  }
+  if (set_mode(Enable_NFM_mode, MODE_NFM) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (f >= 88000000 && f <= 108000000 && set_mode(Enable_WFM_mode, MODE_WFM) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (f >= 109000000 && f <= 130000000 && set_mode(Enable_AM_mode, MODE_AM) == RC_TIMEOUT) return RC_TIMEOUT;
   if (Write_frequency(f) == RC_TIMEOUT) return RC_TIMEOUT;
   put_blanks(LINE_X, LINE_Y, 20);
   entry = 0;
@@ -129,8 +152,8 @@ int enter() {
     return 0;
   }
   int64_t hertz;
-  if (!to_hertz(key_buf, &hertz)) {
-    refuse(OUT_OF_RANGE);
+  if (const char* why = to_hertz(key_buf, &hertz)) {
+    refuse(why);
     return 0;
   }
   n_frequency = static_cast<int32_t>(hertz > INT32_MAX ? INT32_MAX : (hertz < INT32_MIN ? INT32_MIN : hertz));

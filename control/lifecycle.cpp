@@ -141,13 +141,22 @@ void border() {
   put_text(53, 3, WHITE, COPYRIGHT);
 }
 
-void Initialize() {
-  select_port();
+namespace {
+
+// The screen every later screen lives in: cleared, framed, white on black.
+void frame_screen() {
   window(1, 1, SCREEN_COLS, SCREEN_ROWS);
   textbackground(BLACK);
   clrscr();
   border();
   textcolor(WHITE);
+}
+
+}  // namespace
+
+void Initialize() {
+  select_port();
+  frame_screen();
 }
 
 namespace {
@@ -162,6 +171,7 @@ bool search_pass() {
   Field lblExit1("CTRL-X", 37, 14, LIGHT_GREY, BLACK);
   Field lblExit2("To Exit", 37, 15, LIGHT_GREY, BLACK);
   put_text(24, 12, LIGHT_RED, BANNER);
+  search_started();
   for (;;) {
     int result = search_for_product();
     if (result == RC_EXIT) return true;
@@ -170,12 +180,8 @@ bool search_pass() {
   }
 }
 
-}  // namespace
-
-int run() {
-  display_title();
-  wait_key();
-  Initialize();
+// Search passes until the operator leaves, then the console as it was.
+int search_until_exit() {
   while (!search_pass()) {
   }
   window(1, 1, SCREEN_COLS, SCREEN_ROWS);
@@ -185,6 +191,25 @@ int run() {
   textbackground(BLACK);
   clrscr();
   return 0;
+}
+
+}  // namespace
+
+int run() {
+  display_title();
+  wait_key();
+  Initialize();
+  return search_until_exit();
+}
+
+// Started unattended: the port is known, so no title and no dialog; the
+// cursor stays hidden as the title screen would have left it.
+int run_on_port(int port) {
+  _setcursortype(0);
+  base = port;
+  initialize_port();
+  frame_screen();
+  return search_until_exit();
 }
 
 }  // namespace qvx

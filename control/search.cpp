@@ -1,17 +1,73 @@
 // One attempt of the device search: a single identity query without
-// failure accounting, then a look for Ctrl-X in the key queue.
+// failure accounting, then a look for Ctrl-X in the key queue. Between
+// attempts the notice line says what the line has heard, so that a silent
+// cable, a wrong speed and a wrong device each look different.
+#include <cstdio>
+
 #include "commands/commands.h"
 #include "control/control.h"
 #include "link/link.h"
+#include "link/notice_line.h"
+#include "platform/platform.h"
 #include "screen/console_text.h"
 
 namespace qvx {
 
+namespace {
+
+uint32_t heard_at_start = 0;  // serial_bytes_heard() when the search pass began
+bool stranger = false;        // a complete reply not from the receiver came in this pass
+
+bool known_identity() { return device == DEVICE_NATIVE || device == DEVICE_EMULATION; }
+
+void tell_timeout() {
+  if (stranger) return;  // its reply says more than the bytes around it
+  char text[NOTICE_WIDTH + 1];
+  uint32_t heard = serial_bytes_heard() - heard_at_start;
+  if (heard == 0)
+    std::snprintf(text, sizeof text, "no reply from the receiver (9600 8N1, address %02X)", ADDR_RECEIVER);
+  else
+    std::snprintf(text, sizeof text, "%u bytes heard, no complete frame", static_cast<unsigned>(heard));
+  notice_set(NOTICE_LINE, text);
+}
+
+// A complete reply that is not the receiver's: some other device.
+void tell_stranger() {
+  stranger = true;
+  char text[NOTICE_WIDTH + 1];
+  char shown[sizeof id + 1];
+  for (size_t i = 0; i < sizeof id; ++i)
+    shown[i] = id[i] >= 0x20 && id[i] < 0x7F ? static_cast<char>(id[i]) : '.';
+  shown[sizeof id] = 0;
+  std::snprintf(text, sizeof text, "answered as %02X %02X %02X \"%s\", not as a Quorvix receiver", id[0],
+                id[1], id[2], shown);
+  notice_set(NOTICE_LINE, text);
+}
+
+}  // namespace
+
+void search_started() {
+  heard_at_start = serial_bytes_heard();
+  stranger = false;
+  notice_set(NOTICE_LINE, nullptr);
+}
+
 int search_for_product() {
   address = ADDR_RECEIVER;
-  if (get_id() == RC_FRAME_OK) {
+  int result = get_id();
+  if (result == RC_FRAME_OK) {
     put_blanks(24, 12, 39);  // the banner, in the colours current now
+    if (known_identity())
+      notice_set(NOTICE_LINE, nullptr);
+    else
+      tell_stranger();
     return RC_FRAME_OK;
+  }
+  if (result == RC_REJECTED) {
+    stranger = true;
+    notice_set(NOTICE_LINE, "the identity query was refused (FA)");
+  } else {
+    tell_timeout();
   }
   // Only after a failed attempt, so a Ctrl-X typed while the receiver
   // answers stays queued for the control phase.

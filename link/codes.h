@@ -14,4 +14,8 @@ constexpr int RC_NO_DIGIT = 17;           // no DTMF digit waiting
 constexpr int RC_EXIT = 19;               // operator pressed Ctrl-X
 constexpr int RC_ESCAPE = 27;             // Escape in the line editor
 
+// The receiver refused the command, or answered it with something else:
+// nothing changed, and nothing may be shown as done.
+constexpr bool command_refused(int result) { return result == RC_RETRIES_EXHAUSTED || result == RC_REJECTED; }
+
 }  // namespace qvx

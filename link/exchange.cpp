@@ -36,6 +36,17 @@ int comm_loop() {
   }
 }
 
+void wait_out_window() {
+  for (;;) {
+    update_spinner();
+    scan_kb();
+    if (exchange_turn_hook) exchange_turn_hook();
+    send_byte();
+    get_byte();
+    if (comm_timer() == RC_TIMEOUT) return;
+  }
+}
+
 void send_byte() {
   if (!(inportb(base + UART_LSR) & LSR_THR_EMPTY)) return;
   // The last slot of `command` counts as the end marker, so a frame that

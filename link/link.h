@@ -54,6 +54,10 @@ extern void (*exchange_turn_hook)();
 
 void initialize_port();
 int comm_loop();
+// Turns the exchange loop until the window of the last comm_loop ends,
+// dropping whatever arrives: an answer that does not count keeps the pace
+// of the attempts as if none had come.
+void wait_out_window();
 void send_byte();
 int get_byte();
 // Tells the serial device how many reply bytes the exchange still waits for.

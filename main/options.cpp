@@ -3,6 +3,9 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <cstdlib>
+
+#include "platform/platform.h"
 
 namespace qvx {
 namespace {
@@ -13,11 +16,28 @@ void usage(FILE* to) {
   std::fprintf(to,
                "Usage: %s [OPTIONS] [DEVICE]\n"
                "Control panel for the Quorvix receiver on a serial line (9600 baud, 8N1).\n"
+               "Without DEVICE or --com it starts at the title screen and asks for the port.\n"
                "\n"
-               "  -d, --device DEVICE   the serial device behind COM1; skips the title and\n"
+               "  -d, --device DEVICE   the serial device behind COM1 for this run (a path, or a\n"
+               "                        name in /dev or /dev/serial/by-id); skips the title and\n"
                "                        the port dialog and searches on it at once\n"
+               "      --com N           the same for the device mapped to COM N (1-4)\n"
+               "  -l, --list-ports      list the serial devices and the COM1-4 mapping\n"
                "  -h, --help            show this help and exit\n"
-               "  -V, --version         show the version and exit\n",
+               "  -V, --version         show the version and exit\n"
+               "\n"
+               "Keys on the panel: F frequency (Enter tunes, Escape cancels), N/W/A narrow FM,\n"
+               "wide FM, AM, T tape relay, / DCS or LTR decoder, S speaker, D clear DTMF, R/L\n"
+               "remote or local volume and squelch, Left/Right select volume or squelch, Up/Down\n"
+               "level +1/-1, PgUp/PgDn level +10/-10, M native or KT418 command set, O store and\n"
+               "scan, ? or F1 the key list over the panel, Ctrl-X leave.\n"
+               "\n"
+               "Settings (environment):\n"
+               "  QUORVIX_COM1..4      the device behind each COM port (default /dev/ttyS0..3)\n"
+               "  QUORVIX_ACCESS_CODE  access code of the command-set switch, ten hex digits\n"
+               "  ESCDELAY             milliseconds to wait for a lone Escape (default 25)\n"
+               "\n"
+               "Exit status: 0 done, 1 the terminal cannot run the panel, 2 bad usage or setting\n",
                program_name);
 }
 
@@ -26,24 +46,45 @@ int bad_usage() {
   return 2;
 }
 
+int bad_usage(const char* what, const char* arg) {
+  std::fprintf(stderr, "%s: %s '%s'\n", program_name, what, arg);
+  return bad_usage();
+}
+
+enum { OPT_COM = 256 };
+
 constexpr option LONG_OPTIONS[] = {
-    {"device", required_argument, nullptr, 'd'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+    {"device", required_argument, nullptr, 'd'}, {"com", required_argument, nullptr, OPT_COM},
+    {"list-ports", no_argument, nullptr, 'l'},   {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
 };
+
+// 1 to COM_PORTS, or 0 for anything else.
+int com_number(const char* text) {
+  char* end = nullptr;
+  long n = std::strtol(text, &end, 10);
+  return *text && !*end && n >= 1 && n <= COM_PORTS ? static_cast<int>(n) : 0;
+}
 
 }  // namespace
 
 int parse_options(int argc, char** argv, Options& options) {
   if (argc > 0 && argv[0] && *argv[0]) program_name = argv[0];
   opterr = 1;  // getopt_long names what is wrong, as "quorvix: ..."
+  optind = 1;
   for (;;) {
-    int c = getopt_long(argc, argv, "d:hV", LONG_OPTIONS, nullptr);
+    int c = getopt_long(argc, argv, "d:lhV", LONG_OPTIONS, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'd':
         options.device = optarg;
+        break;
+      case OPT_COM:
+        options.com = com_number(optarg);
+        if (!options.com) return bad_usage("--com takes a port number from 1 to 4, not", optarg);
+        break;
+      case 'l':
+        options.list_ports = true;
         break;
       case 'h':
         usage(stdout);
@@ -56,10 +97,9 @@ int parse_options(int argc, char** argv, Options& options) {
     }
   }
   if (optind < argc && !options.device) options.device = argv[optind++];
-  if (optind < argc) {
-    std::fprintf(stderr, "%s: unexpected argument '%s'\n", program_name, argv[optind]);
-    return bad_usage();
-  }
+  if (optind < argc) return bad_usage("unexpected argument", argv[optind]);
+  if (options.device && options.com)
+    return bad_usage("--com and a device exclude each other:", options.device);
   return -1;
 }
 

@@ -5,6 +5,8 @@ namespace qvx {
 
 struct Options {
   const char* device = nullptr;  // the device behind COM1 for this run
+  int com = 0;                   // 1-4: search at once on that COM port
+  bool list_ports = false;       // list the serial devices and the COM mapping
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit status to

@@ -107,6 +107,20 @@ void overlay_line(int row, int col, int width, const char* text, int attr);
 // nullptr when it can (or no port is programmed).
 const char* device_notice();
 
+// ---- Serial line facts ----
+// Bytes the UART in use has received since the program started, so that
+// the search can tell a silent line from one that carries something.
+uint32_t serial_bytes_heard();
+
+// ---- Serial devices of the machine (command line, before the start) ----
+constexpr int COM_PORTS = 4;
+// Makes `name` the device behind COM `com` (1 to COM_PORTS) for this run.
+// A bare name is looked for in /dev and then in /dev/serial/by-id.
+void set_com_device(int com, const char* name);
+// Writes the serial devices present and the COM mapping in force to
+// standard output.
+void list_ports();
+
 // ---- Program start and end (real face only does anything) ----
 // Takes over the terminal: locale, signal handlers, ncursesw, alternate
 // screen. Output to the console before this is kept and shown afterwards.

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev)
 [ "${QVX_WITH_FUZZ:-0}" = 1 ] && packages+=(clang libclang-rt-dev)
+[ "${QVX_WITH_PACKAGE:-0}" = 1 ] && packages+=(dpkg-dev lintian)
 
 missing=()
 for p in "${packages[@]}"; do

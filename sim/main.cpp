@@ -32,7 +32,9 @@ const char* USAGE =
     "Plays the Quorvix receiver (bus address 80) and the Tallymeter accessory (90) on one\n"
     "serial line at 9600 baud, 8N1. By default the line is a new pseudo-terminal whose path is\n"
     "printed as the first line on stdout: \"pty /dev/pts/N\". Control commands are read from\n"
-    "stdin, one per line (end of input on stdin is not an end of the simulator).\n"
+    "stdin, one per line, when stdin is not a terminal (a pipe, a file) or with --stdin-control;\n"
+    "so started with & from an interactive shell it runs on without being stopped. End of\n"
+    "input on stdin is not an end of the simulator.\n"
     "\n"
     "Line:\n"
     "  --link PATH           also make a symlink PATH to the pseudo-terminal (an existing\n"
@@ -42,6 +44,7 @@ const char* USAGE =
     "  --turnaround MS       pause from a request's last byte to the reply (default 2, max 100)\n"
     "  --control PATH        also read control commands from the FIFO PATH (made if missing,\n"
     "                        and then removed at exit); answers go to stdout\n"
+    "  --stdin-control       read control commands from stdin even when it is a terminal\n"
     "  --trace FILE          write every frame both ways with its decoding; - for stderr\n"
     "\n"
     "Receiver:\n"
@@ -67,7 +70,8 @@ const char* USAGE =
     "  --noise               random bytes between frames\n"
     "  --identity XYZ        answer the identity query with XYZ\n"
     "  --dtmf-flood          a DTMF digit waits in every status\n"
-    "  --help                this text\n"
+    "  -h, --help            this text\n"
+    "  -V, --version         the version\n"
     "\n";
 
 volatile std::sig_atomic_t stop_signal = 0;
@@ -202,7 +206,9 @@ int main(int argc, char** argv) {
     OPT_FLOOD,
     OPT_TRACE,
     OPT_CONTROL,
-    OPT_HELP
+    OPT_STDIN_CONTROL,
+    OPT_HELP = 'h',
+    OPT_VERSION = 'V'
   };
   static const option OPTIONS[] = {{"scenario", required_argument, nullptr, OPT_SCENARIO},
                                    {"seed", required_argument, nullptr, OPT_SEED},
@@ -225,10 +231,13 @@ int main(int argc, char** argv) {
                                    {"dtmf-flood", no_argument, nullptr, OPT_FLOOD},
                                    {"trace", required_argument, nullptr, OPT_TRACE},
                                    {"control", required_argument, nullptr, OPT_CONTROL},
+                                   {"stdin-control", no_argument, nullptr, OPT_STDIN_CONTROL},
                                    {"help", no_argument, nullptr, OPT_HELP},
+                                   {"version", no_argument, nullptr, OPT_VERSION},
                                    {nullptr, 0, nullptr, 0}};
 
-  for (int c; (c = getopt_long(argc, argv, "", OPTIONS, nullptr)) != -1;) {
+  bool stdin_control = !isatty(STDIN_FILENO);
+  for (int c; (c = getopt_long(argc, argv, "hV", OPTIONS, nullptr)) != -1;) {
     std::string arg = optarg ? optarg : "";
     switch (c) {
       case OPT_SCENARIO:
@@ -314,12 +323,18 @@ int main(int argc, char** argv) {
       case OPT_CONTROL:
         control_path = arg;
         break;
+      case OPT_STDIN_CONTROL:
+        stdin_control = true;
+        break;
       case OPT_HELP:
         std::fputs(USAGE, stdout);
         std::fputs(Engine::control_help(), stdout);
         return 0;
+      case OPT_VERSION:
+        std::printf("quorvix-sim %s\n", QVX_VERSION);
+        return 0;
       default:
-        std::fputs("Try quorvix-sim --help\n", stderr);
+        std::fputs("Try 'quorvix-sim --help' for more information.\n", stderr);
         return 2;
     }
   }
@@ -354,7 +369,9 @@ int main(int argc, char** argv) {
     linked = true;
   }
   bool made_fifo = false;
-  std::vector<LineSource> sources{{STDIN_FILENO, "", true}};
+  // A terminal on stdin belongs to the shell that started us in the
+  // background: reading it would stop the simulator (SIGTTIN).
+  std::vector<LineSource> sources{{STDIN_FILENO, "", stdin_control}};
   if (!control_path.empty()) {
     if (mkfifo(control_path.c_str(), 0600) == 0)
       made_fifo = true;

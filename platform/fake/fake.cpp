@@ -33,6 +33,9 @@ struct World {
   fake::Overlay overlay;
   std::string device_notice;
   fake::Expectation expectation;
+  uint32_t bytes_heard = 0;
+  int com_device = 0;
+  std::string com_path;
 };
 
 World& world() {
@@ -167,6 +170,7 @@ uint8_t inportb(int port) {
     if (w.rx.empty()) return 0;
     uint8_t b = w.rx.front();
     w.rx.pop_front();
+    ++w.bytes_heard;
     return b;
   }
   return 0;
@@ -184,6 +188,15 @@ void outportb(int port, uint8_t value) {
 }
 
 void serial_expect(int bytes, int lead) { world().expectation = {bytes, lead}; }
+
+uint32_t serial_bytes_heard() { return world().bytes_heard; }
+
+void set_com_device(int com, const char* name) {
+  world().com_device = com;
+  world().com_path = name;
+}
+
+void list_ports() {}
 
 void platform_start() {}
 void platform_stop() {}

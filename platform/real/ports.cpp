@@ -33,6 +33,7 @@ namespace {
 constexpr int BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 constinit VirtualUart uarts[4] = {VirtualUart(0), VirtualUart(1), VirtualUart(2), VirtualUart(3)};
+uint32_t bytes_heard = 0;
 // Line status reads in this turn of the exchange loop; -1 outside one
 // (port set-up), where every status read looks at the device.
 int status_reads = -1;
@@ -137,6 +138,8 @@ const char* device_notice() {
   return nullptr;
 }
 
+uint32_t serial_bytes_heard() { return real::bytes_heard; }
+
 void overlay_line(int row, int col, int width, const char* text, int attr) {
   real::terminal_overlay(row, col, width, text, attr);
 }
@@ -151,6 +154,7 @@ uint8_t inportb(int port) {
     if (++status_reads == 1) return u->transmit_status();
     if (status_reads == 2 && !receive_step(*u)) return u->transmit_status();
   }
+  if (offset == uart::RBR && !u->divisor_latch_open() && u->rx_buffered()) ++bytes_heard;
   return u->read(offset, mono_ms());
 }
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/real/permission.h"
+
 namespace qvx::real {
 namespace {
 
@@ -113,7 +115,7 @@ bool is_own_terminal(int fd) {
 }
 
 void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* raw_path, int err) {
-  const char* why = reason(err);
+  const char* why = err == EACCES || err == EPERM ? permission_reason(raw_path) : reason(err);
   const char* path = escaped(raw_path);
   int fixed = std::snprintf(nullptr, 0, "COM%d : %s", com_index + 1, why);
   size_t room = fixed < NOTICE_MAX ? static_cast<size_t>(NOTICE_MAX - fixed) : 0;

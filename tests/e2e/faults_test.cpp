@@ -169,7 +169,7 @@ TEST_P(FaultsSilence, BackToTheSearchThenThePanelWithAnEmptyHistory) {
       FAIL() << "the program ended: " << describe(*e) << "\n" << t->dump();
     EXPECT_TRUE(e2e::shows(*t, {{24, 12, kBanner, LIGHT_RED}})) << "the search goes on";
   }
-  EXPECT_EQ(t->text(3, 11, 75), std::string(75, ' ')) << "the device itself is fine\n" << t->dump();
+  EXPECT_EQ(t->row(11).find("COM1"), std::string::npos) << "the device itself is fine\n" << t->dump();
 
   ASSERT_TRUE(commands(s.restore));
   ASSERT_TRUE(panel_shown(*t)) << t->dump();
@@ -272,6 +272,7 @@ struct LineFault {
   std::vector<std::string> on, off;
   const char* note;    // in the trace once the fault has struck, or ""
   bool values_follow;  // front-panel changes still reach the panel meanwhile
+  bool keys_refused = false;  // the receiver refuses the keys' commands meanwhile
 };
 
 void PrintTo(const LineFault& f, std::ostream* os) { *os << f.name; }
@@ -294,7 +295,16 @@ TEST_P(FaultsLine, PanelStaysWholeAndKeysWork) {
     ASSERT_TRUE(commands({"frequency 162550000"}));
     EXPECT_TRUE(e2e::shows(*t, {{8, 13, " 162.5500 MHz", WHITE}}));
   }
-  EXPECT_TRUE(mode_key("w", "Wide FM  "));
+  if (f.keys_refused) {
+    // W goes out and is refused: the panel keeps the mode the receiver has.
+    size_t at = sim->trace().size();
+    t->send("w");
+    ASSERT_TRUE(trace_note("80 E0 06 06", at));
+    ASSERT_TRUE(more_requests(8));
+    EXPECT_TRUE(e2e::shows(*t, {{29, 13, "Narrow FM", WHITE}}));
+  } else {
+    EXPECT_TRUE(mode_key("w", "Wide FM  "));
+  }
 
   ASSERT_TRUE(commands(f.off));
   ASSERT_TRUE(commands({"frequency 146520000"}));
@@ -320,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "refuse 15 always", "refuse 7F always"},
                   {"refuse clear"},
                   "refused by fault",
-                  false},
+                  false,
+                  true},
         // Digits above 9 and unlisted codes in every read.
         LineFault{"InvalidData", {}, {"invalid on"}, {"invalid off"}, "invalid data by fault", false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -68,9 +68,10 @@ TEST(CommandsIdentity, GetIdIsOneExchangeWithoutAccounting) {
   EXPECT_EQ(device, DEVICE_NATIVE);
 }
 
-// A refusal completes the exchange; the identity is then whatever an
-// earlier frame left in the response.
-TEST(CommandsIdentity, GetIdAfterARefusalTakesTheOldBytes) {
+// A refusal is no identification, although an earlier frame's identity
+// bytes still stand in the response; the attempt lasts its whole window,
+// so the search keeps its pace.
+TEST(CommandsIdentity, GetIdTakesNoRefusalForAnIdentity) {
   test::ResetLine line;
   device = 0;
   line.rx.then(identity("418", 0x13));
@@ -78,9 +79,12 @@ TEST(CommandsIdentity, GetIdAfterARefusalTakesTheOldBytes) {
   EXPECT_EQ(get_id(), RC_FRAME_OK);
   device = 0;
   std::memset(firmver, 0, sizeof firmver);
-  EXPECT_EQ(get_id(), RC_FRAME_OK);
-  EXPECT_EQ(device, DEVICE_EMULATION);
-  EXPECT_EQ(test::text(firmver), "1.3");
+  int64_t start = fake::now_us();
+  EXPECT_NE(get_id(), RC_FRAME_OK);
+  EXPECT_EQ(device, 0);
+  EXPECT_EQ(test::text(firmver), "");
+  EXPECT_GT(fake::now_us() - start, 200'000);
+  EXPECT_EQ(line.rx.requests().size(), 2u);
 }
 
 TEST(CommandsIdentity, ReadIdLeavesTheFirmwareVersion) {
@@ -172,7 +176,7 @@ TEST(CommandsModeSwitch, AccessCodeSetting) {
       {nullptr, true, "4B 54 34 31 38", nullptr},
       {"0102030405", true, "01 02 03 04 05", nullptr},
       {"a1B2c3D4fc", true, "A1 B2 C3 D4 FC", nullptr},
-      {"", false, "4B 54 34 31 38", "must be ten hex digits"},
+      {"", true, "4B 54 34 31 38", nullptr},  // set but empty: the factory code, as unset
       {"010203040", false, "4B 54 34 31 38", "must be ten hex digits"},
       {"01020304050", false, "4B 54 34 31 38", "must be ten hex digits"},
       {"0102030g05", false, "4B 54 34 31 38", "must be ten hex digits"},

@@ -85,11 +85,6 @@ TEST(CommandsTuning, FrequencyReplyToNumberAndText) {
       {"no blank", {0x00, 0x00, 0x00, 0x00, 0x13}, 1'300'000'000, "1300.0000 MHz"},
       {"a zero after a first digit stays", {0x00, 0x00, 0x00, 0x00, 0x10}, 1'000'000'000, "1000.0000 MHz"},
       {"below 10 MHz", {0x00, 0x00, 0x00, 0x05, 0x00}, 5'000'000, "  05.0000 MHz"},
-      {"an F nibble passes the byte test", {0x00, 0x1F, 0x52, 0x46, 0x01}, 146'521, " 146.521? MHz"},
-      {"the 10 Hz byte is not tested, but ends the number",
-       {0xAB, 0x00, 0x52, 0x46, 0x01},
-       1'465'200,
-       " 146.5200 MHz"},
       {"largest that fits", {0x47, 0x36, 0x48, 0x47, 0x21}, 2'147'483'647, "2147.4836 MHz"},
       {"one above saturates", {0x48, 0x36, 0x48, 0x47, 0x21}, 2'147'483'647, "2147.4836 MHz"},
       {"all nines saturate", {0x99, 0x99, 0x99, 0x99, 0x99}, 2'147'483'647, "9999.9999 MHz"},
@@ -103,6 +98,26 @@ TEST(CommandsTuning, FrequencyReplyToNumberAndText) {
     EXPECT_EQ(line.rx.request_hex(), std::vector<std::string>{"80 E0 03"});
     EXPECT_EQ(n_frequency, c.hertz);
     EXPECT_EQ(test::text(frequency), c.text);
+  }
+}
+
+// A nibble above 9 anywhere in the five bytes is no digit: the reply is
+// invalid and asked for again, never taken as a (truncated) frequency.
+TEST(CommandsTuning, FrequencyReplyWithANibbleAboveNineIsRetried) {
+  const Bytes bad[] = {
+      {0x00, 0x1F, 0x52, 0x46, 0x01},  // F in the 100 Hz place
+      {0xAB, 0x00, 0x52, 0x46, 0x01},  // the 10 Hz and 1 Hz byte
+      {0x00, 0x00, 0x52, 0x46, 0xA1},  // the 1 GHz place
+  };
+  for (const Bytes& five : bad) {
+    SCOPED_TRACE(test::hex(five));
+    test::ResetLine line;
+    n_frequency = 7;
+    line.rx.then(frequency_reply(five));
+    line.rx.then(frequency_reply({0x00, 0x00, 0x52, 0x46, 0x01}));
+    EXPECT_EQ(Read_frequency(), RC_FRAME_OK);
+    EXPECT_EQ(line.rx.requests().size(), 2u);
+    EXPECT_EQ(n_frequency, 146'520'000);
   }
 }
 

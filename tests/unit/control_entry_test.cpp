@@ -139,7 +139,12 @@ TEST_F(ControlEntry, TypedTextsAreConvertedCheckedAndTuned) {
       {"99999999999.", OUT_OF_RANGE, ANY},
       {"4294.967296", OUT_OF_RANGE, ANY},  // 2^32 Hz: wraps to 0 in 32 bits
       {"4441.967296", OUT_OF_RANGE, ANY},  // wraps to 147 MHz in 32 bits
-      {"146.5200000", OUT_OF_RANGE, ANY},  // a seventh decimal counts as a digit more
+      // Decimals beyond the sixth: zeros say nothing, other digits are off the raster.
+      {"146.5200000", NFM, 146520000},
+      {"25.0000000", NFM, 25000000},
+      {"12.5000000", OUT_OF_RANGE, 12500000},
+      {"146.5200001", INVALID_MULTIPLE, NOT_CONVERTED},
+      {"146.520000500", INVALID_MULTIPLE, NOT_CONVERTED},
       {"0000146.52", NFM, 146520000},
       {"000000146.52", NFM, 146520000},
   };
@@ -288,12 +293,14 @@ TEST_F(ControlEntry, EscapeClosesWithoutSending) {
   EXPECT_EQ(read_kb(), 'N');
 }
 
-TEST_F(ControlEntry, RefusedCommandsStillCloseTheEditor) {
+// Refused mode commands change nothing on the receiver, so `mode` keeps
+// what it last reported; the editor still closes.
+TEST_F(ControlEntry, RefusedCommandsCloseTheEditorWithoutSettingTheMode) {
   refuse = true;
-  mode = MODE_NFM;
+  mode = MODE_AM;
   EXPECT_EQ(type("98.1\r"), 0);
   EXPECT_EQ(sent(), (std::vector<std::string>{"06 05", "06 06", tune_frame(98100000)}));
-  EXPECT_EQ(mode, MODE_WFM);
+  EXPECT_EQ(mode, MODE_AM);
   EXPECT_EQ(entry, 0);
 }
 

@@ -367,19 +367,39 @@ TEST(ControlKeys, CtrlXLeaves) {
   EXPECT_TRUE(rx.sent().empty());
 }
 
-TEST(ControlKeys, RefusedCommandsStillCountAsDone) {
+// A refused command changed nothing on the receiver, so nothing is shown
+// or recorded as done: the panel keeps what the receiver last reported.
+TEST(ControlKeys, RefusedCommandsShowNothingAsDone) {
   run_key_cases(
       {
-          {"W refused", 'W', nullptr, {"06 06"}, [] { EXPECT_EQ(mode, MODE_WFM); }},
-          {"T refused", 'T', nullptr, {"7F 03"}, [] { expect_text(32, 19, "On ", 15); }},
-          {"S refused", 'S', nullptr, {"7F 0A"}, [] { expect_text(65, 13, " On  ", 15); }},
-          {"/ refused", '/', nullptr, {"7F 11 01"}, [] { expect_text(48, 18, "LTR", mainfields); }},
+          {"W refused", 'W', nullptr, {"06 06"}, [] { EXPECT_EQ(mode, MODE_NFM); }},
+          {"T refused", 'T', [] { put(32, 19, "Off"); }, {"7F 03"}, [] { expect_text(32, 19, "Off", 3); }},
+          {"S refused",
+           'S',
+           [] { put(65, 13, "Muted"); },
+           {"7F 0A"},
+           [] { expect_text(65, 13, "Muted", 3); }},
+          {"/ refused",
+           '/',
+           [] { put(48, 15, "DCS"), put(48, 18, "LTR"); },
+           {"7F 11 01"},
+           [] {
+             expect_text(48, 15, "DCS", 3);
+             expect_text(48, 18, "LTR", 3);
+           }},
           {"R refused",
            'R',
            [] { std::strcpy(volume_setting, "10"), std::strcpy(squelch_setting, "20"); },
            {"7F 13 01", "7F 15 10", "7F 17 20"},
            nullptr},
-          {"O refused", 'O', nullptr, {"7F 18 01", "7F D3"}, [] { EXPECT_STREQ(fldStoreScan.text(), "On"); }},
+          {"O refused still stores",
+           'O',
+           [] { fldStoreScan.Text("Off"); },
+           {"7F 18 01", "7F D3"},
+           [] {
+             EXPECT_EQ(scan_mode, 0);
+             EXPECT_STREQ(fldStoreScan.text(), "Off");
+           }},
       },
       Answer::REFUSE);
 }

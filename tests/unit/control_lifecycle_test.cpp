@@ -360,3 +360,38 @@ TEST_F(ControlRun, LostLinkStartsANewPassWithCountersAndEditorCursorReset) {
 
 }  // namespace
 }  // namespace qvx
+
+namespace qvx {
+namespace {
+
+// Started on a known port: no key is waited for before the search (the
+// fake keyboard aborts a getch it has no key for), the UART at that port
+// is programmed, the frame and the banner stand, and Ctrl-X still leaves.
+TEST(ControlRunOnPort, SearchesAtOnceOnThePortWithoutTitleOrDialog) {
+  for (int port : {COM1, COM3}) {
+    SCOPED_TRACE(port);
+    test::reset_all();
+    base = COM1;
+    test::ScriptedReceiver rx;
+    std::string banner, corner;
+    bool cursor_shown = true;
+    fake::on_poll([&] {
+      if (!banner.empty() || rx.requests().size() != 1) return;
+      banner = text_at(24, 12, 34);
+      corner = text_at(1, 1, 1);
+      cursor_shown = cursor_visible();
+      fake::push_char(KEY_CTRL_X);
+    });
+    EXPECT_EQ(run_on_port(port), 0);
+    EXPECT_EQ(base, port);
+    ASSERT_FALSE(fake::register_writes().empty());
+    EXPECT_EQ(fake::register_writes().front().port, UART_LCR);
+    EXPECT_EQ(fake::register_writes().front().value, 0x83);
+    EXPECT_EQ(banner, BANNER);
+    EXPECT_EQ(corner, "\xC9");
+    EXPECT_FALSE(cursor_shown);
+  }
+}
+
+}  // namespace
+}  // namespace qvx

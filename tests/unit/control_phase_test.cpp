@@ -30,6 +30,7 @@ struct SimReceiver {
   uint8_t status[4] = {};
   uint8_t dtmf_code = 0x07;
   bool tallymeter = true;
+  bool refuse_frequency = false;
   // Answers this many requests, then falls silent (-1: never).
   int answers_left = -1;
   std::function<void(const Bytes&)> on_request;
@@ -49,6 +50,7 @@ struct SimReceiver {
       return tallymeter ? test::reply_frame({0x7F, 0x09, 'T', 'M', '1', 0x10, 0}) : Bytes{};
     switch (c0) {
       case 0x03:
+        if (refuse_frequency) return test::nak();
         return test::reply_frame({0x03, freq[0], freq[1], freq[2], freq[3], freq[4]});
       case 0x04:
         return test::reply_frame({0x04, mode});
@@ -154,6 +156,38 @@ TEST(ControlPhaseCases, LinkLostDuringStartUpEndsBeforeThePanel) {
     EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + n),
               std::vector<std::string>(START_UP.begin(), START_UP.begin() + n));
     for (size_t i = n; i < sent.size(); ++i) EXPECT_EQ(sent[i], START_UP[n]) << "request " << i;
+  }
+}
+
+// The probe tunes the receiver to 870 MHz; without a frequency that can be
+// tuned back to, it would stay there. So it runs only after a good read.
+TEST(ControlPhaseCases, CellularProbeOnlyWithAFrequencyToReturnTo) {
+  const std::vector<std::string> rest = {"04", "7F 05", "7F 19 00", "90 E0 7F 09"};
+  struct {
+    const char* what;
+    bool refuse;
+    uint8_t freq[5];
+    int reads;  // frequency requests before the mode read
+  } cases[] = {
+      {"read refused", true, {0x00, 0x00, 0x52, 0x46, 0x01}, 4},
+      {"a nibble above 9 in every reply", false, {0x00, 0x0A, 0x52, 0x46, 0x01}, 4},
+      {"below the bands", false, {0x00, 0x00, 0x00, 0x10, 0x00}, 1},
+      {"off the raster", false, {0x00, 0x10, 0x52, 0x46, 0x01}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::reset_all();
+    SimReceiver sim;
+    sim.refuse_frequency = c.refuse;
+    std::memcpy(sim.freq, c.freq, 5);
+    fake::push_char(KEY_CTRL_X);
+    EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_EXIT);
+    std::vector<std::string> sent = sim.sent();
+    std::vector<std::string> start(c.reads, "03");
+    start.insert(start.end(), rest.begin(), rest.end());
+    ASSERT_GE(sent.size(), start.size());
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + static_cast<long>(start.size())), start);
+    EXPECT_EQ(cellular_capable, 0);
   }
 }
 

@@ -1,0 +1,102 @@
+// The key list, over the panel on ? or F1 until the next key. The panel
+// underneath goes on being polled and refreshed; since the refresh writes
+// into the same cells, the list is drawn again after every refresh, before
+// the terminal is next brought up to date, and the panel is drawn whole
+// again when the list goes.
+#include "control/control.h"
+#include "link/link.h"
+#include "platform/platform.h"
+#include "screen/console_text.h"
+#include "screen/panel.h"
+
+namespace qvx {
+
+namespace {
+
+constexpr int BOX_LEFT = 4;
+constexpr int BOX_RIGHT = 76;
+constexpr int BOX_TOP = 5;
+constexpr int KEY_COLUMN = BOX_LEFT + 2;
+constexpr int TEXT_COLUMN = BOX_LEFT + 16;
+
+struct KeyLine {
+  const char* keys;
+  const char* what;
+};
+
+constexpr KeyLine KEY_LINES[] = {
+    {"F", "change frequency: type MHz, Enter tunes, Escape cancels"},
+    {"N  W  A", "narrow FM, wide FM, AM"},
+    {"T", "toggle the tape relay"},
+    {"/", "toggle the NRZ decoder between DCS and LTR"},
+    {"S", "toggle the speaker"},
+    {"D", "clear the DTMF history"},
+    {"R  L", "volume and squelch under remote or local control"},
+    {"Left  Right", "under remote control: select volume or squelch"},
+    {"Up  Down", "selected level +1 / -1"},
+    {"PgUp  PgDn", "selected level +10 / -10"},
+    {"M", "switch between the native and the KT418 command set"},
+    {"O", "store and scan: start or stop scanning"},
+    {"?  F1", "this list"},
+    {"Ctrl-X", "leave the program (Escape first in the editor)"},
+};
+constexpr int KEY_COUNT = sizeof KEY_LINES / sizeof KEY_LINES[0];
+constexpr int BOX_BOTTOM = BOX_TOP + KEY_COUNT + 3;
+
+bool shown = false;
+
+void draw_list() {
+  textbackground(BLUE);
+  textcolor(WHITE);
+  for (int row = BOX_TOP; row <= BOX_BOTTOM; ++row) put_blanks(BOX_LEFT, row, BOX_RIGHT - BOX_LEFT + 1);
+  put_text(KEY_COLUMN, BOX_TOP, WHITE, "Keys (letters in upper or lower case)");
+  for (int i = 0; i < KEY_COUNT; ++i) {
+    put_text(KEY_COLUMN, BOX_TOP + 1 + i, YELLOW, KEY_LINES[i].keys);
+    put_text(TEXT_COLUMN, BOX_TOP + 1 + i, WHITE, KEY_LINES[i].what);
+  }
+  put_text(KEY_COLUMN, BOX_BOTTOM, LIGHT_CYAN, "Any key closes this list.");
+  textbackground(BLACK);
+  textcolor(WHITE);
+}
+
+// Everything the list covered: the frame, the fixed texts and the values.
+void draw_panel_again() {
+  textbackground(BLACK);
+  for (int row = BOX_TOP; row <= BOX_BOTTOM; ++row) put_blanks(BOX_LEFT, row, BOX_RIGHT - BOX_LEFT + 1);
+  border();
+  initialize_screen();
+  update_display();
+}
+
+}  // namespace
+
+int key_help_open() {
+  shown = true;
+  draw_list();
+  return 0;
+}
+
+bool key_help_shown() { return shown; }
+
+// The next key only closes the list; it does nothing else.
+int key_help_pass() {
+  if (read_kb() == 0) {
+    draw_list();
+    return 0;
+  }
+  shown = false;
+  draw_panel_again();
+  return 0;
+}
+
+// The control phase ended under the list: the frame it covered comes back,
+// and the search blanks the rest.
+void key_help_close() {
+  if (!shown) return;
+  shown = false;
+  textbackground(BLACK);
+  for (int row = BOX_TOP; row <= BOX_BOTTOM; ++row) put_blanks(BOX_LEFT, row, BOX_RIGHT - BOX_LEFT + 1);
+  border();
+}
+
+}  // namespace qvx

@@ -1,0 +1,80 @@
+// What the notice line says after each search attempt, from what the line
+// brought: nothing, bytes without a frame, a refusal, a stranger's
+// identity, or the receiver (which takes the notice away).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "commands/commands.h"
+#include "control/control.h"
+#include "link/notice_line.h"
+#include "platform/fake/fake.h"
+#include "tests/unit/support.h"
+
+namespace qvx {
+namespace {
+
+using fake::Bytes;
+
+Bytes identity(const char* id) {
+  return test::reply_frame({0x7F, 0x09, uint8_t(id[0]), uint8_t(id[1]), uint8_t(id[2]), 0x24, 0x00});
+}
+
+class SearchNotice : public test::ResetLine {
+ public:
+  SearchNotice() {
+    device = 0;
+    fake::set_poll_us(1000);
+  }
+  std::string attempt() {
+    search_for_product();
+    return notice_text(NOTICE_LINE);
+  }
+};
+
+TEST(SearchNoticeTest, SaysWhatTheLineBrought) {
+  struct Case {
+    const char* name;
+    Bytes reply;  // empty: silence
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"silence", {}, "no reply from the receiver (9600 8N1, address 80)"},
+      {"bytes at a wrong speed", {0x11, 0x22, 0x33}, "3 bytes heard, no complete frame"},
+      {"the echo of the query",
+       {0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x09, 0xFD},
+       "7 bytes heard, no complete frame"},
+      {"a refusal", test::nak(), "the identity query was refused (FA)"},
+      {"another device", identity("AB\x07"), "answered as 41 42 07 \"AB.\", not as a Quorvix receiver"},
+      {"the receiver", identity("QVX"), ""},
+      {"its emulation", identity("418"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SearchNotice s;
+    notice_set(NOTICE_LINE, "left over");
+    search_started();
+    EXPECT_STREQ(notice_text(NOTICE_LINE), "") << "a pass begins without a notice";
+    s.rx.then(c.reply);
+    EXPECT_EQ(s.attempt(), c.notice);
+  }
+}
+
+TEST(SearchNoticeTest, CountsFromThePassStartAndKeepsAStrangerNamed) {
+  SearchNotice s;
+  s.rx.then({0x01, 0x02});
+  s.rx.then({0x03});
+  search_started();
+  EXPECT_EQ(s.attempt(), "2 bytes heard, no complete frame");
+  EXPECT_EQ(s.attempt(), "3 bytes heard, no complete frame");
+  search_started();
+  s.rx.then_silence();
+  EXPECT_EQ(s.attempt(), "no reply from the receiver (9600 8N1, address 80)");
+  s.rx.then(identity("XYZ"));
+  s.rx.then_silence();
+  EXPECT_EQ(s.attempt(), "answered as 58 59 5A \"XYZ\", not as a Quorvix receiver");
+  EXPECT_EQ(s.attempt(), "answered as 58 59 5A \"XYZ\", not as a Quorvix receiver");
+}
+
+}  // namespace
+}  // namespace qvx
