@@ -77,7 +77,8 @@ bool idle_wait(VirtualUart& u) {
   pollfd fds[2 + MAX_EXTRA_FDS];
   int n = 0;
   int dev_slot = u.fd() >= 0 ? n : -1;
-  if (u.fd() >= 0) fds[n++] = {u.fd(), POLLIN, 0};
+  // A request the device would not take whole waits for room there.
+  if (u.fd() >= 0) fds[n++] = {u.fd(), static_cast<short>(POLLIN | (u.tx_buffered() ? POLLOUT : 0)), 0};
   int key_fd = keyboard_fd();
   int key_slot = key_fd >= 0 ? n : -1;
   if (key_fd >= 0) fds[n++] = {key_fd, POLLIN, 0};
@@ -104,8 +105,7 @@ bool idle_wait(VirtualUart& u) {
 bool receive_step(VirtualUart& u) {
   if (sent) return true;
   u.flush(mono_ms());
-  if (u.rx_buffered() || u.tx_buffered()) return true;
-  return idle_wait(u);
+  return u.rx_buffered() || idle_wait(u);
 }
 
 }  // namespace
