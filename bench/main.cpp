@@ -47,6 +47,7 @@ struct Options {
   std::string program = QVX_BENCH_PROGRAM;
   std::string simulator = QVX_BENCH_SIM;
   std::string counter = QVX_BENCH_COUNTER;
+  std::vector<std::string> program_args;
   int closed_passes = 300;
   int open_passes = 150;
   int keys = 100;
@@ -72,6 +73,8 @@ const char* USAGE =
     "  --simulator PATH    the simulator (likewise)\n"
     "  --counter PATH      the allocation counter library (likewise); empty: count nothing, as\n"
     "                      for a program built with the sanitizers\n"
+    "  --program-arg ARG   one more argument for the control program, e.g.\n"
+    "                      --program-arg=--log --program-arg=/tmp/log.csv (repeatable)\n"
     "  --verbose           say what is going on\n";
 
 bool verbose = false;
@@ -403,7 +406,7 @@ struct TempDir {
 
 Options parse(int argc, char** argv) {
   Options o;
-  enum { PASSES = 256, OPEN, KEYS, SEARCH, TURN, SEED, PROG, SIM, COUNTER, VERBOSE, HELP };
+  enum { PASSES = 256, OPEN, KEYS, SEARCH, TURN, SEED, PROG, PROG_ARG, SIM, COUNTER, VERBOSE, HELP };
   static const option OPTS[] = {{"passes", required_argument, nullptr, PASSES},
                                 {"open-passes", required_argument, nullptr, OPEN},
                                 {"keys", required_argument, nullptr, KEYS},
@@ -411,6 +414,7 @@ Options parse(int argc, char** argv) {
                                 {"turnaround", required_argument, nullptr, TURN},
                                 {"seed", required_argument, nullptr, SEED},
                                 {"program", required_argument, nullptr, PROG},
+                                {"program-arg", required_argument, nullptr, PROG_ARG},
                                 {"simulator", required_argument, nullptr, SIM},
                                 {"counter", required_argument, nullptr, COUNTER},
                                 {"verbose", no_argument, nullptr, VERBOSE},
@@ -447,6 +451,9 @@ Options parse(int argc, char** argv) {
         break;
       case PROG:
         o.program = optarg;
+        break;
+      case PROG_ARG:
+        o.program_args.push_back(optarg);
         break;
       case SIM:
         o.simulator = optarg;
@@ -500,7 +507,7 @@ int run(const Options& o) {
       env.push_back({"LD_PRELOAD", o.counter});
       env.push_back({ALLOC_COUNTER_ENV, counter_file});
     }
-    Program prog(o.program, env);
+    Program prog(o.program, env, o.program_args);
     reach_control_panel(prog, sim);
     const CounterPage* allocs = counter.live() ? &counter : nullptr;
     if (!allocs && !o.counter.empty())
@@ -570,7 +577,7 @@ int run(const Options& o) {
     std::fflush(stdout);
     Simulator sim(o.simulator, {"--turnaround", ta});
     Relay relay(sim.pty());
-    Program prog(o.program, {{"QUORVIX_COM1", relay.path()}});
+    Program prog(o.program, {{"QUORVIX_COM1", relay.path()}}, o.program_args);
     reach_control_panel(prog, sim);
     sim.set("squelch closed");
     sleep_s(1.0);

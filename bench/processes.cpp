@@ -1,7 +1,5 @@
 #include "bench/processes.h"
 
-#include "support/child.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -19,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "support/child.h"
 
 namespace qvx::bench {
 namespace {
@@ -151,12 +151,13 @@ Simulator::Stats Simulator::stats() {
 
 // ---- Program ----
 
-Program::Program(const std::string& path, const Env& env) {
+Program::Program(const std::string& path, const Env& env, const std::vector<std::string>& args) {
   Env full{{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
   full.insert(full.end(), env.begin(), env.end());
   std::vector<std::string> env_strings = e2e::make_environment(full);
   std::vector<char*> envp = e2e::c_strings(env_strings);
   std::vector<std::string> argv{path};
+  argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argp = e2e::c_strings(argv);
 
   winsize ws{};

@@ -54,10 +54,11 @@ class Simulator {
   std::string pty_;
 };
 
-// The program on the slave side of a new pseudo-terminal of 80x25.
+// The program on the slave side of a new pseudo-terminal of 80x25, with
+// `args` on its command line.
 class Program {
  public:
-  Program(const std::string& path, const Env& env);
+  Program(const std::string& path, const Env& env, const std::vector<std::string>& args = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

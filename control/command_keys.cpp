@@ -51,13 +51,7 @@ int mode_key(int wanted, int (*command)()) {
   return 0;
 }
 
-int tape_key() {
-  bool closed = tape_control != 0;
-  int result = closed ? Disable_tape_recorder() : Enable_tape_recorder();
-  if (result == RC_TIMEOUT) return RC_TIMEOUT;
-  if (!command_refused(result)) write_at(32, 19, WHITE, closed ? "Off" : "On ");
-  return 0;
-}
+int tape_key() { return switch_tape(tape_control == 0) == RC_TIMEOUT ? RC_TIMEOUT : 0; }
 
 int remote_key() {
   if (remote()) return 0;
@@ -134,11 +128,7 @@ int dtmf_clear_key() {
 
 int speaker_key() {
   if (scanning()) return 0;
-  bool on = speaker_control != 0;
-  int result = on ? Disable_speaker_audio() : Enable_speaker_audio();
-  if (result == RC_TIMEOUT) return RC_TIMEOUT;
-  if (!command_refused(result)) write_at(65, 13, WHITE, on ? "Muted" : " On  ");
-  return 0;
+  return switch_speaker(speaker_control == 0) == RC_TIMEOUT ? RC_TIMEOUT : 0;
 }
 
 int emulation_key() {
@@ -165,6 +155,18 @@ int scan_key() {
 int upper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
 }  // namespace
+
+int switch_tape(bool closed) {
+  int result = closed ? Enable_tape_recorder() : Disable_tape_recorder();
+  if (result != RC_TIMEOUT && !command_refused(result)) write_at(32, 19, WHITE, closed ? "On " : "Off");
+  return result;
+}
+
+int switch_speaker(bool on) {
+  int result = on ? Enable_speaker_audio() : Disable_speaker_audio();
+  if (result != RC_TIMEOUT && !command_refused(result)) write_at(65, 13, WHITE, on ? " On  " : "Muted");
+  return result;
+}
 
 int scan_keys() {
   if (key_help_shown()) return key_help_pass();

@@ -32,6 +32,10 @@ void dtmf();
 
 // Command keys
 int scan_keys();
+// The speaker and tape relay switches of the S and T keys, with their
+// panel texts, for remote control: the receiver's result code.
+int switch_speaker(bool on);
+int switch_tape(bool closed);
 
 // The key list over the panel (? and F1)
 int key_help_open();
@@ -42,5 +46,8 @@ void key_help_close();  // the control phase ends: the list goes, the frame come
 // Direct frequency entry
 int Get_serial_digit();
 int keyboard_entry();
+// The editor's band, cellular and raster checks: the message of the first
+// that fails, or nullptr when the receiver may be tuned to `hertz`.
+const char* frequency_refusal(int64_t hertz);
 
 }  // namespace qvx

@@ -30,6 +30,7 @@ void collect_dtmf_digit() {
     dtmf_digit = temp_dtmf_digit;
   }
   dtmf();
+  ++dtmf_digits_heard;
 }
 
 // The start-up reads; only a lost link ends them early.

@@ -167,6 +167,8 @@ int enter() {
 
 }  // namespace
 
+const char* frequency_refusal(int64_t hertz) { return check(hertz); }
+
 int Get_serial_digit() {
   auto key = static_cast<signed char>(read_kb());
   pos = clamp_pos(pos);

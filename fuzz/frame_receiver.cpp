@@ -40,7 +40,8 @@ struct Model {
     }
     kept[length++] = byte;
     if (byte != 0xFD || kept[0] != 0xE0) return false;
-    if (length == want) return true;
+    // A data reply answers the status request only when it repeats 7F 05.
+    if (length == want && (want == 4 || (kept[2] == 0x7F && kept[3] == 0x05))) return true;
     return want != 4 && length >= 2 && kept[length - 2] == 0xFA;
   }
 };
@@ -54,7 +55,8 @@ void check_complete_frame() {
   FUZZ_CHECK(rxhp >= 2);
   FUZZ_CHECK(response[0] == 0xE0);
   FUZZ_CHECK(response[rxhp - 1] == 0xFD);
-  FUZZ_CHECK(rxhp == expected || (expected != 4 && response[rxhp - 2] == 0xFA));
+  FUZZ_CHECK((rxhp == expected && (expected == 4 || (response[2] == 0x7F && response[3] == 0x05))) ||
+             (expected != 4 && response[rxhp - 2] == 0xFA));
   for (int i = 0; i < rxhp; ++i) FUZZ_CHECK(response[i] != 0xFE);
 }
 

@@ -167,6 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake::clear_transmitted();
     const std::string before = model;
     const int32_t n_before = n_frequency;
+    // A refused mode command leaves the mode the receiver last reported.
+    const int mode_before = mode;
+    auto mode_after = [&](int64_t hertz) { return peer == Peer::REFUSES ? mode_before : mode_for(hertz); };
     const int result = keyboard_entry();
     FUZZ_CHECK(result == 0 || result == RC_TIMEOUT);
     // The exchanges of the pass may have taken the next key into the queue.
@@ -217,13 +220,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const std::string& r : sent) FUZZ_CHECK(r == "80 E0 06 05");
       } else if (o.known) {
         FUZZ_CHECK(sent == requests_for(o.hertz, peer == Peer::REFUSES ? 4 : 1));
-        FUZZ_CHECK(n_frequency == o.hertz && mode == mode_for(o.hertz) && entry == 0 && result == 0);
+        FUZZ_CHECK(n_frequency == o.hertz && mode == mode_after(o.hertz) && entry == 0 && result == 0);
       } else if (sent.empty()) {
         FUZZ_CHECK(entry == 1 && result == 0);
         FUZZ_CHECK(message_shown(OUT_OF_RANGE) || message_shown(NOT_CELLULAR) ||
                    message_shown(INVALID_MULTIPLE));
       } else if (result == 0) {
-        FUZZ_CHECK(tuned >= 0 && mode == mode_for(tuned) && entry == 0);
+        FUZZ_CHECK(tuned >= 0 && mode == mode_after(tuned) && entry == 0);
       }
     }
 

@@ -56,6 +56,30 @@ void send_byte() {
   ++txtp;
 }
 
+namespace {
+
+// Request: FE FE dst E0 <command bytes> <data> FD. Reply: E0 sender
+// <command bytes> <data> FD.
+constexpr int REQUEST_COMMAND = 4;
+constexpr int REPLY_COMMAND = 2;
+
+int command_bytes() {
+  uint8_t first = command[REQUEST_COMMAND];
+  return first == COMMAND_GROUP || first == COMMAND_LEVELS ? 2 : 1;
+}
+
+// A receiver that answers twice, or one request late, leaves replies to
+// other requests on the line: a data reply counts only when it repeats the
+// command bytes of the request in `command`. The sender's address is not
+// looked at: the accessory and some receivers answer from other addresses.
+bool repeats_command() {
+  for (int i = 0, n = command_bytes(); i < n; ++i)
+    if (response[REPLY_COMMAND + i] != command[REQUEST_COMMAND + i]) return false;
+  return true;
+}
+
+}  // namespace
+
 int get_byte() {
   if (inportb(base + UART_LSR) & LSR_DATA_READY) {
     uint8_t byte = inportb(base + UART_DATA);
@@ -73,7 +97,8 @@ int get_byte() {
   // starts with the receiver's address and is passed over. A refusal ends a
   // data reply early.
   if (rxhp < 2 || response[rxhp - 1] != END_OF_FRAME || response[0] != ADDR_CONTROLLER) return 0;
-  if (rxhp == expected) return RC_FRAME_OK;
+  // Acknowledgements (FB, FA) carry no command bytes.
+  if (rxhp == expected && (expected == SHORT_REPLY || repeats_command())) return RC_FRAME_OK;
   if (expected != SHORT_REPLY && response[rxhp - 2] == REFUSED) return RC_FRAME_OK;
   return 0;
 }

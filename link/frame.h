@@ -20,4 +20,10 @@ constexpr uint8_t ADDR_TALLYMETER = 0x90;
 constexpr int SHORT_REPLY = 4;     // E0, sender, FB or FA, FD
 constexpr int PREAMBLE_BYTES = 2;  // FE FE before every frame
 
+// Command bytes that a sub-command byte follows: the receiver's own command
+// group and the level reads. A data reply repeats the command byte and, for
+// these, the sub-command too.
+constexpr uint8_t COMMAND_GROUP = 0x7F;
+constexpr uint8_t COMMAND_LEVELS = 0x15;
+
 }  // namespace qvx

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "activity/activity_log.h"
+#include "activity/alert.h"
 #include "commands/commands.h"
 #include "control/control.h"
 #include "link/link.h"
@@ -12,6 +14,24 @@
 namespace {
 
 constexpr int COM_BASES[qvx::COM_PORTS] = {qvx::COM1, qvx::COM2, qvx::COM3, qvx::COM4};
+
+// The alert patterns and the log file, checked before the terminal is
+// taken. Returns -1 to go on, or the exit status.
+int check_activity(const qvx::Options& options) {
+  for (int i = 0; i < options.alert_count; ++i) {
+    char why[160];
+    if (!qvx::alert_add(options.alerts[i], why, sizeof why)) {
+      std::fprintf(stderr, "quorvix: --alert '%s': %s\n", options.alerts[i], why);
+      return 2;
+    }
+  }
+  const char* why = nullptr;
+  if (options.log && !qvx::activity_open(options.log, options.log_format, &why)) {
+    std::fprintf(stderr, "quorvix: %s: %s\n", options.log, why);
+    return 2;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -28,12 +48,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvix: QUORVIX_ACCESS_CODE: %s\n", why);
     return 2;
   }
+  status = check_activity(options);
+  if (status >= 0) return status;
   if (options.device) {
     qvx::set_com_device(1, options.device);
     options.com = 1;
   }
   qvx::platform_start();
+  // Once the terminal is ours: a terminal refused leaves no start record
+  // without its exit.
+  if (options.log || options.alert_count) qvx::activity_start();
   int rc = options.com ? qvx::run_on_port(COM_BASES[options.com - 1]) : qvx::run();
+  qvx::activity_finish();
   qvx::platform_stop();
   return rc;
 }

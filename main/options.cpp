@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -23,6 +24,15 @@ void usage(FILE* to) {
                "                        the port dialog and searches on it at once\n"
                "      --com N           the same for the device mapped to COM N (1-4)\n"
                "  -l, --list-ports      list the serial devices and the COM1-4 mapping\n"
+               "      --log FILE        append a record of every transmission heard (time,\n"
+               "                        frequency, mode, signal, CTCSS, DCS, LTR, DTMF) and\n"
+               "                        of the program's events to FILE\n"
+               "      --log-format FMT  csv (the default; a header line in a new file) or\n"
+               "                        jsonl (one JSON object a line)\n"
+               "      --alert REGEX     ring the bell and show the transmission on the notice\n"
+               "                        line when its findings match REGEX, a POSIX extended\n"
+               "                        expression (may be given several times); the text\n"
+               "                        matched is like 'CTCSS=100.0 DCS=023 LTR=023 DTMF=911'\n"
                "  -h, --help            show this help and exit\n"
                "  -V, --version         show the version and exit\n"
                "\n"
@@ -51,12 +61,18 @@ int bad_usage(const char* what, const char* arg) {
   return bad_usage();
 }
 
-enum { OPT_COM = 256 };
+enum { OPT_COM = 256, OPT_LOG, OPT_LOG_FORMAT, OPT_ALERT };
 
 constexpr option LONG_OPTIONS[] = {
-    {"device", required_argument, nullptr, 'd'}, {"com", required_argument, nullptr, OPT_COM},
-    {"list-ports", no_argument, nullptr, 'l'},   {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+    {"device", required_argument, nullptr, 'd'},
+    {"com", required_argument, nullptr, OPT_COM},
+    {"list-ports", no_argument, nullptr, 'l'},
+    {"log", required_argument, nullptr, OPT_LOG},
+    {"log-format", required_argument, nullptr, OPT_LOG_FORMAT},
+    {"alert", required_argument, nullptr, OPT_ALERT},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
 
 // 1 to COM_PORTS, or 0 for anything else.
@@ -85,6 +101,31 @@ int parse_options(int argc, char** argv, Options& options) {
         break;
       case 'l':
         options.list_ports = true;
+        break;
+      case OPT_LOG:
+        // Standard output is the panel's terminal.
+        if (std::strcmp(optarg, "-") == 0) {
+          std::fprintf(stderr, "%s: --log: '-' (standard output) is the panel's terminal; name a file\n",
+                       program_name);
+          return bad_usage();
+        }
+        options.log = optarg;
+        break;
+      case OPT_LOG_FORMAT:
+        if (std::strcmp(optarg, "csv") == 0) {
+          options.log_format = LogFormat::csv;
+        } else if (std::strcmp(optarg, "jsonl") == 0) {
+          options.log_format = LogFormat::jsonl;
+        } else {
+          return bad_usage("--log-format takes csv or jsonl, not", optarg);
+        }
+        break;
+      case OPT_ALERT:
+        if (options.alert_count == MAX_ALERTS) {
+          std::fprintf(stderr, "%s: --alert: at most %d patterns\n", program_name, MAX_ALERTS);
+          return bad_usage();
+        }
+        options.alerts[options.alert_count++] = optarg;
         break;
       case 'h':
         usage(stdout);

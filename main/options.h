@@ -1,12 +1,19 @@
 // The command line: GNU style, parsed before the terminal is taken.
 #pragma once
 
+#include "activity/alert.h"
+#include "activity/format.h"
+
 namespace qvx {
 
 struct Options {
-  const char* device = nullptr;  // the device behind COM1 for this run
-  int com = 0;                   // 1-4: search at once on that COM port
-  bool list_ports = false;       // list the serial devices and the COM mapping
+  const char* device = nullptr;           // the device behind COM1 for this run
+  int com = 0;                            // 1-4: search at once on that COM port
+  bool list_ports = false;                // list the serial devices and the COM mapping
+  const char* log = nullptr;              // --log: the activity log's file
+  LogFormat log_format = LogFormat::csv;  // --log-format
+  const char* alerts[MAX_ALERTS] = {};    // --alert patterns
+  int alert_count = 0;
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit status to

@@ -85,6 +85,8 @@ int getch();
 constexpr double TICKS_PER_SECOND = 18.2;
 int32_t clock();          // ticks since start; never runs backwards
 std::time_t wall_time();  // for the status-line clock (time/ctime)
+// UTC milliseconds since 1970-01-01, for the time stamps of the activity log.
+int64_t wall_time_ms();
 
 // ---- UART (8250 registers at base + 0..7) ----
 uint8_t inportb(int port);
@@ -120,6 +122,23 @@ void set_com_device(int com, const char* name);
 // Writes the serial devices present and the COM mapping in force to
 // standard output.
 void list_ports();
+// ---- Files (the activity log) ----
+// A handle is an integer >= 0; `why` receives the system's reason for a
+// failure, valid until the next call.
+// Opens `path` for appending, creating it when missing; `empty` tells
+// whether it holds nothing yet. -1 when it cannot be opened for writing.
+int file_open_append(const char* path, bool* empty, const char** why);
+// Appends `size` bytes in one write and flushes them to the disk before it
+// returns. A write that cannot be whole leaves the file as it was. False,
+// with `why`, when the bytes are not safely in the file.
+bool file_append(int handle, const char* data, int size, const char** why);
+// Whether `path` no longer names the open file (removed, or renamed away
+// as log rotation does), so that it should be opened again.
+bool file_moved(int handle, const char* path);
+void file_close(int handle);
+
+// ---- Terminal bell ----
+void bell();
 
 // ---- Program start and end (real face only does anything) ----
 // Takes over the terminal: locale, signal handlers, ncursesw, alternate
@@ -127,5 +146,9 @@ void list_ports();
 void platform_start();
 // Gives the terminal back as it was found. Safe to call more than once.
 void platform_stop();
+// Run when a signal ends the program (SIGTERM, SIGINT, SIGHUP, SIGQUIT),
+// after the terminal is given back and before the process ends, so that
+// the program can put its last records in its files. Null: nothing.
+void platform_at_quit(void (*hook)());
 
 }  // namespace qvx

@@ -70,6 +70,9 @@ const char* Engine::control_help() {
          "  silent-after SECONDS     silent from that long from now on\n"
          "  echo on|off              every byte the program sends comes back, as on a two-wire line\n"
          "  noise on|off             random bytes between frames, with runs of 300 bytes without FE\n"
+         "  answer-twice on|off      every reply goes out twice, back to back\n"
+         "  answer-late on|off       each request is answered with the reply to the one before\n"
+         "                           (the first gets none; off drops the reply held back)\n"
          "  identity XYZ|auto        answer the identity query with another three characters\n"
          "  dtmf-flood on|off        a DTMF digit waits in every status\n"
          "  dtmf DIGITS              the receiver hears these DTMF keys (0-9 A-D * #)\n"
@@ -86,6 +89,7 @@ const char* Engine::control_help() {
          "  cellular on|off          the unit tunes the cellular bands or not\n"
          "  stats                    stats status=N requests=N rx_bytes=N tx_bytes=N frames_in=N "
          "frames_out=N\n"
+         "  state                    state frequency=HZ mode=AM|NFM|WFM volume=N squelch=N\n"
          "  hangup                   close the line (the pseudo-terminal and a --link go away)\n"
          "  reopen                   a new line; answers \"pty PATH\"\n"
          "  quit                     end the simulator\n";
@@ -126,6 +130,12 @@ Answer Engine::control(const std::string& text, double now) {
   if (cmd == "invalid") return switch_cmd(rx.faults.invalid);
   if (cmd == "dtmf-flood") return switch_cmd(rx.faults.dtmf_flood);
   if (cmd == "echo") return switch_cmd(echo_);
+  if (cmd == "answer-twice") return switch_cmd(answer_twice_);
+  if (cmd == "answer-late") {
+    Answer a = switch_cmd(answer_late_);
+    if (!answer_late_) held_.reset();
+    return a;
+  }
   if (cmd == "noise") {
     bool was = noise_;
     Answer a = switch_cmd(noise_);
@@ -240,7 +250,7 @@ Answer Engine::control(const std::string& text, double now) {
   if (cmd == "frequency") {
     auto hz = n == 2 ? integer(w[1], 0, 9'999'999'999) : std::nullopt;
     if (!hz) return error("usage: frequency HZ");
-    if (!rx.tune(static_cast<uint32_t>(*hz)))
+    if (!rx.tune(static_cast<uint64_t>(*hz)))
       return error("frequency: the receiver does not tune " + w[1] + " Hz");
     return ok();
   }
@@ -265,14 +275,16 @@ Answer Engine::control(const std::string& text, double now) {
     return ok();
   }
   if (cmd == "stats" && n == 1) return {stats_line()};
+  if (cmd == "state" && n == 1) return {state_line()};
   if (cmd == "hangup" && n == 1) return {"ok", Action::hangup};
   if (cmd == "reopen" && n == 1) return {"", Action::reopen};
   if (cmd == "quit" && n == 1) return {"ok", Action::quit};
   if (cmd == "help" && n == 1)
     return {
-        "commands: refuse invalid silent silent-for silent-after echo noise identity "
+        "commands: refuse invalid silent silent-for silent-after echo noise answer-twice answer-late "
+        "identity "
         "dtmf-flood dtmf squelch signal audio ctcss dcs ltr search-window frequency "
-        "mode tallymeter cellular stats hangup reopen quit"};
+        "mode tallymeter cellular stats state hangup reopen quit"};
   return error("unknown command: " + text);
 }
 

@@ -1,6 +1,7 @@
 #include "sim/engine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sim/trace.h"
 
@@ -53,6 +54,7 @@ void Engine::line_down() {
   in_frame_ = false;
   noise_burst_.clear();
   noise_pos_ = 0;
+  held_.reset();
 }
 
 std::string Engine::stats_line() const {
@@ -60,6 +62,13 @@ std::string Engine::stats_line() const {
          " rx_bytes=" + std::to_string(stats_.rx_bytes) + " tx_bytes=" + std::to_string(stats_.tx_bytes) +
          " frames_in=" + std::to_string(stats_.frames_in) +
          " frames_out=" + std::to_string(stats_.frames_out);
+}
+
+std::string Engine::state_line() const {
+  const Receiver& rx = receiver_;
+  return "state frequency=" + std::to_string(rx.frequency()) +
+         " mode=" + mode_name(static_cast<uint8_t>(rx.mode())) + " volume=" + std::to_string(rx.volume()) +
+         " squelch=" + std::to_string(rx.squelch());
 }
 
 void Engine::run(double now) {
@@ -112,7 +121,25 @@ void Engine::on_frame(const Bytes& f, double t) {
   if (addressed && (!replies_.empty() || t < reply_out_at_)) receiver_.note_pipelined();
   Bytes reply = receiver_.handle(f, t);
   if (reply.empty()) return;
-  replies_.push_back({t + turnaround_, std::move(reply), is_status_request(f), receiver_.fault_note()});
+  queue_reply(t + turnaround_, std::move(reply), is_status_request(f), receiver_.fault_note());
+}
+
+void Engine::queue_reply(double due, Bytes reply, bool status, std::string note) {
+  if (answer_late_) {
+    Held now{std::move(reply), status, note};
+    std::optional<Held> before = std::exchange(held_, std::move(now));
+    if (!before) {
+      trace(trace_note(due, "reply held back for the next request"));
+      return;
+    }
+    reply = std::move(before->frame);
+    status = before->status;
+    note =
+        before->note.empty() ? "reply to the request before" : before->note + ", reply to the request before";
+  }
+  if (answer_twice_)
+    replies_.push_back({due, reply, false, note.empty() ? "first of two" : note + ", first of two"});
+  replies_.push_back({due, std::move(reply), status, answer_twice_ ? "second copy" : std::move(note)});
 }
 
 std::optional<uint8_t> Engine::noise_byte(double now) {

@@ -64,12 +64,15 @@ class Engine {
   Receiver& receiver() { return receiver_; }
   const Stats& stats() const { return stats_; }
   std::string stats_line() const;
+  // What the receiver is set to, as its front panel would show it.
+  std::string state_line() const;
   bool silent_at(double t) const { return silent_from_ <= t && t < silent_until_; }
 
  private:
   void run(double now);
   void on_byte(uint8_t b, double t);
   void on_frame(const Bytes& f, double t);
+  void queue_reply(double due, Bytes reply, bool status, std::string note);
   std::optional<uint8_t> noise_byte(double now);
   // Noise waits while the program is sending: it could split the echo.
   double inbound_quiet_at() const { return last_arrival_ + 2 * byte_time_; }
@@ -97,6 +100,14 @@ class Engine {
 
   bool echo_ = false;
   bool noise_ = false;
+  bool answer_twice_ = false;  // every reply goes out twice, back to back
+  bool answer_late_ = false;   // each request gets the reply to the one before
+  struct Held {
+    Bytes frame;
+    bool status = false;
+    std::string note;
+  };
+  std::optional<Held> held_;  // the reply the next request gets, while late
   double silent_from_ = Line::NEVER;
   double silent_until_ = Line::NEVER;
   std::mt19937 noise_rng_;

@@ -16,10 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "sim/control_input.h"
 #include "sim/engine.h"
 #include "sim/trace.h"
 
@@ -68,14 +71,83 @@ const char* USAGE =
     "  --silent-after S      answer nothing from S seconds after start\n"
     "  --echo                echo every byte the program sends\n"
     "  --noise               random bytes between frames\n"
+    "  --answer-twice        every reply goes out twice\n"
+    "  --answer-late         each request gets the reply to the one before\n"
     "  --identity XYZ        answer the identity query with XYZ\n"
     "  --dtmf-flood          a DTMF digit waits in every status\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
+    "\n"
+    "A signal whose default ends a process ends the simulator the same way, once the --link\n"
+    "symlink and the --control FIFO it made are removed. A control line longer than 4096\n"
+    "bytes is dropped whole and answered \"error: line too long ...\"; control bytes that an\n"
+    "answer repeats are written as \\xNN, so that every answer is one line.\n"
     "\n";
 
 volatile std::sig_atomic_t stop_signal = 0;
 void on_signal(int sig) { stop_signal = sig; }
+
+// What the simulator made in the file system and must take away on every
+// way out; fixed buffers, as a crash handler reads them.
+char made_link[4096];
+char made_fifo[4096];
+
+void remember(char (&slot)[4096], const std::string& path) {
+  std::snprintf(slot, sizeof slot, "%s", path.size() < sizeof slot ? path.c_str() : "");
+}
+
+void remove_made() {
+  if (made_link[0]) unlink(made_link);
+  if (made_fifo[0]) unlink(made_fifo);
+  made_link[0] = made_fifo[0] = '\0';
+}
+
+// Signals sent from outside end the event loop; those raised by a fault of
+// the simulator itself cannot wait for it. Either way the signal is raised
+// again at the end, so that the exit status tells why.
+constexpr int STOP_SIGNALS[] = {SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGXCPU, SIGXFSZ, SIGSTKFLT};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
+struct sigaction before_crash[std::size(CRASH_SIGNALS)];
+
+void on_crash(int sig) {
+  if (made_link[0]) unlink(made_link);
+  if (made_fifo[0]) unlink(made_fifo);
+  for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
+    if (CRASH_SIGNALS[i] == sig) sigaction(sig, &before_crash[i], nullptr);
+  raise(sig);
+}
+
+// Blocked but while waiting in ppoll, so that none is missed.
+sigset_t install_signals() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  auto catch_stop = [&](int sig) {
+    sigaddset(&stop, sig);
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigaction(sig, &sa, nullptr);
+  };
+  for (int sig : STOP_SIGNALS) catch_stop(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_stop(sig);
+  for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) {
+    struct sigaction sa {};
+    sa.sa_handler = on_crash;
+    sa.sa_flags = SA_NODEFER;
+    sigaction(CRASH_SIGNALS[i], &sa, &before_crash[i]);
+  }
+  return stop;
+}
+
+[[noreturn]] void end_by_signal(int sig) {
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
 
 double since_start() {
   static const auto start = std::chrono::steady_clock::now();
@@ -160,19 +232,21 @@ bool relink(const std::string& link, const std::string& target, std::string& err
 }
 
 void say(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
+  std::string out = answer_line(line);
+  std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
 }
 
 [[noreturn]] void fail(const std::string& why) {
   std::fprintf(stderr, "quorvix-sim: %s\n", why.c_str());
+  remove_made();
   std::exit(2);
 }
 
 // Lines from one control source, taken as they complete.
 struct LineSource {
   int fd;
-  std::string partial;
+  ControlInput lines;
   bool open = true;
 };
 
@@ -202,6 +276,8 @@ int main(int argc, char** argv) {
     OPT_SILENT_AFTER,
     OPT_ECHO,
     OPT_NOISE,
+    OPT_ANSWER_TWICE,
+    OPT_ANSWER_LATE,
     OPT_IDENTITY,
     OPT_FLOOD,
     OPT_TRACE,
@@ -227,6 +303,8 @@ int main(int argc, char** argv) {
                                    {"silent-after", required_argument, nullptr, OPT_SILENT_AFTER},
                                    {"echo", no_argument, nullptr, OPT_ECHO},
                                    {"noise", no_argument, nullptr, OPT_NOISE},
+                                   {"answer-twice", no_argument, nullptr, OPT_ANSWER_TWICE},
+                                   {"answer-late", no_argument, nullptr, OPT_ANSWER_LATE},
                                    {"identity", required_argument, nullptr, OPT_IDENTITY},
                                    {"dtmf-flood", no_argument, nullptr, OPT_FLOOD},
                                    {"trace", required_argument, nullptr, OPT_TRACE},
@@ -311,6 +389,12 @@ int main(int argc, char** argv) {
       case OPT_NOISE:
         start_commands.push_back("noise on");
         break;
+      case OPT_ANSWER_TWICE:
+        start_commands.push_back("answer-twice on");
+        break;
+      case OPT_ANSWER_LATE:
+        start_commands.push_back("answer-late on");
+        break;
       case OPT_IDENTITY:
         start_commands.push_back("identity " + arg);
         break;
@@ -361,38 +445,39 @@ int main(int argc, char** argv) {
     if (a.text != "ok") fail("option for \"" + cmd + "\": " + a.text);
   }
 
+  // From here on a signal waits for the event loop, which then removes what
+  // was made.
+  sigset_t blocked = install_signals(), during_poll;
+  std::signal(SIGPIPE, SIG_IGN);
+  sigprocmask(SIG_BLOCK, &blocked, &during_poll);
+
   std::string err;
   if (!open_port(port, err)) fail(err);
-  bool linked = false;
   if (!link.empty()) {
     if (!relink(link, port.path, err)) fail(err);
-    linked = true;
+    remember(made_link, link);
   }
-  bool made_fifo = false;
+  std::function<void(const std::string&)> take_line;
+  auto source = [&](int fd, bool open) {
+    return LineSource{
+        fd,
+        ControlInput([&](const std::string& line) { take_line(line); }, [] { say(ControlInput::TOO_LONG); }),
+        open};
+  };
   // A terminal on stdin belongs to the shell that started us in the
   // background: reading it would stop the simulator (SIGTTIN).
-  std::vector<LineSource> sources{{STDIN_FILENO, "", stdin_control}};
+  std::vector<LineSource> sources;
+  sources.push_back(source(STDIN_FILENO, stdin_control));
   if (!control_path.empty()) {
     if (mkfifo(control_path.c_str(), 0600) == 0)
-      made_fifo = true;
+      remember(made_fifo, control_path);
     else if (errno != EEXIST)
       fail(control_path + ": " + std::strerror(errno));
     // Held open for writing too, so that a writer going away is no end of input.
     int fd = open(control_path.c_str(), O_RDWR | O_NONBLOCK);
     if (fd < 0) fail(control_path + ": " + std::strerror(errno));
-    sources.push_back({fd, "", true});
+    sources.push_back(source(fd, true));
   }
-
-  sigset_t blocked, during_poll;
-  sigemptyset(&blocked);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaddset(&blocked, s);
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigaction(s, &sa, nullptr);
-  }
-  std::signal(SIGPIPE, SIG_IGN);
-  sigprocmask(SIG_BLOCK, &blocked, &during_poll);
 
   say(port_line(port));
 
@@ -430,6 +515,9 @@ int main(int argc, char** argv) {
         say(a.text);
         break;
     }
+  };
+  take_line = [&](const std::string& line) {
+    if (!quit) run_command(line);
   };
 
   uint8_t buf[512];
@@ -479,17 +567,12 @@ int main(int argc, char** argv) {
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) s.open = false;
         continue;
       }
-      s.partial.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
-      for (size_t eol; !quit && (eol = s.partial.find('\n')) != std::string::npos;) {
-        std::string line = s.partial.substr(0, eol);
-        s.partial.erase(0, eol + 1);
-        run_command(line);
-      }
+      s.lines.feed(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
     }
   }
 
   close_port(port);
-  if (linked) unlink(link.c_str());
-  if (made_fifo) unlink(control_path.c_str());
+  remove_made();
+  if (stop_signal) end_by_signal(stop_signal);
   return 0;
 }

@@ -115,9 +115,9 @@ void Receiver::advance(double now) {
   }
 }
 
-bool Receiver::tune(uint32_t hz) {
+bool Receiver::tune(uint64_t hz) {
   if (!tunable(hz, cellular_)) return false;
-  hz_ = hz;
+  hz_ = static_cast<uint32_t>(hz);  // below 1.3 GHz: tunable() says so
   return true;
 }
 

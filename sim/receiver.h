@@ -99,7 +99,7 @@ class Receiver {
   Pins pins;
 
   // The front panel and the accessory socket.
-  bool tune(uint32_t hz);  // false when the receiver will not tune it
+  bool tune(uint64_t hz);  // false when the receiver will not tune it
   void set_mode(Mode mode) { mode_ = mode; }
   void set_search_window(bool on) { search_window_ = on; }
   void set_tallymeter(bool present) { tallymeter_ = present; }

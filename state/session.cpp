@@ -7,6 +7,7 @@ int dtmf_buffer_pointer = 0;
 char temp_dtmf_digit = 0;
 int32_t now = 0;
 int32_t last_dtmf_call = 0;
+uint32_t dtmf_digits_heard = 0;
 
 int MemoryZeroEmpty = 0;
 int tallymeter_present = 0;

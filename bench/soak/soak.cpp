@@ -1,14 +1,19 @@
 // quorvix-soak: a long run of the program in a pseudo-terminal against a
 // lively simulated receiver, with a line or receiver fault injected every
 // few seconds. After each fault the panel must come back within a deadline;
-// the program must never end on its own. At the end it prints what the
-// program cost (resident size, processor share) and how the faults went.
+// the program must never end on its own. While the panel shows, its
+// frequency, mode, volume and squelch are compared with the simulator's
+// own state over and over: none may show a value the receiver does not
+// hold (but while invalid data are injected, which the readers show as
+// they come). At the end it prints what the program cost (resident size,
+// processor share) and how the faults went.
 //
 //   quorvix-soak [--minutes M] [--seed N] [--recover-seconds S]
 //
 // Exit status: 0 when the program ran to the end and left cleanly; 1 when
 // it ended early (a crash); 2 when it did not come back to the panel, or
-// did not take a key, within the deadline (a hang) or broke its frame.
+// did not take a key, within the deadline (a hang) or broke its frame; 3
+// when the panel showed a value the receiver did not hold.
 #include <unistd.h>
 
 #include <chrono>
@@ -105,7 +110,47 @@ struct Fault {
   std::vector<std::string> on;
   double hold_s;
   std::vector<std::string> off;
+  bool values_hold = true;  // the panel keeps the receiver's values meanwhile
 };
+
+// The panel's texts for the receiver's state line ("state frequency=HZ
+// mode=NFM volume=N squelch=N"), in the panel's own form: " 146.5200 MHz",
+// "Narrow FM", "25", "10". Empty when the line is not a state line.
+struct Values {
+  std::string frequency, mode, volume, squelch;
+  bool operator==(const Values&) const = default;
+};
+
+std::string word_after(const std::string& line, const std::string& key) {
+  size_t at = line.find(key);
+  if (at == std::string::npos) return "";
+  at += key.size();
+  return line.substr(at, line.find(' ', at) - at);
+}
+
+std::string two_digits(const std::string& n) { return n.size() == 1 ? "0" + n : n; }
+
+Values values_of_state(const std::string& line) {
+  Values v;
+  std::string hz = word_after(line, "frequency=");
+  if (hz.empty() || hz.size() > 10) return v;
+  std::string d = std::string(10 - hz.size(), '0') + hz;
+  v.frequency = d.substr(0, 4) + "." + d.substr(4, 4) + " MHz";
+  if (v.frequency[0] == '0') {
+    v.frequency[0] = ' ';
+    if (v.frequency[1] == '0') v.frequency[1] = ' ';
+  }
+  std::string mode = word_after(line, "mode=");
+  v.mode = mode == "NFM" ? "Narrow FM" : mode == "WFM" ? "Wide FM  " : mode == "AM" ? "   AM    " : mode;
+  v.volume = two_digits(word_after(line, "volume="));
+  v.squelch = two_digits(word_after(line, "squelch="));
+  return v;
+}
+
+std::string describe(const Values& v) {
+  return "frequency \"" + v.frequency + "\" mode \"" + v.mode + "\" volume \"" + v.volume + "\" squelch \"" +
+         v.squelch + "\"";
+}
 
 class Soak {
  public:
@@ -157,10 +202,41 @@ class Soak {
     t_->wait_for(
         [&] {
           if (banner()) banner_seen_ = true;
+          compare_values();
           return Clock::now() >= until;
         },
         ms(s + 1));
     return t_->running();
+  }
+
+  // ---- the panel's values against the receiver's ----
+  Values shown() {
+    return {t_->text(8, 13, 13), t_->text(29, 13, 9), t_->text(26, 16, 2), t_->text(37, 16, 2)};
+  }
+
+  // A few times a second while the values are to be trusted: the panel
+  // drawn, no banner, no invalid data on the way, and a polling pass since
+  // whatever changed them. A blank field is no value; it is not compared.
+  void compare_values() {
+    auto now = Clock::now();
+    if (now < trust_from_ || now < next_compare_ || !panel()) return;
+    next_compare_ = now + milliseconds(250);
+    auto state = sim_->command("state");
+    if (!state) return;
+    Values want = values_of_state(*state), have = shown();
+    // The screen as it was when the receiver was asked: the state cannot
+    // change meanwhile, as only the program's own requests change it.
+    if (!panel() || now < trust_from_) return;
+    ++compared_;
+    auto differs = [](const std::string& a, const std::string& b) {
+      return a.find_first_not_of(' ') != std::string::npos && a != b;
+    };
+    if (differs(have.frequency, want.frequency) || differs(have.mode, want.mode) ||
+        differs(have.volume, want.volume) || differs(have.squelch, want.squelch)) {
+      if (++wrong_ <= 5)
+        std::printf("soak: %.1f s: the panel shows %s; the receiver holds %s (during %s)\n", elapsed_s(),
+                    describe(have).c_str(), describe(want).c_str(), current_.c_str());
+    }
   }
 
   // ---- faults ----
@@ -170,9 +246,9 @@ class Soak {
   Fault pick() {
     static const char* REFUSABLE[] = {"03", "04", "7F05", "7F14", "7F16", "1502", "7F06", "7F07", "7F08"};
     double hold = uniform(2.0, 4.0);
-    switch (pick_int(0, 8)) {
+    switch (pick_int(0, 10)) {
       case 0:
-        return {"silent-for 2", {"silent-for 2"}, 2.0, {}};
+        return {"silent-for 2", {"silent-for 2"}, 2.0, {}, false};
       case 1:
         return {"echo", {"echo on"}, hold, {"echo off"}};
       case 2:
@@ -182,13 +258,17 @@ class Soak {
         return {"refuse", {"refuse " + cmd + " " + std::to_string(pick_int(1, 12))}, hold, {"refuse clear"}};
       }
       case 4:
-        return {"invalid", {"invalid on"}, hold, {"invalid off"}};
+        return {"invalid", {"invalid on"}, hold, {"invalid off"}, false};
       case 5:
         return {"dtmf-flood", {"squelch open", "dtmf-flood on"}, hold, {"dtmf-flood off", "squelch auto"}};
       case 6:
-        return {"hangup+reopen", {"hangup"}, hold, {"reopen"}};
+        return {"hangup+reopen", {"hangup"}, hold, {"reopen"}, false};
       case 7:
         return {"squelch open", {"squelch open"}, hold, {"squelch auto"}};
+      case 8:
+        return {"answer-twice", {"answer-twice on"}, hold, {"answer-twice off"}};
+      case 9:
+        return {"answer-late", {"answer-late on"}, hold, {"answer-late off"}};
       default:
         return {"squelch closed", {"squelch closed"}, hold, {"squelch auto"}};
     }
@@ -205,6 +285,8 @@ class Soak {
     ++faults_[f.kind];
     ++fault_count_;
     banner_seen_ = false;
+    current_ = f.kind;
+    if (!f.values_hold) trust_from_ = Clock::time_point::max();
     for (const auto& l : f.on)
       if (!control(l)) return stop_with(2, "the simulator refused a fault");
     if (!pause_for(f.hold_s)) return crashed();
@@ -214,6 +296,7 @@ class Soak {
     bool back = t_->wait_for(
         [&] {
           if (banner()) banner_seen_ = true;
+          compare_values();
           return panel() && e2e::frame_whole(*t_);
         },
         seconds(opt_.recover_s));
@@ -224,6 +307,9 @@ class Soak {
       ++losses_;
       ++recovered_;
     }
+    // Values left by invalid data or a new start stand until the next pass.
+    if (!f.values_hold || banner_seen_) trust_from_ = Clock::now() + seconds(2);
+    current_ = "no fault";
     return 0;
   }
 
@@ -265,6 +351,7 @@ class Soak {
     std::printf("  %-26s %d\n", "link losses", losses_);
     std::printf("  %-26s %d\n", "recovered (banner, panel)", recovered_);
     std::printf("  %-26s %d of %d\n", "mode keys taken", keys_taken_, keys_);
+    std::printf("  %-26s %d in %ld comparisons\n", "wrong values shown", wrong_, compared_);
     std::printf("  %-26s %ld kB / %ld kB\n", "VmRSS start / end", start_usage_.rss_kb, end.rss_kb);
     std::printf("  %-26s %ld kB / %ld kB\n", "VmHWM start / end", start_usage_.hwm_kb, end.hwm_kb);
     std::printf("  %-26s %.2f %% (%.1f s of processor in %.0f s)\n", "CPU share",
@@ -303,8 +390,12 @@ class Soak {
                   e ? e2e::describe(*e).c_str() : "still running");
       ++hangs_;
     }
-    summary(clean ? "PASS" : "FAIL (exit)", end);
-    return clean ? 0 : 2;
+    if (!clean) {
+      summary("FAIL (exit)", end);
+      return 2;
+    }
+    summary(wrong_ ? "FAIL (wrong values shown)" : "PASS", end);
+    return wrong_ ? 3 : 0;
   }
 
   static milliseconds ms(double s) { return milliseconds(static_cast<long long>(s * 1000)); }
@@ -319,6 +410,10 @@ class Soak {
   std::map<std::string, int> faults_;
   int fault_count_ = 0, losses_ = 0, recovered_ = 0, keys_ = 0, keys_taken_ = 0, crashes_ = 0, hangs_ = 0;
   bool banner_seen_ = false;
+  std::string current_ = "no fault";
+  Clock::time_point trust_from_, next_compare_;
+  long compared_ = 0;
+  int wrong_ = 0;
 };
 
 }  // namespace

@@ -36,6 +36,13 @@ struct World {
   uint32_t bytes_heard = 0;
   int com_device = 0;
   std::string com_path;
+  std::map<std::string, std::string> files;
+  std::map<std::string, std::string> refused;  // path: why
+  std::vector<std::string> handles;            // path of each handle; "" once removed
+  std::string write_failure;
+  int appends = 0;
+  int bells = 0;
+  void (*at_quit)() = nullptr;
 };
 
 World& world() {
@@ -111,6 +118,30 @@ std::string row_text(int row, int from_col, int to_col) {
 const Overlay& overlay() { return world().overlay; }
 const Expectation& expectation() { return world().expectation; }
 void set_device_notice(const char* text) { world().device_notice = text ? text : ""; }
+
+std::string file_text(const std::string& path) {
+  auto it = world().files.find(path);
+  return it == world().files.end() ? "" : it->second;
+}
+bool file_exists(const std::string& path) { return world().files.count(path) != 0; }
+void put_file(const std::string& path, const std::string& text) { world().files[path] = text; }
+void remove_file(const std::string& path) {
+  World& w = world();
+  w.files.erase(path);
+  for (std::string& h : w.handles)
+    if (h == path) h.clear();
+}
+void refuse_open(const std::string& path, const char* why) {
+  if (why)
+    world().refused[path] = why;
+  else
+    world().refused.erase(path);
+}
+void fail_writes(const char* why) { world().write_failure = why ? why : ""; }
+int file_writes() { return world().appends; }
+
+int bells() { return world().bells; }
+void (*at_quit_hook())() { return world().at_quit; }
 
 }  // namespace fake
 
@@ -197,8 +228,43 @@ void set_com_device(int com, const char* name) {
 }
 
 void list_ports() {}
+int64_t wall_time_ms() { return static_cast<int64_t>(world().wall) * 1000 + world().us / 1000; }
+
+int file_open_append(const char* path, bool* empty, const char** why) {
+  World& w = world();
+  auto refused = w.refused.find(path);
+  if (refused != w.refused.end()) {
+    *why = refused->second.c_str();
+    return -1;
+  }
+  *empty = w.files[path].empty();
+  w.handles.push_back(path);
+  return static_cast<int>(w.handles.size()) - 1;
+}
+
+bool file_append(int handle, const char* data, int size, const char** why) {
+  World& w = world();
+  if (!w.write_failure.empty()) {
+    *why = w.write_failure.c_str();
+    return false;
+  }
+  const std::string& path = w.handles.at(static_cast<size_t>(handle));
+  if (!path.empty()) w.files[path].append(data, static_cast<size_t>(size));
+  ++w.appends;
+  return true;
+}
+
+bool file_moved(int handle, const char* path) {
+  const std::string& open_path = world().handles.at(static_cast<size_t>(handle));
+  return open_path.empty() || open_path != path;
+}
+
+void file_close(int) {}
+
+void bell() { ++world().bells; }
 
 void platform_start() {}
 void platform_stop() {}
+void platform_at_quit(void (*hook)()) { world().at_quit = hook; }
 
 }  // namespace qvx

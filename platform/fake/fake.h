@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,27 @@ struct Overlay {
 const Overlay& overlay();
 // What device_notice() gives from now on (nullptr: nothing wrong).
 void set_device_notice(const char* text);
+
+// ---- Files: in memory, by path ----
+// What is in the file at `path` ("" when there is none).
+std::string file_text(const std::string& path);
+bool file_exists(const std::string& path);
+// Puts a file in place, as if it had been there before the program ran.
+void put_file(const std::string& path, const std::string& text);
+// Takes the file away, as `rm` does: an open handle then writes to nothing
+// that has a name, and file_moved() tells so.
+void remove_file(const std::string& path);
+// While set, opening `path` fails with `why` (nullptr: opens again).
+void refuse_open(const std::string& path, const char* why);
+// While set, every write fails with `why`, as on a full disk (nullptr:
+// writes succeed again). A failed write leaves the file as it was.
+void fail_writes(const char* why);
+int file_writes();  // successful appends so far
+
+// ---- Bell and the at-quit hook ----
+int bells();  // how often bell() rang
+// The hook platform_at_quit() registered, to play a quitting signal.
+void (*at_quit_hook())();
 
 // ---- Console inspection helpers ----
 std::string row_text(int row, int from_col = 1, int to_col = 80);  // CP437 bytes as chars

@@ -36,4 +36,10 @@ int32_t clock() { return static_cast<int32_t>(real::mono_us() * 91 / 5000000); }
 
 std::time_t wall_time() { return std::time(nullptr); }
 
+int64_t wall_time_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 }  // namespace qvx

@@ -29,11 +29,22 @@ volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
 bool started = false;
 bool stopped = false;
+void (*at_quit)() = nullptr;
 
-constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-constexpr int FLAG_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
+// Every signal whose default ends the process gives the terminal back
+// first. Those sent from outside (the real-time ones too, below) run the
+// exit sequence and are then raised again; SIGXCPU, from a CPU-time limit,
+// is one of them, as the kernel repeats it each second until the hard
+// limit. SIGPIPE stays ignored: a closed peer is an error, not an end.
+constexpr int QUIT_SIGNALS[] = {SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGXCPU, SIGXFSZ, SIGSTKFLT};
+// Those raised by the instruction or system call that went wrong cannot wait
+// for the poll loop: SIGSYS (a system call refused, e.g. by a seccomp filter)
+// and SIGTRAP (a breakpoint) go the way of a crash.
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
+constexpr int OTHER_FLAG_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGCONT};
 struct sigaction before_crash[sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]];
+sigset_t flag_signals;  // blocked outside the wait, so none slips in before it
 
 void on_quit(int sig) { quit_signal = sig; }
 void on_winch(int) { resized = 1; }
@@ -59,6 +70,12 @@ void install(int sig, void (*fn)(int), int flags = 0, struct sigaction* old = nu
   sigaction(sig, &sa, old);
 }
 
+// A signal that ends the program, by way of its exit sequence.
+void quit_on(int sig) {
+  install(sig, on_quit);
+  sigaddset(&flag_signals, sig);
+}
+
 bool flag_raised() { return quit_signal || suspend_asked || continued || resized; }
 
 int escape_delay_ms() {
@@ -80,6 +97,7 @@ int escape_delay_ms() {
   textbackground(0);
   clrscr();
   platform_stop();
+  if (at_quit) at_quit();
   std::signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -124,10 +142,8 @@ void request_quit(int sig) {
 }
 
 void wait_readable(int fd, int timeout_ms) {
-  sigset_t block, old;
-  sigemptyset(&block);
-  for (int sig : FLAG_SIGNALS) sigaddset(&block, sig);
-  sigprocmask(SIG_BLOCK, &block, &old);
+  sigset_t old;
+  sigprocmask(SIG_BLOCK, &flag_signals, &old);
   if (!flag_raised()) {
     pollfd p{fd, POLLIN, 0};
     timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
@@ -149,7 +165,10 @@ void platform_start() {
   keyboard_configure(escape_delay_ms(), std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
   std::signal(SIGPIPE, SIG_IGN);
   // Ours before ncurses starts, so that it leaves these signals to us.
-  for (int sig : QUIT_SIGNALS) install(sig, on_quit);
+  sigemptyset(&flag_signals);
+  for (int sig : QUIT_SIGNALS) quit_on(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) quit_on(sig);
+  for (int sig : OTHER_FLAG_SIGNALS) sigaddset(&flag_signals, sig);
   install(SIGWINCH, on_winch);
   install(SIGTSTP, on_tstp);
   install(SIGCONT, on_cont);
@@ -164,12 +183,15 @@ void platform_start() {
   std::atexit(platform_stop);
 }
 
+void platform_at_quit(void (*hook)()) { real::at_quit = hook; }
+
 void platform_stop() {
   using namespace real;
   if (!started || stopped) return;
   stopped = true;
   terminal_stop();
-  for (int sig : FLAG_SIGNALS) std::signal(sig, SIG_DFL);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sigismember(&flag_signals, sig) == 1) std::signal(sig, SIG_DFL);
   for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i)
     sigaction(CRASH_SIGNALS[i], &before_crash[i], nullptr);
 }

@@ -388,3 +388,10 @@ void terminal_emergency_restore() {
 }
 
 }  // namespace qvx::real
+
+// The bell goes out with the renderer's own output, so that it cannot land
+// inside an escape sequence. (<term.h> names a capability `bell`.)
+#undef bell
+void qvx::bell() {
+  if (qvx::real::term.screen) beep();
+}

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include "support/frame_checks.h"
@@ -335,6 +336,74 @@ INSTANTIATE_TEST_SUITE_P(
         // Digits above 9 and unlisted codes in every read.
         LineFault{"InvalidData", {}, {"invalid on"}, {"invalid off"}, "invalid data by fault", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Replies to other requests on the line ----
+
+// A receiver that answers every request twice, or each with the reply to
+// the request before: the extra replies are passed over, so the panel shows
+// the receiver's values and never another reading's bytes, and a level key
+// steps from the level really set.
+struct Replies {
+  const char* name;
+  std::vector<std::string> args;  // of the simulator
+};
+void PrintTo(const Replies& r, std::ostream* os) { *os << r.name; }
+
+class FaultsReplies : public Faults, public ::testing::WithParamInterface<Replies> {};
+
+TEST_P(FaultsReplies, PanelShowsTheReceiversValuesAndLevelKeysSendTheRightLevel) {
+  ASSERT_TRUE(start(GetParam().args));
+  // The simulator's start values: 146.52 MHz narrow FM, volume 25, squelch 10.
+  const Cells right[] = {{8, 13, " 146.5200 MHz", WHITE},
+                         {29, 13, "Narrow FM", WHITE},
+                         {26, 16, "25", WHITE},
+                         {37, 16, "10", WHITE}};
+  for (const Cells& c : right) ASSERT_TRUE(e2e::shows(*t, {c}));
+  // Over many polling passes no other value shows for a moment.
+  std::set<std::string> frequency, mode, volume, squelch;
+  size_t want = requests() + 24;  // a few polling passes
+  EXPECT_TRUE(t->wait_for(
+      [&] {
+        frequency.insert(t->text(8, 13, 13));
+        mode.insert(t->text(29, 13, 9));
+        volume.insert(t->text(26, 16, 2));
+        squelch.insert(t->text(37, 16, 2));
+        return requests() >= want;
+      },
+      milliseconds(30000)))
+      << "the polling stalls";
+  EXPECT_EQ(frequency, std::set<std::string>{" 146.5200 MHz"});
+  EXPECT_EQ(mode, std::set<std::string>{"Narrow FM"});
+  EXPECT_EQ(volume, std::set<std::string>{"25"});
+  EXPECT_EQ(squelch, std::set<std::string>{"10"});
+
+  ASSERT_TRUE(commands({"frequency 162550000"}));
+  EXPECT_TRUE(e2e::shows(*t, {{8, 13, " 162.5500 MHz", WHITE}}));
+
+  // R: remote control with the levels as read; Right: the squelch; Up: one more.
+  size_t from = requests();
+  t->send("R");
+  EXPECT_TRUE(e2e::shows(*t, {{30, 16, "Remote", WHITE}}));
+  t->send("\x1b[C");
+  EXPECT_TRUE(e2e::shows(*t, {{38, 17, "\u2191", WHITE}}));
+  t->send("\x1b[A");
+  EXPECT_TRUE(e2e::shows(*t, {{37, 16, "11", WHITE}}));
+  std::vector<std::string> levels;
+  const std::vector<std::string> sent = sim->requests();
+  for (size_t i = from; i < sent.size(); ++i) {
+    const std::string& r = sent[i];
+    if (r.rfind("80 E0 7F 15 ", 0) == 0 || r.rfind("80 E0 7F 17 ", 0) == 0) levels.push_back(r.substr(0, 14));
+  }
+  // Each write once, or again when its acknowledgement was not the next reply.
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  EXPECT_EQ(levels, (std::vector<std::string>{"80 E0 7F 15 25", "80 E0 7F 17 10", "80 E0 7F 17 11"}));
+  EXPECT_TRUE(panel_whole());
+}
+
+INSTANTIATE_TEST_SUITE_P(Receiver, FaultsReplies,
+                         ::testing::Values(Replies{"AnswerTwice", {"--answer-twice"}},
+                                           Replies{"AnswerLate", {"--answer-late"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A flood of DTMF digits ----
 

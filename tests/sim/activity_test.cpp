@@ -121,6 +121,36 @@ TEST(Activity, DtmfComesInGroupsWithLongPausesBetween) {
   }
 }
 
+TEST(Activity, StationsComeBackWithTheirSignallingWhichTheDecodersReportLate) {
+  Recording run = record(2, 900, 0.05);
+  int transmissions = 0, with_signalling = 0, key_ups = 0;
+  std::set<int> tones, codes;
+  for (size_t i = 1; i < run.samples.size(); ++i) {
+    const Heard& h = run.samples[i].heard;
+    if (!h.squelch_open || run.samples[i - 1].heard.squelch_open) continue;
+    ++transmissions;
+    EXPECT_TRUE(!h.ctcss_tenths && !h.nrz) << "decoded the moment it opened, at " << run.samples[i].t;
+    size_t j = i;
+    for (; j < run.samples.size() && run.samples[j].heard.squelch_open; ++j) {
+      const Heard& later = run.samples[j].heard;
+      if (later.ctcss_tenths) tones.insert(later.ctcss_tenths);
+      if (later.nrz) codes.insert(later.dcs_code);
+    }
+    if (j - i < 30) ++key_ups;  // under a second and a half
+    if (run.samples[std::min(j - 1, i + 16)].heard.ctcss_tenths ||
+        run.samples[std::min(j - 1, i + 16)].heard.nrz)
+      ++with_signalling;
+  }
+  ASSERT_GT(transmissions, 50);
+  EXPECT_GT(with_signalling, transmissions / 4) << "signalling is reported within 0.8 s";
+  EXPECT_GT(key_ups, 0);
+  EXPECT_LT(key_ups, transmissions / 3);
+  EXPECT_LE(tones.size() + codes.size(), static_cast<size_t>(Activity::STATIONS))
+      << "a few stations, coming back";
+  EXPECT_GE(tones.size(), 1u);
+  EXPECT_GE(codes.size(), 1u);
+}
+
 TEST(Activity, QuietChannelHearsNothing) {
   Activity a(Scenario::quiet, 1);
   std::vector<DtmfTone> digits;

@@ -324,6 +324,8 @@ TEST(Engine, ControlCommandsRejectBadInput) {
       "frequency 870000000",
       "frequency 146512000",
       "frequency -5",
+      "frequency 4441487296",  // 146.52 MHz if cut to 32 bits
+      "frequency 9999999999",
       "mode FM",
       "tallymeter",
       "echo yes",
@@ -337,6 +339,48 @@ TEST(Engine, ControlCommandsRejectBadInput) {
     EXPECT_EQ(a.action, Action::none) << text;
     EXPECT_EQ(w.exchange(STATUS), STATUS_REPLY) << "nothing changed by \"" << text << '"';
   }
+}
+
+// A receiver that answers twice, or one request late: the replies are the
+// receiver's own, only more of them, or shifted by one request.
+TEST(Engine, AnswerTwiceAndAnswerLate) {
+  const Bytes volume = req({0x7F, 0x14});
+  const Bytes volume_reply = rep({0x7F, 0x14, 0x25});
+  auto twice = [](const Bytes& b) {
+    Bytes out = b;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+  };
+  {
+    Wire w;
+    ASSERT_EQ(w.engine.control("answer-twice on", 0).text, "ok");
+    EXPECT_EQ(hex(w.exchange(STATUS)), hex(twice(STATUS_REPLY)));
+    EXPECT_EQ(hex(w.exchange(volume)), hex(twice(volume_reply)));
+    EXPECT_EQ(hex(w.exchange(req({0x7F, 0x17, 0x06}))), hex(twice(rep({ACCEPT}))));
+    ASSERT_EQ(w.engine.control("answer-twice off", w.now).text, "ok");
+    EXPECT_EQ(hex(w.exchange(volume)), hex(rep({0x7F, 0x14, 0x25})));
+    EXPECT_EQ(w.engine.stats().frames_out, 7u);
+  }
+  {
+    Wire w;
+    ASSERT_EQ(w.engine.control("answer-late on", 0).text, "ok");
+    EXPECT_EQ(hex(w.exchange(STATUS)), "") << "the first request gets nothing";
+    EXPECT_EQ(hex(w.exchange(volume)), hex(STATUS_REPLY));
+    EXPECT_EQ(hex(w.exchange(req({0x7F, 0x17, 0x06}))), hex(volume_reply));
+    EXPECT_EQ(hex(w.exchange(volume)), hex(rep({ACCEPT})));
+    ASSERT_EQ(w.engine.control("answer-late off", w.now).text, "ok");
+    EXPECT_EQ(hex(w.exchange(req({0x7F, 0x16}))), hex(rep({0x7F, 0x16, 0x06})))
+        << "its own reply again, the one held back dropped; the late-answered write took effect";
+  }
+}
+
+TEST(Engine, StateReportsWhatTheReceiverIsSetTo) {
+  Wire w;
+  EXPECT_EQ(w.engine.control("state", 0).text, "state frequency=146520000 mode=NFM volume=25 squelch=10");
+  w.exchange(req({0x06, 0x06}));
+  w.exchange(req({0x7F, 0x17, 0x06}));
+  ASSERT_EQ(w.engine.control("frequency 98100000", w.now).text, "ok");
+  EXPECT_EQ(w.engine.control("state", w.now).text, "state frequency=98100000 mode=WFM volume=25 squelch=6");
 }
 
 TEST(Engine, PortCommandsAreLeftToThePortOwner) {

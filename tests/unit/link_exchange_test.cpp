@@ -31,6 +31,15 @@ int receive(int want, const Bytes& incoming) {
   return comm_loop();
 }
 
+// The request `body` to `destination` goes out while the line delivers
+// `incoming`.
+int request(uint8_t destination, const Bytes& body, int want, const Bytes& incoming) {
+  test::put_command(destination, body);
+  expected = want;
+  fake::reply(incoming);
+  return comm_loop();
+}
+
 std::string response_hex(int n) { return test::hex(Bytes(response, response + n)); }
 
 TEST(LinkExchange, CompletionRule) {
@@ -65,10 +74,120 @@ TEST(LinkExchange, CompletionRule) {
     SCOPED_TRACE(c.what);
     test::reset_all();
     std::memset(response, 0xAA, sizeof response);  // bytes of earlier frames
-    EXPECT_EQ(receive(c.expected, c.incoming), c.result);
+    // The volume read: the data reply above repeats its command bytes.
+    EXPECT_EQ(request(0x80, {0x7F, 0x14}, c.expected, c.incoming), c.result);
     if (c.result == RC_FRAME_OK) {
       EXPECT_EQ(rxhp, c.rxhp);
       EXPECT_EQ(response_hex(static_cast<int>(std::strlen(c.held) + 1) / 3), c.held);
+    }
+  }
+}
+
+// A data reply answers the request only when it repeats its command bytes:
+// the first byte, and the sub-command after 7F and 15. Whatever else stands
+// on the line (a second copy of the last reply, the reply to an earlier
+// request) is passed over like a frame for another device.
+TEST(LinkExchange, DataReplyMustRepeatTheCommandBytes) {
+  struct Case {
+    const char* what;
+    uint8_t destination;
+    Bytes body;  // of the request
+    int expected;
+    Bytes incoming;
+    int result;
+    const char* held;  // on completion
+  };
+  const Bytes squelch_05 = test::reply_frame({0x7F, 0x16, 0x05});
+  const Bytes volume_37 = test::reply_frame({0x7F, 0x14, 0x37});
+  const Bytes status = test::reply_frame({0x7F, 0x05, 0x00, 0x02, 0x00, 0x00});
+  const Bytes frequency = test::reply_frame({0x03, 0x00, 0x00, 0x52, 0x46, 0x01});
+  const Case cases[] = {
+      {"the reply itself", 0x80, {0x7F, 0x16}, 6, squelch_05, RC_FRAME_OK, "E0 80 7F 16 05 FD"},
+      {"a second copy of the status reply before the frequency reply",
+       0x80,
+       {0x03},
+       9,
+       concat({status, frequency}),
+       RC_FRAME_OK,
+       "E0 80 03 00 00 52 46 01 FD"},
+      {"the reply to the request before, and nothing else", 0x80, {0x7F, 0x16}, 6, volume_37, RC_TIMEOUT, ""},
+      {"another sub-command of the same group first",
+       0x80,
+       {0x7F, 0x16},
+       6,
+       concat({volume_37, squelch_05}),
+       RC_FRAME_OK,
+       "E0 80 7F 16 05 FD"},
+      {"another single-byte command of the same length first",
+       0x80,
+       {0x04},
+       5,
+       concat({test::reply_frame({0x03, 0x02}), test::reply_frame({0x04, 0x05})}),
+       RC_FRAME_OK,
+       "E0 80 04 05 FD"},
+      {"a level read of the same length, another command group",
+       0x80,
+       {0x15, 0x02},
+       7,
+       concat({test::reply_frame({0x7F, 0x06, 0x08, 0x85}), test::reply_frame({0x15, 0x02, 0x00, 0x85})}),
+       RC_FRAME_OK,
+       "E0 80 15 02 00 85 FD"},
+      {"the channel byte of a memory read is data, not repeated",
+       0x80,
+       {0x7F, 0x19, 0x00},
+       13,
+       test::reply_frame({0x7F, 0x19, 0x00, 0x00, 0x52, 0x46, 0x01, 0x00, 0x05, 0x00}),
+       RC_FRAME_OK,
+       "E0 80 7F 19 00 00 52 46 01 00 05 00 FD"},
+      {"a refusal after another command's reply",
+       0x80,
+       {0x7F, 0x16},
+       6,
+       concat({volume_37, test::nak()}),
+       RC_FRAME_OK,
+       "E0 80 FA FD"},
+      {"an acknowledgement after a data reply",
+       0x80,
+       {0x7F, 0x17, 0x06},
+       4,
+       concat({squelch_05, test::ack()}),
+       RC_FRAME_OK,
+       "E0 80 FB FD"},
+      {"a stale acknowledgement while data is awaited",
+       0x80,
+       {0x7F, 0x16},
+       6,
+       concat({test::ack(), squelch_05}),
+       RC_FRAME_OK,
+       "E0 80 7F 16 05 FD"},
+      {"the echo of the request, then the reply",
+       0x80,
+       {0x7F, 0x16},
+       6,
+       concat({{0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x16, 0xFD}, squelch_05}),
+       RC_FRAME_OK,
+       "E0 80 7F 16 05 FD"},
+      {"the accessory answers from its own address",
+       0x90,
+       {0x7F, 0x09},
+       10,
+       {0xFE, 0xFE, 0xE0, 0x90, 0x7F, 0x09, 'T', 'L', 'Y', 0x11, 0x00, 0xFD},
+       RC_FRAME_OK,
+       "E0 90 7F 09 54 4C 59 11 00 FD"},
+      {"a receiver at another address",
+       0x80,
+       {0x7F, 0x16},
+       6,
+       {0xFE, 0xFE, 0xE0, 0x81, 0x7F, 0x16, 0x05, 0xFD},
+       RC_FRAME_OK,
+       "E0 81 7F 16 05 FD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::reset_all();
+    EXPECT_EQ(request(c.destination, c.body, c.expected, c.incoming), c.result);
+    if (c.result == RC_FRAME_OK) {
+      EXPECT_EQ(response_hex(rxhp), c.held);
     }
   }
 }

@@ -1,0 +1,222 @@
+#include "activity/activity_log.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "activity/alert.h"
+#include "activity/tracker.h"
+#include "control/services.h"
+#include "link/notice_line.h"
+#include "platform/platform.h"
+#include "state/receiver.h"
+#include "state/session.h"
+
+namespace qvx {
+namespace {
+
+constexpr double ALERT_SECONDS = 5.0;
+constexpr double RETRY_SECONDS = 5.0;  // between attempts to say what was lost
+
+struct Log {
+  const char* path = nullptr;  // null: alerts only
+  int handle = -1;
+  LogFormat format = LogFormat::csv;
+  bool header_due = false;
+  int lost = 0;  // records that could not be written
+  int32_t retry_at = 0;
+  Tracker tracker;
+  bool found_due = false;  // link-found waits for the first pass's frequency
+  uint32_t digits_seen = 0;
+  bool alert_shown = false;
+  int32_t alert_until = 0;
+  bool finished = false;
+  // Header, the records-lost record and one record: one write.
+  char text[3 * RECORD_TEXT];
+};
+Log book;
+
+int32_t ticks_after(double seconds) { return clock() + static_cast<int32_t>(seconds * TICKS_PER_SECOND); }
+
+bool open_file(const char** why) {
+  bool empty = false;
+  book.handle = file_open_append(book.path, &empty, why);
+  if (book.handle < 0) return false;
+  book.header_due = empty && book.format == LogFormat::csv;
+  return true;
+}
+
+// The file as its path names it now: opened again after a removal or a
+// rotation, and after an earlier failure to open it.
+bool reach_file(const char** why) {
+  if (book.handle >= 0 && !file_moved(book.handle, book.path)) return true;
+  file_close(book.handle);
+  book.handle = -1;
+  return open_file(why);
+}
+
+void show_failure(const char* why) {
+  char text[NOTICE_WIDTH + 1];
+  std::snprintf(text, sizeof text, "Activity log: %s; %d record%s lost", why, book.lost,
+                book.lost == 1 ? "" : "s");
+  notice_set(NOTICE_LOG, text);
+}
+
+bool put(const Record& record, int& used) {
+  int n = format_record(record, book.format, book.text + used, static_cast<int>(sizeof book.text) - used);
+  if (n < 0) return false;
+  used += n;
+  return true;
+}
+
+// Writes what is owed (the header of a new file, a record of what was lost)
+// and `record`, if any, in one write. On failure all of it stays owed and
+// `record` counts as lost.
+void write_out(const Record* record) {
+  if (!book.path) return;
+  int used = 0;
+  const char* why = "";
+  bool ok = reach_file(&why);
+  if (ok && book.header_due) used = format_header(book.text, sizeof book.text);
+  if (ok && book.lost) {
+    Record lost;
+    lost.event = Event::records_lost;
+    lost.time_ms = wall_time_ms();
+    lost.lost = book.lost;
+    put(lost, used);
+  }
+  if (ok && record) ok = put(*record, used);
+  if (ok && used > 0) ok = file_append(book.handle, book.text, used, &why);
+  if (ok) {
+    book.header_due = false;
+    book.lost = 0;
+    notice_set(NOTICE_LOG, nullptr);
+    return;
+  }
+  if (record) ++book.lost;
+  book.retry_at = ticks_after(RETRY_SECONDS);
+  show_failure(why);
+}
+
+Record event_record(Event event, bool tuned) {
+  Record r;
+  r.event = event;
+  r.time_ms = wall_time_ms();
+  r.tuned = tuned;
+  r.hz = n_frequency;
+  r.mode = mode;
+  r.device = tuned ? device : 0;
+  return r;
+}
+
+void raise_alert(const Record& r) {
+  char findings[RECORD_TEXT];
+  format_findings(r, findings, sizeof findings);
+  if (!*findings || !alert_matches(findings)) return;
+  char text[NOTICE_WIDTH + 1] = "Alert: ";
+  int label = static_cast<int>(std::strlen(text));
+  format_summary(r, text + label, static_cast<int>(sizeof text) - label);
+  notice_set(NOTICE_ALERT, text);
+  bell();
+  book.alert_shown = true;
+  book.alert_until = ticks_after(ALERT_SECONDS);
+}
+
+void transmission_ended(const Record& r) {
+  write_out(&r);
+  raise_alert(r);
+}
+
+void take_alert_down() {
+  notice_set(NOTICE_ALERT, nullptr);
+  book.alert_shown = false;
+}
+
+// What the pass just read. The readers leave their texts standing when
+// there is nothing to read, so only those read in this pass are taken.
+Pass this_pass() {
+  Pass p;
+  p.ticks = clock();
+  p.time_ms = wall_time_ms();
+  p.open = squelch_status != 0;
+  p.hz = n_frequency;
+  p.mode = mode;
+  p.device = device;
+  if (p.open) {
+    p.signal = signal;
+    if (ctcss_active) p.ctcss = ctcss;
+    if (nrz_active && nrz_mode == NRZ_DCS) p.dcs = dcs;
+    if (nrz_active && nrz_mode == NRZ_LTR) {
+      p.ltr[0] = ltr_area;
+      p.ltr[1] = ltr_goto;
+      p.ltr[2] = ltr_home;
+      p.ltr[3] = ltr_id;
+      p.ltr[4] = ltr_free;
+    }
+  }
+  // One DTMF read a pass at most: a new count means dtmf_digit is new.
+  if (dtmf_digits_heard != book.digits_seen) p.digit = dtmf_digit;
+  book.digits_seen = dtmf_digits_heard;
+  return p;
+}
+
+void on_link_found() {
+  book.found_due = true;
+  book.digits_seen = dtmf_digits_heard;
+}
+
+void on_pass_done() {
+  Pass pass = this_pass();
+  if (book.found_due) {
+    book.found_due = false;
+    Record found = event_record(Event::link_found, true);
+    write_out(&found);
+  }
+  Record done;
+  if (tracker_pass(book.tracker, pass, done)) transmission_ended(done);
+  if (book.alert_shown && pass.ticks - book.alert_until >= 0) take_alert_down();
+  if (book.lost && pass.ticks - book.retry_at >= 0) write_out(nullptr);
+}
+
+// A transmission under way ends with the last pass that heard it.
+void on_link_lost() {
+  Record done;
+  if (tracker_end(book.tracker, book.tracker.last_ticks, done)) transmission_ended(done);
+  book.found_due = false;
+  Record lost = event_record(Event::link_lost, true);
+  write_out(&lost);
+}
+
+}  // namespace
+
+bool activity_open(const char* path, LogFormat format, const char** why) {
+  book.path = path;
+  book.format = format;
+  if (open_file(why)) return true;
+  book.path = nullptr;
+  return false;
+}
+
+void activity_start() {
+  add_service({on_link_found, on_pass_done, nullptr, on_link_lost});
+  platform_at_quit(activity_finish);
+  Record start = event_record(Event::start, false);
+  write_out(&start);
+}
+
+void activity_finish() {
+  if (book.finished) return;
+  book.finished = true;
+  Record done;
+  if (tracker_end(book.tracker, clock(), done)) transmission_ended(done);
+  Record bye = event_record(Event::exit, false);
+  write_out(&bye);
+  file_close(book.handle);
+  book.handle = -1;
+}
+
+void activity_reset() {
+  file_close(book.handle);
+  book = Log{};
+}
+
+}  // namespace qvx

@@ -1,0 +1,318 @@
+#include "activity/format.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "state/receiver.h"
+
+namespace qvx {
+namespace {
+
+// Text appended into a fixed buffer; `full` once something did not fit.
+struct Out {
+  char* p;
+  int size;
+  int len = 0;
+  bool full = false;
+
+  void put(const char* text, int n) {
+    if (full || len + n >= size) {
+      full = true;
+      return;
+    }
+    std::memcpy(p + len, text, static_cast<size_t>(n));
+    len += n;
+    p[len] = '\0';
+  }
+  void put(const char* text) { put(text, static_cast<int>(std::strlen(text))); }
+  void put(char c) { put(&c, 1); }
+};
+
+enum Field {
+  EVENT,
+  TIME,
+  DURATION,
+  FREQUENCY,
+  MODE,
+  PEAK,
+  MEAN,
+  CTCSS,
+  DCS,
+  LTR_AREA,
+  LTR_GOTO,
+  LTR_HOME,
+  LTR_ID,
+  LTR_FREE,
+  DTMF,
+  COMMAND_SET,
+  LOST,
+  FIELDS
+};
+
+struct Column {
+  const char* name;
+  bool text;  // a JSON string; otherwise a JSON number
+};
+constexpr Column COLUMNS[FIELDS] = {
+    {"event", true},  {"time", true},      {"duration_s", false}, {"frequency_hz", false},
+    {"mode", true},   {"peak_dbm", false}, {"mean_dbm", false},   {"ctcss_hz", false},
+    {"dcs", true},    {"ltr_area", true},  {"ltr_goto", true},    {"ltr_home", true},
+    {"ltr_id", true}, {"ltr_free", true},  {"dtmf", true},        {"command_set", true},
+    {"lost", false},
+};
+
+const char* event_name(Event e) {
+  switch (e) {
+    case Event::transmission:
+      return "transmission";
+    case Event::link_lost:
+      return "link-lost";
+    case Event::link_found:
+      return "link-found";
+    case Event::start:
+      return "start";
+    case Event::exit:
+      return "exit";
+    case Event::records_lost:
+      return "records-lost";
+  }
+  return "";
+}
+
+const char* mode_name(int mode) {
+  switch (mode) {
+    case MODE_NFM:
+      return "FM";
+    case MODE_WFM:
+      return "WFM";
+    case MODE_AM:
+      return "AM";
+  }
+  return "";
+}
+
+const char* command_set_name(int device) {
+  if (device == DEVICE_NATIVE) return "native";
+  if (device == DEVICE_EMULATION) return "emulation";
+  return "";
+}
+
+// `tenths` as a decimal with one digit after the point: -853 as "-85.3".
+void put_tenths(char* out, int size, int64_t tenths) {
+  const char* sign = tenths < 0 ? "-" : "";
+  int64_t magnitude = tenths < 0 ? -tenths : tenths;
+  std::snprintf(out, static_cast<size_t>(size), "%s%lld.%lld", sign, static_cast<long long>(magnitude / 10),
+                static_cast<long long>(magnitude % 10));
+}
+
+// The receiver gives the signal as dBm without the minus sign.
+void put_dbm(char* out, int size, int64_t tenths_below_zero) {
+  put_tenths(out, size, tenths_below_zero == 0 ? 0 : -tenths_below_zero);
+}
+
+// The value of `field` in `r` as text; "" when the record has none.
+void value(const Record& r, int field, char* out, int size) {
+  out[0] = '\0';
+  bool heard = r.event == Event::transmission;
+  switch (field) {
+    case EVENT:
+      std::snprintf(out, static_cast<size_t>(size), "%s", event_name(r.event));
+      break;
+    case TIME:
+      format_time(r.time_ms, out, size);
+      break;
+    case DURATION:
+      // Ticks of 1/18.2 s to tenths of a second, rounded.
+      if (r.duration_ticks >= 0)
+        put_tenths(out, size, (static_cast<int64_t>(r.duration_ticks) * 100 + 91) / 182);
+      break;
+    case FREQUENCY:
+      if (r.tuned) std::snprintf(out, static_cast<size_t>(size), "%ld", static_cast<long>(r.hz));
+      break;
+    case MODE:
+      if (r.tuned) std::snprintf(out, static_cast<size_t>(size), "%s", mode_name(r.mode));
+      break;
+    case PEAK:
+      if (heard && r.signal_count) {
+        put_dbm(out, size, r.signal_best * 10);
+        out[std::strcspn(out, ".")] = '\0';  // whole dBm, as the receiver reads them
+      }
+      break;
+    case MEAN:
+      if (heard && r.signal_count)
+        put_dbm(out, size, (static_cast<int64_t>(r.signal_sum) * 10 + r.signal_count / 2) / r.signal_count);
+      break;
+    case CTCSS:
+      std::snprintf(out, static_cast<size_t>(size), "%s", r.ctcss);
+      break;
+    case DCS:
+      std::snprintf(out, static_cast<size_t>(size), "%s", r.dcs);
+      break;
+    case LTR_AREA:
+      std::snprintf(out, static_cast<size_t>(size), "%s", r.ltr_area);
+      break;
+    case LTR_GOTO:
+      std::snprintf(out, static_cast<size_t>(size), "%s", r.ltr_goto);
+      break;
+    case LTR_HOME:
+      std::snprintf(out, static_cast<size_t>(size), "%s", r.ltr_home);
+      break;
+    case LTR_ID:
+      std::snprintf(out, static_cast<size_t>(size), "%s", r.ltr_id);
+      break;
+    case LTR_FREE:
+      std::snprintf(out, static_cast<size_t>(size), "%s", r.ltr_free);
+      break;
+    case DTMF:
+      std::snprintf(out, static_cast<size_t>(size), "%s", r.dtmf);
+      break;
+    case COMMAND_SET:
+      std::snprintf(out, static_cast<size_t>(size), "%s", command_set_name(r.device));
+      break;
+    case LOST:
+      if (r.event == Event::records_lost) std::snprintf(out, static_cast<size_t>(size), "%d", r.lost);
+      break;
+  }
+}
+
+// RFC 4180: a field holding a comma, a quote or a line break is quoted, its
+// quotes doubled.
+void put_csv(Out& out, const char* text) {
+  if (!text[std::strcspn(text, ",\"\r\n")]) {
+    out.put(text);
+    return;
+  }
+  out.put('"');
+  for (const char* c = text; *c; ++c) {
+    if (*c == '"') out.put('"');
+    out.put(*c);
+  }
+  out.put('"');
+}
+
+void put_json_string(Out& out, const char* text) {
+  out.put('"');
+  for (const char* c = text; *c; ++c) {
+    unsigned char u = static_cast<unsigned char>(*c);
+    if (u == '"' || u == '\\') {
+      out.put('\\');
+      out.put(*c);
+    } else if (u < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+      out.put(escaped);
+    } else {
+      out.put(*c);
+    }
+  }
+  out.put('"');
+}
+
+constexpr int VALUE_TEXT = RECORD_DTMF + 8;
+
+}  // namespace
+
+void format_time(int64_t ms, char* out, int size) {
+  int64_t seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+  int millis = static_cast<int>(ms - seconds * 1000);
+  int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  int second_of_day = static_cast<int>(seconds - days * 86400);
+  // Days since 1970-01-01 to the civil date, after Howard Hinnant's
+  // days_from_civil inverse (eras of 400 years, years starting in March).
+  int64_t z = days + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  std::snprintf(out, static_cast<size_t>(size), "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ", year, month, day,
+                second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60, millis);
+}
+
+int format_header(char* text, int size) {
+  Out out{text, size};
+  for (int f = 0; f < FIELDS; ++f) {
+    if (f) out.put(',');
+    out.put(COLUMNS[f].name);
+  }
+  out.put('\n');
+  return out.full ? -1 : out.len;
+}
+
+int format_record(const Record& r, LogFormat format, char* text, int size) {
+  Out out{text, size};
+  char v[VALUE_TEXT];
+  if (format == LogFormat::jsonl) out.put('{');
+  bool first = true;
+  for (int f = 0; f < FIELDS; ++f) {
+    value(r, f, v, sizeof v);
+    if (format == LogFormat::csv) {
+      if (f) out.put(',');
+      put_csv(out, v);
+      continue;
+    }
+    if (!*v) continue;
+    if (!first) out.put(',');
+    first = false;
+    put_json_string(out, COLUMNS[f].name);
+    out.put(':');
+    if (COLUMNS[f].text)
+      put_json_string(out, v);
+    else
+      out.put(v);
+  }
+  if (format == LogFormat::jsonl) out.put('}');
+  out.put('\n');
+  if (out.full) {
+    if (size > 0) text[0] = '\0';
+    return -1;
+  }
+  return out.len;
+}
+
+void format_findings(const Record& r, char* text, int size) {
+  Out out{text, size};
+  if (size > 0) text[0] = '\0';
+  const struct {
+    const char* label;
+    const char* value;
+  } findings[] = {{"CTCSS=", r.ctcss}, {"DCS=", r.dcs}, {"LTR=", r.ltr_id}, {"DTMF=", r.dtmf}};
+  for (const auto& f : findings) {
+    if (!*f.value) continue;
+    if (out.len) out.put(' ');
+    out.put(f.label);
+    out.put(f.value);
+  }
+}
+
+void format_summary(const Record& r, char* text, int size) {
+  Out out{text, size};
+  if (size > 0) text[0] = '\0';
+  char v[VALUE_TEXT];
+  std::snprintf(v, sizeof v, "%ld.%04ld MHz ", static_cast<long>(r.hz / 1000000),
+                static_cast<long>(r.hz % 1000000 / 100));
+  out.put(v);
+  out.put(mode_name(r.mode));
+  value(r, DURATION, v, sizeof v);
+  if (*v) {
+    out.put(' ');
+    out.put(v);
+    out.put(" s");
+  }
+  value(r, PEAK, v, sizeof v);
+  if (*v) {
+    out.put(' ');
+    out.put(v);
+    out.put(" dBm");
+  }
+  format_findings(r, v, sizeof v);
+  if (*v) {
+    out.put(' ');
+    out.put(v);
+  }
+}
+
+}  // namespace qvx

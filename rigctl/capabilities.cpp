@@ -1,0 +1,152 @@
+#include "rigctl/capabilities.h"
+
+#include <initializer_list>
+
+#include "state/receiver.h"
+
+namespace qvx::rigctl {
+
+const ModeName MODES[MODE_COUNT] = {
+    {MODE_AM, "AM", 0x1, 8000},
+    {MODE_NFM, "FM", 0x20, 15000},
+    {MODE_WFM, "WFM", 0x40, 230000},
+};
+
+namespace {
+
+constexpr uint64_t ALL_MODES = 0x1 | 0x20 | 0x40;
+constexpr uint64_t VFO_A = 0x1;
+
+struct LevelName {
+  const char* name;
+  uint64_t bit;
+  bool settable;
+};
+const LevelName LEVELS[] = {
+    {"AF", LEVEL_AF, true},
+    {"SQL", LEVEL_SQL, true},
+    {"STRENGTH", LEVEL_STRENGTH, false},
+};
+
+// Receive ranges in hertz. Without the cellular option the receiver skips
+// the two cellular bands; the bounds are those the frequency editor takes.
+struct Range {
+  int64_t low;
+  int64_t high;
+};
+const Range FULL[] = {{25000000, 520000000}, {760000000, 1300000000}};
+const Range WITHOUT_CELLULAR[] = {
+    {25000000, 520000000}, {760000000, 823995000}, {849000000, 868995000}, {894000000, 1300000000}};
+
+// Tuning steps: the two rasters the receiver tunes on.
+const int STEPS[] = {5000, 12500};
+
+// After the fixed part: Hamlib's named capabilities. No VFO switching is
+// offered, so clients do not try to select a second VFO.
+const char* const TRAILER[] = {
+    "vfo_ops=0x0",    "ptt_type=0x0",   "targetable_vfo=0x0", "has_set_vfo=0",
+    "has_get_vfo=1",  "has_set_freq=1", "has_get_freq=1",     "has_set_conf=0",
+    "has_get_conf=0", "has_power2mW=0", "has_mW2power=0",     "rig_model=2",
+};
+
+void line(Answer& out, const char* text) {
+  put(out, text);
+  put_char(out, '\n');
+}
+
+void put_hertz(Answer& out, int64_t hertz) {
+  put_int(out, hertz);
+  put(out, ".000000");
+}
+
+template <int N>
+void put_ranges(Answer& out, const Range (&ranges)[N]) {
+  for (const Range& r : ranges) {
+    put_hertz(out, r.low);
+    put_char(out, ' ');
+    put_hertz(out, r.high);
+    put_char(out, ' ');
+    put_hex(out, ALL_MODES);
+    put(out, " -1 -1 ");
+    put_hex(out, VFO_A);
+    line(out, " 0x0");
+  }
+}
+
+uint64_t level_bits(bool settable) {
+  uint64_t bits = 0;
+  for (const LevelName& l : LEVELS)
+    if (l.settable || !settable) bits |= l.bit;
+  return bits;
+}
+
+}  // namespace
+
+const ModeName* mode_named(Token name) {
+  for (const ModeName& m : MODES)
+    if (same(name, m.name)) return &m;
+  return nullptr;
+}
+
+const ModeName* mode_of(int mode) {
+  for (const ModeName& m : MODES)
+    if (m.mode == mode) return &m;
+  return nullptr;
+}
+
+void put_mode_list(Answer& out) {
+  for (const ModeName& m : MODES) {
+    put(out, m.name);
+    put_char(out, ' ');
+  }
+}
+
+void put_level_list(Answer& out, bool settable) {
+  for (const LevelName& l : LEVELS) {
+    if (settable && !l.settable) continue;
+    put(out, l.name);
+    put_char(out, ' ');
+  }
+}
+
+// Protocol version 1: version, model, ITU region; receive ranges and
+// (none) transmit ranges, each list ended by a line of zeros; tuning steps
+// and filters as "modes value" ended by "0 0"; maximum RIT, XIT and IF
+// shift; announcements; preamplifier and attenuator lists; the get and set
+// masks of functions, levels and parameters; then key=value lines to "done".
+void put_dump_state(Answer& out, bool cellular) {
+  line(out, "1");
+  line(out, "2");
+  line(out, "0");
+  if (cellular) {
+    put_ranges(out, FULL);
+  } else {
+    put_ranges(out, WITHOUT_CELLULAR);
+  }
+  line(out, "0 0 0 0 0 0 0");
+  line(out, "0 0 0 0 0 0 0");
+  for (int step : STEPS) {
+    put_hex(out, ALL_MODES);
+    put_char(out, ' ');
+    put_int(out, step);
+    put_char(out, '\n');
+  }
+  line(out, "0 0");
+  for (const ModeName& m : MODES) {
+    put_hex(out, m.bit);
+    put_char(out, ' ');
+    put_int(out, m.passband);
+    put_char(out, '\n');
+  }
+  line(out, "0 0");
+  for (const char* none : {"0", "0", "0", "0", "", ""}) line(out, none);
+  for (uint64_t mask :
+       {FUNC_MUTE, FUNC_MUTE, level_bits(false), level_bits(true), uint64_t{0}, uint64_t{0}}) {
+    put_hex(out, mask);
+    put_char(out, '\n');
+  }
+  for (const char* entry : TRAILER) line(out, entry);
+  put(out, "done");
+}
+
+}  // namespace qvx::rigctl

@@ -1,0 +1,239 @@
+// The activity log over the fake platform: records from the shared state
+// after each pass, the file's header, write failures that never stop the
+// panel, alerts, and the end of the program.
+#include "activity/activity_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "activity/alert.h"
+#include "control/services.h"
+#include "link/notice_line.h"
+#include "platform/platform.h"
+#include "state/receiver.h"
+#include "support.h"
+
+namespace qvx {
+namespace {
+
+constexpr const char* PATH = "/var/log/quorvix.csv";
+constexpr int64_t SECOND = 1'000'000;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+std::string event_of(const std::string& line) { return line.substr(0, line.find(',')); }
+std::vector<std::string> events() {
+  std::vector<std::string> out;
+  for (const std::string& l : lines(fake::file_text(PATH))) out.push_back(event_of(l));
+  return out;
+}
+
+class ActivityLog : public ::testing::Test, public test::Reset {
+ protected:
+  void SetUp() override {
+    remove_services();
+    notice_reset();
+    alerts_clear();
+    activity_reset();
+    fake::set_wall_time(1'800'000'000);
+    n_frequency = 146'520'000;
+    std::strcpy(signal, "85");
+  }
+  void TearDown() override {
+    activity_reset();
+    remove_services();
+    alerts_clear();
+  }
+
+  void start(LogFormat format = LogFormat::csv) {
+    const char* why = nullptr;
+    ASSERT_TRUE(activity_open(PATH, format, &why)) << why;
+    activity_start();
+  }
+  // A pass `seconds` after the last one, the squelch as given.
+  void pass(bool open, double seconds = 0.5) {
+    fake::advance_us(static_cast<int64_t>(seconds * SECOND));
+    squelch_status = open ? 16 : 0;
+    services_pass_done();
+  }
+  void digit(char d) {
+    dtmf_digit = d;
+    ++dtmf_digits_heard;
+  }
+  void transmission() {
+    pass(true);
+    pass(true);
+    pass(false);
+  }
+};
+
+TEST_F(ActivityLog, ANewFileGetsTheHeaderThenTheRecordsOfTheRun) {
+  start();
+  services_link_found();
+  pass(false);
+  pass(true);
+  digit('4');
+  pass(true);
+  pass(false);
+  services_link_lost();
+  activity_finish();
+  activity_finish();  // a second end writes nothing more
+  EXPECT_EQ(events(),
+            (std::vector<std::string>{"event", "start", "link-found", "transmission", "link-lost", "exit"}));
+  std::vector<std::string> l = lines(fake::file_text(PATH));
+  ASSERT_EQ(l.size(), 6u);
+  EXPECT_EQ(l[1], "start,2027-01-15T08:00:00.000Z,,,,,,,,,,,,,,,");
+  EXPECT_EQ(l[3], "transmission,2027-01-15T08:00:01.000Z,1.0,146520000,FM,-85,-85.0,,,,,,,,4,native,");
+}
+
+TEST_F(ActivityLog, AnExistingFileIsAppendedToWithoutAHeader) {
+  fake::put_file(PATH, "start,2027-01-14T08:00:00.000Z,,,,,,,,,,,,,,,\n");
+  start();
+  EXPECT_EQ(events(), (std::vector<std::string>{"start", "start"}));
+}
+
+TEST_F(ActivityLog, JsonLinesHaveNoHeader) {
+  start(LogFormat::jsonl);
+  EXPECT_EQ(fake::file_text(PATH), "{\"event\":\"start\",\"time\":\"2027-01-15T08:00:00.000Z\"}\n");
+}
+
+TEST_F(ActivityLog, OnlyWhatThePassReadIsTaken) {
+  start();
+  services_link_found();
+  // Left standing from an earlier transmission; this pass read none of it.
+  std::strcpy(ctcss, "88.5");
+  std::strcpy(dcs, "023");
+  transmission();
+  ctcss_active = 32;
+  nrz_active = 64;
+  transmission();
+  std::vector<std::string> l = lines(fake::file_text(PATH));
+  ASSERT_EQ(l.size(), 5u);
+  EXPECT_EQ(l[3], "transmission,2027-01-15T08:00:00.500Z,1.0,146520000,FM,-85,-85.0,,,,,,,,,native,");
+  EXPECT_EQ(l[4], "transmission,2027-01-15T08:00:02.000Z,1.0,146520000,FM,-85,-85.0,88.5,023,,,,,,,native,");
+}
+
+TEST_F(ActivityLog, AFullDiskShowsOneNoticeCountsTheLossAndSaysSoWhenItCan) {
+  fake::fail_writes("No space left on device");
+  start();  // header and start record: the first write fails too
+  EXPECT_STREQ(notice_text(NOTICE_LOG), "Activity log: No space left on device; 1 record lost");
+  services_link_found();
+  pass(false);  // link-found
+  transmission();
+  EXPECT_STREQ(notice_text(NOTICE_LOG), "Activity log: No space left on device; 3 records lost");
+  EXPECT_EQ(fake::file_text(PATH), "");
+
+  fake::fail_writes(nullptr);
+  pass(false, 1);  // before the retry time: nothing tried
+  EXPECT_EQ(fake::file_writes(), 0);
+  pass(false, 5);  // then what was lost is said, and the notice goes
+  EXPECT_STREQ(notice_text(NOTICE_LOG), "");
+  EXPECT_EQ(events(), (std::vector<std::string>{"event", "records-lost"}));
+  EXPECT_EQ(lines(fake::file_text(PATH))[1].substr(0, 14), "records-lost,2");
+  EXPECT_EQ(lines(fake::file_text(PATH))[1].substr(37), ",,,,,,,,,,,,,,,3");
+  transmission();
+  EXPECT_EQ(events(), (std::vector<std::string>{"event", "records-lost", "transmission"}));
+}
+
+TEST_F(ActivityLog, ARemovedFileIsMadeAgainWithItsHeader) {
+  start();
+  fake::remove_file(PATH);
+  services_link_found();
+  pass(false);
+  EXPECT_EQ(events(), (std::vector<std::string>{"event", "link-found"}));
+}
+
+TEST_F(ActivityLog, AFileThatCannotBeOpenedAgainIsAWriteFailure) {
+  start();
+  fake::remove_file(PATH);
+  fake::refuse_open(PATH, "No such file or directory");
+  services_link_found();
+  pass(false);
+  EXPECT_STREQ(notice_text(NOTICE_LOG), "Activity log: No such file or directory; 1 record lost");
+  fake::refuse_open(PATH, nullptr);
+  transmission();
+  EXPECT_EQ(events(), (std::vector<std::string>{"event", "records-lost", "transmission"}));
+}
+
+TEST_F(ActivityLog, AFileThatCannotBeOpenedIsRefusedWithTheReason) {
+  fake::refuse_open(PATH, "Permission denied");
+  const char* why = nullptr;
+  EXPECT_FALSE(activity_open(PATH, LogFormat::csv, &why));
+  EXPECT_STREQ(why, "Permission denied");
+}
+
+TEST_F(ActivityLog, AMatchingTransmissionRingsAndShowsItsSummaryForAFewSeconds) {
+  char why[100];
+  ASSERT_TRUE(alert_add("DTMF=.*911", why, sizeof why));
+  ASSERT_TRUE(alert_add("CTCSS=(67|71)\\.9", why, sizeof why));
+  start();
+  services_link_found();
+  pass(true);
+  digit('9');
+  pass(true);
+  digit('1');
+  pass(true);
+  pass(false);
+  EXPECT_EQ(fake::bells(), 0) << "912 is not 911";
+  pass(true);
+  for (char d : {'5', '9', '1', '1'}) {
+    digit(d);
+    pass(true);
+  }
+  pass(false);
+  EXPECT_EQ(fake::bells(), 1);
+  EXPECT_STREQ(notice_text(NOTICE_ALERT), "Alert: 146.5200 MHz FM 2.5 s -85 dBm DTMF=5911");
+  pass(false, 4);
+  EXPECT_STRNE(notice_text(NOTICE_ALERT), "");
+  pass(false, 1.5);
+  EXPECT_STREQ(notice_text(NOTICE_ALERT), "");
+
+  ctcss_active = 32;
+  std::strcpy(ctcss, "71.9");
+  transmission();
+  EXPECT_EQ(fake::bells(), 2);
+  EXPECT_STREQ(notice_text(NOTICE_ALERT), "Alert: 146.5200 MHz FM 1.0 s -85 dBm CTCSS=71.9");
+}
+
+TEST_F(ActivityLog, AlertsWorkWithoutAFile) {
+  char why[100];
+  ASSERT_TRUE(alert_add("DTMF=1", why, sizeof why));
+  activity_start();
+  services_link_found();
+  pass(true);
+  digit('1');
+  pass(true);
+  pass(false);
+  EXPECT_EQ(fake::bells(), 1);
+  EXPECT_EQ(fake::file_writes(), 0);
+}
+
+TEST_F(ActivityLog, ABadPatternIsRefusedWithTheReason) {
+  char why[100] = "";
+  EXPECT_FALSE(alert_add("DTMF=(", why, sizeof why));
+  EXPECT_STRNE(why, "");
+}
+
+TEST_F(ActivityLog, ASignalDuringATransmissionLeavesItInTheFile) {
+  start();
+  services_link_found();
+  pass(true);
+  pass(true);
+  ASSERT_NE(fake::at_quit_hook(), nullptr);
+  fake::advance_us(SECOND);
+  fake::at_quit_hook()();
+  EXPECT_EQ(events(), (std::vector<std::string>{"event", "start", "link-found", "transmission", "exit"}));
+  EXPECT_EQ(lines(fake::file_text(PATH))[3].substr(0, 48),
+            "transmission,2027-01-15T08:00:00.500Z,1.5,146520");
+}
+
+}  // namespace
+}  // namespace qvx

@@ -1,0 +1,157 @@
+// The transmission tracker: sequences of polling passes and the records
+// they must give.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "activity/tracker.h"
+
+namespace qvx {
+namespace {
+
+constexpr int32_t A = 146'520'000;
+constexpr int32_t B = 162'550'000;
+
+// One pass (or, with `end`, the link lost or the program ended at `t`).
+struct Step {
+  int32_t t;
+  bool open;
+  int32_t hz = A;
+  const char* signal = nullptr;
+  const char* ctcss = nullptr;
+  const char* dcs = nullptr;
+  bool ltr = false;  // LTR 3 12 05 023 11 read in this pass
+  char digit = 0;
+  bool end = false;
+};
+Step end_at(int32_t t) { return {t, false, A, nullptr, nullptr, nullptr, false, 0, true}; }
+
+struct Expected {
+  int32_t start;
+  int32_t duration;
+  int32_t hz;
+  int readings;  // signal readings; the strongest and the sum follow
+  int best;
+  int sum;
+  std::string ctcss, dcs, ltr_id, dtmf;
+};
+
+struct Case {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<Expected> records;
+};
+
+const Case CASES[] = {
+    {"open then close",
+     {{0, false}, {10, true, A, "85"}, {20, true, A, "80"}, {30, false}, {40, false}},
+     {{10, 20, A, 2, 80, 165, "", "", "", ""}}},
+    {"nothing heard", {{0, false}, {10, false}, end_at(20)}, {}},
+    {"a new frequency while open ends one and begins the next",
+     {{0, true, A, "90"}, {10, true, B, "70"}, {20, true, B, "72"}, {30, false, B}},
+     {{0, 10, A, 1, 90, 90, "", "", "", ""}, {10, 20, B, 2, 70, 142, "", "", "", ""}}},
+    {"link lost while open ends it with the last pass that heard it",
+     {{0, true, A, "60"}, {5, true, A, "61", "100.0"}, end_at(5)},
+     {{0, 5, A, 2, 60, 121, "100.0", "", "", ""}}},
+    {"a tone appearing late is the transmission's own",
+     {{0, true, A, "85"}, {10, true, A, "85"}, {20, true, A, "84", "67.0"}, {30, false}},
+     {{0, 30, A, 3, 84, 254, "67.0", "", "", ""}}},
+    {"the first valid decode stands; what the readers gave up on is no value",
+     {{0, true, A, "1:0", "100.?", "0:3"},
+      {10, true, A, "120", "88.5", "023"},
+      {20, true, A, "05", "123.5", "000"},
+      {30, false}},
+     {{0, 30, A, 2, 5, 125, "88.5", "023", "", ""}}},
+    {"LTR data as decoded",
+     {{0, true, A, "70"}, {10, true, A, "70", nullptr, nullptr, true}, {20, false}},
+     {{0, 20, A, 2, 70, 140, "", "", "023", ""}}},
+    {"digits during a transmission are its own, those after belong to the next",
+     {{0, true, A, "70", nullptr, nullptr, false, '9'},
+      {10, true, A, "70", nullptr, nullptr, false, '1'},
+      {20, true, A, "70", nullptr, nullptr, false, '1'},
+      {30, false, A, nullptr, nullptr, nullptr, false, '7'},
+      {40, true, A, "75", nullptr, nullptr, false, '#'},
+      {50, false}},
+     {{0, 30, A, 3, 70, 210, "", "", "", "911"}, {40, 10, A, 1, 75, 75, "", "", "", "#"}}},
+    {"the end of the program ends a transmission under way",
+     {{0, true, A, "99"}, {10, true, A, "98", nullptr, "754"}, end_at(12)},
+     {{0, 12, A, 2, 98, 197, "", "754", "", ""}}},
+};
+
+TEST(ActivityTracker, PassSequencesGiveTheirRecords) {
+  const char* LTR[5] = {"3", "12", "05", "023", "11"};
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.name);
+    Tracker tracker;
+    std::vector<Record> records;
+    for (const Step& s : c.steps) {
+      Record done;
+      if (s.end) {
+        if (tracker_end(tracker, s.t, done)) records.push_back(done);
+        continue;
+      }
+      Pass p;
+      p.ticks = s.t;
+      p.time_ms = 1'000'000 + s.t * 55;
+      p.open = s.open;
+      p.hz = s.hz;
+      p.mode = 39;
+      p.device = 22;
+      p.signal = s.signal;
+      p.ctcss = s.ctcss;
+      p.dcs = s.dcs;
+      if (s.ltr)
+        for (int i = 0; i < 5; ++i) p.ltr[i] = LTR[i];
+      p.digit = s.digit;
+      if (tracker_pass(tracker, p, done)) records.push_back(done);
+    }
+    ASSERT_EQ(records.size(), c.records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      const Record& r = records[i];
+      const Expected& e = c.records[i];
+      SCOPED_TRACE(i);
+      EXPECT_EQ(r.event, Event::transmission);
+      EXPECT_EQ(r.time_ms, 1'000'000 + e.start * 55);
+      EXPECT_EQ(r.duration_ticks, e.duration);
+      EXPECT_EQ(r.hz, e.hz);
+      EXPECT_EQ(r.mode, 39);
+      EXPECT_EQ(r.device, 22);
+      EXPECT_EQ(r.signal_count, e.readings);
+      if (e.readings) {
+        EXPECT_EQ(r.signal_best, e.best);
+        EXPECT_EQ(r.signal_sum, e.sum);
+      }
+      EXPECT_EQ(std::string(r.ctcss), e.ctcss);
+      EXPECT_EQ(std::string(r.dcs), e.dcs);
+      EXPECT_EQ(std::string(r.ltr_id), e.ltr_id);
+      if (!e.ltr_id.empty()) {
+        EXPECT_EQ(std::string(r.ltr_area), "3");
+        EXPECT_EQ(std::string(r.ltr_goto), "12");
+        EXPECT_EQ(std::string(r.ltr_home), "05");
+        EXPECT_EQ(std::string(r.ltr_free), "11");
+      }
+      EXPECT_EQ(std::string(r.dtmf), e.dtmf);
+    }
+  }
+}
+
+TEST(ActivityTracker, DigitsBeyondTheHistorysLengthAreDropped) {
+  Tracker tracker;
+  Pass p;
+  p.open = true;
+  p.hz = A;
+  Record done;
+  for (int i = 0; i < RECORD_DTMF + 10; ++i) {
+    p.ticks = i;
+    p.digit = static_cast<char>('0' + i % 10);
+    tracker_pass(tracker, p, done);
+  }
+  ASSERT_TRUE(tracker_end(tracker, 100, done));
+  std::string digits = done.dtmf;
+  ASSERT_EQ(digits.size(), static_cast<size_t>(RECORD_DTMF));
+  EXPECT_EQ(digits.substr(0, 12), "012345678901");
+}
+
+}  // namespace
+}  // namespace qvx

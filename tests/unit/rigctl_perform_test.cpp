@@ -1,0 +1,286 @@
+// Remote changes on the receiver: the frames they send, the checks that
+// stop them, what the panel shows afterwards and the report the client
+// gets; and the picture of the receiver the reads are answered from.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "rigctl/protocol.h"
+#include "state/receiver.h"
+#include "state/session.h"
+#include "tests/unit/support.h"
+
+namespace qvx::rigctl {
+namespace {
+
+using fake::Bytes;
+
+enum class Reply { ACCEPT, REFUSE, SILENT };
+
+struct Receiver : test::Reset {
+  explicit Receiver(Reply reply = Reply::ACCEPT) {
+    rx.otherwise([reply](const Bytes&) -> Bytes {
+      if (reply == Reply::SILENT) return {};
+      return reply == Reply::ACCEPT ? test::ack() : test::nak();
+    });
+  }
+  // The command bytes of each request, without address bytes.
+  std::vector<std::string> sent() const {
+    std::vector<std::string> out;
+    for (const std::string& s : rx.request_hex()) out.push_back(s.substr(6));
+    return out;
+  }
+  test::ScriptedReceiver rx;
+};
+
+using Frames = std::vector<std::string>;
+
+TEST(RigctlPerform, TuningOnlyTunes) {
+  Receiver r;
+  mode = MODE_AM;
+  EXPECT_EQ(perform({Action::SET_FREQUENCY, 100000000}), RPRT_OK);  // broadcast FM, yet the mode stays
+  EXPECT_EQ(r.sent(), Frames{"05 00 00 00 00 01"});
+  EXPECT_EQ(mode, MODE_AM);
+}
+
+TEST(RigctlPerform, TheFrequencyEditorsChecksRefuseAFrequency) {
+  struct {
+    int64_t hertz;
+    bool cellular;
+    int rprt;
+    Frames frames;
+  } cases[] = {
+      {146512500, false, RPRT_OK, {"05 00 25 51 46 01"}},  // 12.5 kHz raster
+      {145800000, false, RPRT_OK, {"05 00 00 80 45 01"}},
+      {145801000, false, RPRT_BAD_ARGUMENT, {}},  // off both rasters
+      {24995000, false, RPRT_BAD_ARGUMENT, {}},
+      {600000000, false, RPRT_BAD_ARGUMENT, {}},  // between the bands
+      {1300005000, false, RPRT_BAD_ARGUMENT, {}},
+      {-145800000, false, RPRT_BAD_ARGUMENT, {}},
+      {1000000000000000, false, RPRT_BAD_ARGUMENT, {}},
+      {830000000, false, RPRT_BAD_ARGUMENT, {}},  // cellular, and the receiver lacks it
+      {830000000, true, RPRT_OK, {"05 00 00 00 30 08"}},
+      {823995000, false, RPRT_OK, {"05 00 50 99 23 08"}},  // the band's edge tunes everywhere
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hertz);
+    Receiver r;
+    cellular_capable = c.cellular;
+    EXPECT_EQ(perform({Action::SET_FREQUENCY, c.hertz}), c.rprt);
+    EXPECT_EQ(r.sent(), c.frames);
+  }
+}
+
+TEST(RigctlPerform, TheReceiversAnswerIsTheReport) {
+  {
+    Receiver r(Reply::REFUSE);
+    EXPECT_EQ(perform({Action::SET_FREQUENCY, 145800000}), RPRT_REFUSED);
+    EXPECT_EQ(r.sent().size(), 4u);  // the four attempts of an acknowledged command
+  }
+  {
+    Receiver r(Reply::SILENT);
+    EXPECT_EQ(perform({Action::SET_FREQUENCY, 145800000}), RPRT_NOT_REACHABLE);
+  }
+}
+
+TEST(RigctlPerform, ModesSwitchLikeTheirKeys) {
+  struct {
+    const char* name;
+    int before;
+    int wanted;
+    Reply reply;
+    int rprt;
+    Frames frames;
+    int after;
+  } cases[] = {
+      {"AM", MODE_NFM, MODE_AM, Reply::ACCEPT, RPRT_OK, {"06 02"}, MODE_AM},
+      {"wide FM", MODE_AM, MODE_WFM, Reply::ACCEPT, RPRT_OK, {"06 06"}, MODE_WFM},
+      {"narrow FM", MODE_WFM, MODE_NFM, Reply::ACCEPT, RPRT_OK, {"06 05"}, MODE_NFM},
+      {"already AM", MODE_AM, MODE_AM, Reply::ACCEPT, RPRT_OK, {}, MODE_AM},
+      {"refused",
+       MODE_NFM,
+       MODE_AM,
+       Reply::REFUSE,
+       RPRT_REFUSED,
+       {"06 02", "06 02", "06 02", "06 02"},
+       MODE_NFM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Receiver r(c.reply);
+    mode = c.before;
+    EXPECT_EQ(perform({Action::SET_MODE, c.wanted}), c.rprt);
+    EXPECT_EQ(r.sent(), c.frames);
+    EXPECT_EQ(mode, c.after);
+  }
+}
+
+TEST(RigctlPerform, WhileScanningTuningModeAndSpeakerAreIgnoredButTheTapeRelayWorks) {
+  for (Request request : {Request{Action::SET_FREQUENCY, 145800000}, Request{Action::SET_MODE, MODE_AM},
+                          Request{Action::SET_MUTE, 1}}) {
+    SCOPED_TRACE(static_cast<int>(request.action));
+    Receiver r;
+    scan_mode = 64;
+    speaker_control = 2;
+    EXPECT_EQ(perform(request), RPRT_REFUSED);
+    EXPECT_EQ(r.sent(), Frames{});
+  }
+  Receiver r;
+  scan_mode = 64;
+  EXPECT_EQ(perform({Action::SET_TAPE, 1}), RPRT_OK);
+  EXPECT_EQ(r.sent(), Frames{"7F 03"});
+  EXPECT_EQ(test::text_at(32, 19, 3), "On ");
+}
+
+TEST(RigctlPerform, SpeakerAndTapeShowOnThePanelAsTheirKeysShowThem) {
+  struct {
+    const char* name;
+    Action action;
+    int value;
+    int speaker, tape;
+    Reply reply;
+    int rprt;
+    Frames frames;
+    int col, row;
+    const char* shown;
+  } cases[] = {
+      {"mute", Action::SET_MUTE, 1, 2, 0, Reply::ACCEPT, RPRT_OK, {"7F 0B"}, 65, 13, "Muted"},
+      {"unmute", Action::SET_MUTE, 0, 0, 0, Reply::ACCEPT, RPRT_OK, {"7F 0A"}, 65, 13, " On  "},
+      {"muted already", Action::SET_MUTE, 1, 0, 0, Reply::ACCEPT, RPRT_OK, {}, 65, 13, "xxxxx"},
+      {"mute refused", Action::SET_MUTE, 1, 2, 0, Reply::REFUSE, RPRT_REFUSED, Frames(4, "7F 0B"), 65, 13,
+       "xxxxx"},
+      {"AOS", Action::SET_TAPE, 1, 0, 0, Reply::ACCEPT, RPRT_OK, {"7F 03"}, 32, 19, "On "},
+      {"LOS", Action::SET_TAPE, 0, 0, 1, Reply::ACCEPT, RPRT_OK, {"7F 04"}, 32, 19, "Off"},
+      {"LOS, open already", Action::SET_TAPE, 0, 0, 0, Reply::ACCEPT, RPRT_OK, {}, 32, 19, "xxx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Receiver r(c.reply);
+    speaker_control = c.speaker;
+    tape_control = c.tape;
+    gotoxy(c.col, c.row);
+    cprintf("%s", std::string(std::strlen(c.shown), 'x').c_str());
+    EXPECT_EQ(perform({c.action, c.value}), c.rprt);
+    EXPECT_EQ(r.sent(), c.frames);
+    EXPECT_EQ(test::text_at(c.col, c.row, static_cast<int>(std::strlen(c.shown))), c.shown);
+  }
+}
+
+TEST(RigctlPerform, ALevelSetTakesOverFromTheFrontPanelLikeTheRKey) {
+  struct {
+    const char* name;
+    Action action;
+    int level;
+    bool remote;
+    Frames frames;
+  } cases[] = {
+      {"volume, remote", Action::SET_VOLUME, 50, true, {"7F 15 50"}},
+      {"squelch, remote", Action::SET_SQUELCH, 99, true, {"7F 17 99"}},
+      {"volume, local", Action::SET_VOLUME, 50, false, {"7F 13 01", "7F 15 50", "7F 17 07"}},
+      {"squelch, local", Action::SET_SQUELCH, 0, false, {"7F 13 01", "7F 15 42", "7F 17 00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Receiver r;
+    std::strcpy(volume_setting, "42");
+    std::strcpy(squelch_setting, "07");
+    volume_squelch_control_status = c.remote;
+    EXPECT_EQ(perform({c.action, c.level}), RPRT_OK);
+    EXPECT_EQ(r.sent(), c.frames);
+  }
+  Receiver refused(Reply::REFUSE);
+  EXPECT_EQ(perform({Action::SET_VOLUME, 50}), RPRT_REFUSED);
+  EXPECT_EQ(refused.sent(), Frames(4, "7F 13 01"));  // no level written without the control
+}
+
+TEST(RigctlPerform, TheViewIsTheSharedStateAsThePanelShowsIt) {
+  test::reset_all();
+  n_frequency = 146520000;
+  mode = MODE_WFM;
+  squelch_status = 16;
+  std::strcpy(signal, "85");
+  std::strcpy(volume_setting, "7:");  // an invalid read counts its leading digit, as the keys count it
+  std::strcpy(squelch_setting, "");
+  volume_squelch_control_status = 1;
+  speaker_control = 2;
+  tape_control = 1;
+  scan_mode = 64;
+  cellular_capable = 1;
+  device = DEVICE_EMULATION;
+  std::memcpy(firmver, "2.4", 4);
+  DtmfLog log{};
+  View v;
+  fill_view(v, true, &log);
+  EXPECT_TRUE(v.answering);
+  EXPECT_EQ(v.frequency, 146520000);
+  EXPECT_EQ(v.mode, MODE_WFM);
+  EXPECT_TRUE(v.squelch_open);
+  EXPECT_EQ(v.signal, 85);
+  EXPECT_EQ(v.volume, 7);
+  EXPECT_EQ(v.squelch, 0);
+  EXPECT_TRUE(v.remote_levels && v.speaker_on && v.tape_on && v.scanning && v.cellular);
+  EXPECT_EQ(v.device, DEVICE_EMULATION);
+  EXPECT_STREQ(v.firmware, "2.4");
+  EXPECT_EQ(v.dtmf, &log);
+
+  squelch_status = 0;  // the last reading stays in its text, but counts no more
+  fill_view(v, false, nullptr);
+  EXPECT_FALSE(v.answering);
+  EXPECT_FALSE(v.squelch_open);
+  EXPECT_LT(v.signal, 0);
+}
+
+// The polling pass collects at most one digit, behind a blank after a
+// pause; the history shifts once it is full, and the D key empties it.
+TEST(RigctlPerform, TheDtmfLogCountsEachDigitThePassCollects) {
+  test::reset_all();
+  DtmfLog log{};
+  auto collect = [](char digit, bool after_pause) {
+    last_dtmf_call += 40;
+    if (after_pause) dtmf_buffer[dtmf_buffer_pointer < DTMF_HISTORY ? dtmf_buffer_pointer++ : 0] = ' ';
+    dtmf_digit = digit;
+    if (dtmf_buffer_pointer < DTMF_HISTORY) dtmf_buffer[dtmf_buffer_pointer++] = digit;
+  };
+  dtmf_log_reset(log);
+  dtmf_log_pass(log);
+  EXPECT_EQ(log.heard, 0u);  // nothing heard, nothing counted
+  collect('1', false);
+  dtmf_log_pass(log);
+  collect('#', true);
+  dtmf_log_pass(log);
+  dtmf_log_pass(log);
+  ASSERT_EQ(log.heard, 2u);
+  EXPECT_EQ(log.digits[0], '1');
+  EXPECT_EQ(log.digits[1], '#');
+
+  dtmf_buffer_pointer = 0;  // the D key
+  dtmf_log_pass(log);
+  EXPECT_EQ(log.heard, 2u);
+
+  for (int i = 0; i < DTMF_HISTORY; ++i) {
+    collect('5', false);
+    dtmf_log_pass(log);
+  }
+  ASSERT_EQ(dtmf_buffer_pointer, DTMF_HISTORY);
+  EXPECT_EQ(log.heard, 2u + DTMF_HISTORY);
+  collect('7', false);  // the full history shifts: only the call time tells
+  dtmf_log_pass(log);
+  EXPECT_EQ(log.heard, 3u + DTMF_HISTORY);
+  EXPECT_EQ(log.digits[(2 + DTMF_HISTORY) % DTMF_KEPT], '7');
+
+  // A new control phase empties the history; the count goes on.
+  dtmf_buffer_pointer = 0;
+  last_dtmf_call += 1000;
+  dtmf_log_reset(log);
+  dtmf_log_pass(log);
+  collect('9', false);
+  dtmf_log_pass(log);
+  EXPECT_EQ(log.heard, 4u + DTMF_HISTORY);
+  EXPECT_EQ(log.digits[(3 + DTMF_HISTORY) % DTMF_KEPT], '9');
+}
+
+}  // namespace
+}  // namespace qvx::rigctl
