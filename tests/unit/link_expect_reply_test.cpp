@@ -22,11 +22,12 @@ struct Turn {
   int wait;      // what the device would wait for
 };
 
-// Runs one exchange on `incoming` (its reply last) and records, at each
-// turn's receive check, what the exchange expects.
+// Runs one exchange of the request 7F 05 (read status) on `incoming` (its
+// reply last) and records, at each turn's receive check, what the exchange
+// expects.
 std::vector<Turn> turns_of(int want, const Bytes& incoming) {
   test::reset_all();
-  command[0] = END_MARKER;
+  test::put_command(ADDR_RECEIVER, {0x7F, 0x05});
   expected = want;
   fake::reply(incoming);
   std::vector<Turn> turns;
