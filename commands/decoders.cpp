@@ -74,7 +74,7 @@ int judge_dtmf() {
 }  // namespace
 
 int Read_CTCSS() {
-  int result = validated_read({0x7F, 0x06}, 7, take_ctcss);
+  int result = validated_read(READ_CTCSS, take_ctcss);
   if (result == RC_FRAME_OK && ctcss[0] == '0') {
     for (int i = 0; i < 4; ++i) ctcss[i] = ctcss[i + 1];
     ctcss[4] = '\0';
@@ -83,10 +83,10 @@ int Read_CTCSS() {
 }
 
 // The code always shows three digits, a leading zero included.
-int Read_DCS() { return validated_read({0x7F, 0x07}, 7, take_dcs); }
+int Read_DCS() { return validated_read(READ_DCS, take_dcs); }
 
-int Read_LTR_data() { return validated_read({0x7F, 0x12}, 11, take_ltr); }
+int Read_LTR_data() { return validated_read(READ_LTR, take_ltr); }
 
-int Read_DTMF_digit() { return digit_read({0x7F, 0x08}, 6, judge_dtmf); }
+int Read_DTMF_digit() { return digit_read(READ_DTMF, judge_dtmf); }
 
 }  // namespace qvx

@@ -10,10 +10,8 @@ namespace qvx {
 
 namespace {
 
-constexpr int ID_REPLY = 10;
-
-// After a refusal positions 4 to 7 still hold an earlier frame's bytes, and
-// they are taken as they stand.
+// Deliberate: after a refusal positions 4 to 7 still hold an earlier
+// frame's bytes, and they are taken as they stand.
 void take_identity() {
   std::memcpy(id, response + 4, sizeof id);
   if (std::memcmp(id, "QVX", sizeof id) == 0) device = DEVICE_NATIVE;
@@ -23,7 +21,7 @@ void take_identity() {
 }  // namespace
 
 int get_id() {
-  if (single_exchange(static_cast<uint8_t>(address), {0x7F, 0x09}, ID_REPLY) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (single_exchange(static_cast<uint8_t>(address), READ_IDENTITY) == RC_TIMEOUT) return RC_TIMEOUT;
   // A refusal is no identification: the identity bytes would be stale ones.
   if (refused()) {
     wait_out_window();
@@ -38,7 +36,7 @@ int get_id() {
 }
 
 int read_id() {
-  if (!attempt({0x7F, 0x09}, ID_REPLY)) return RC_TIMEOUT;
+  if (!attempt(READ_IDENTITY)) return RC_TIMEOUT;
   take_identity();
   return RC_FRAME_OK;
 }

@@ -63,23 +63,23 @@ bool take_level(char* text) {
 bool take_volume() { return take_level(volume_setting); }
 bool take_squelch() { return take_level(squelch_setting); }
 
-int write_level(uint8_t sub_command, int value) {
+int write_level(const Request& request, int value) {
   if (value < 0 || value > 99) return RC_REJECTED;
-  return acknowledged({0x7F, sub_command, packed(value)});
+  return acknowledged(request, {packed(value)});
 }
 
 }  // namespace
 
-// Returns 0, none of the result codes, once a reply is decoded.
+// Deliberate: 0, none of the result codes, once a reply is decoded.
 int Read_status() {
-  int result = plain_read({0x7F, 0x05}, device == DEVICE_EMULATION ? 8 : 9);
+  int result = plain_read(device == DEVICE_EMULATION ? READ_STATUS_EMULATION : READ_STATUS);
   if (result != RC_FRAME_OK) return result;
   take_status();
   return 0;
 }
 
 int Read_signal_strength() {
-  int result = validated_read({0x15, 0x02}, 7, take_signal);
+  int result = validated_read(READ_SIGNAL, take_signal);
   if (result == RC_FRAME_OK && signal[0] == '0') {
     signal[0] = signal[1];
     signal[1] = signal[2];
@@ -89,10 +89,10 @@ int Read_signal_strength() {
 }
 
 // A level below 10 keeps its leading zero.
-int Read_volume_setting() { return validated_read({0x7F, 0x14}, 6, take_volume); }
-int Read_squelch_setting() { return validated_read({0x7F, 0x16}, 6, take_squelch); }
+int Read_volume_setting() { return validated_read(READ_VOLUME, take_volume); }
+int Read_squelch_setting() { return validated_read(READ_SQUELCH, take_squelch); }
 
-int Write_volume(int value) { return write_level(0x15, value); }
-int Write_squelch(int value) { return write_level(0x17, value); }
+int Write_volume(int value) { return write_level(WRITE_VOLUME, value); }
+int Write_squelch(int value) { return write_level(WRITE_SQUELCH, value); }
 
 }  // namespace qvx

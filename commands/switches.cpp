@@ -6,20 +6,19 @@
 
 namespace qvx {
 
-int Enable_speaker_audio() { return acknowledged({0x7F, 0x0A}); }
-int Disable_speaker_audio() { return acknowledged({0x7F, 0x0B}); }
-int Enable_remote_volume_squelch() { return acknowledged({0x7F, 0x13, 0x01}); }
-int Enable_local_volume_squelch() { return acknowledged({0x7F, 0x13, 0x00}); }
-int Enable_DCS_mode() { return acknowledged({0x7F, 0x11, 0x00}); }
-int Enable_LTR_mode() { return acknowledged({0x7F, 0x11, 0x01}); }
-// The mode bytes are those of the mode reply: 02 AM, 05 narrow FM, 06 wide FM.
-int Enable_AM_mode() { return acknowledged({0x06, 0x02}); }
-int Enable_NFM_mode() { return acknowledged({0x06, 0x05}); }
-int Enable_WFM_mode() { return acknowledged({0x06, 0x06}); }
-int Enable_scan_mode() { return acknowledged({0x7F, 0x18, 0x01}); }
-int Disable_scan_mode() { return acknowledged({0x7F, 0x18, 0x00}); }
-int Store_operating_parameters() { return acknowledged({0x7F, 0xD3}); }
-int Enable_tape_recorder() { return acknowledged({0x7F, 0x03}); }
-int Disable_tape_recorder() { return acknowledged({0x7F, 0x04}); }
+int Enable_speaker_audio() { return acknowledged(SPEAKER_ON); }
+int Disable_speaker_audio() { return acknowledged(SPEAKER_OFF); }
+int Enable_remote_volume_squelch() { return acknowledged(LEVELS_REMOTE); }
+int Enable_local_volume_squelch() { return acknowledged(LEVELS_LOCAL); }
+int Enable_DCS_mode() { return acknowledged(DECODER_DCS); }
+int Enable_LTR_mode() { return acknowledged(DECODER_LTR); }
+int Enable_AM_mode() { return acknowledged(SET_MODE_AM); }
+int Enable_NFM_mode() { return acknowledged(SET_MODE_NFM); }
+int Enable_WFM_mode() { return acknowledged(SET_MODE_WFM); }
+int Enable_scan_mode() { return acknowledged(SCAN_ON); }
+int Disable_scan_mode() { return acknowledged(SCAN_OFF); }
+int Store_operating_parameters() { return acknowledged(STORE_SETTINGS); }
+int Enable_tape_recorder() { return acknowledged(TAPE_ON); }
+int Disable_tape_recorder() { return acknowledged(TAPE_OFF); }
 
 }  // namespace qvx

@@ -5,6 +5,7 @@
 // significant pair first: 146 520 000 Hz is 00 00 52 46 01.
 #include <cstring>
 
+#include "commands/band_plan.h"
 #include "commands/commands.h"
 #include "commands/patterns.h"
 
@@ -12,23 +13,8 @@ namespace qvx {
 
 namespace {
 
-constexpr int32_t LOW_BAND_BOTTOM = 25'000'000;
-constexpr int32_t LOW_BAND_TOP = 520'000'000;
-constexpr int32_t HIGH_BAND_BOTTOM = 760'000'000;
-constexpr int32_t HIGH_BAND_TOP = 1'300'000'000;
-constexpr int32_t CELLULAR_PROBE = 870'000'000;
 constexpr int64_t HERTZ_MAX = 2'147'483'647;
 constexpr int DIGITS = 10;
-
-}  // namespace
-
-bool frequency_tunable(int32_t freq) {
-  if (freq < LOW_BAND_BOTTOM || freq > HIGH_BAND_TOP) return false;
-  if (freq > LOW_BAND_TOP && freq < HIGH_BAND_BOTTOM) return false;
-  return freq % 5'000 == 0 || freq % 12'500 == 0;
-}
-
-namespace {
 
 // Builds `n_frequency` and the display text from the five frequency bytes.
 // The text shows the frequency to 100 Hz as "dddd.dddd MHz" with at most
@@ -63,6 +49,8 @@ bool frequency_valid() {
 
 }  // namespace
 
+bool frequency_tunable(int32_t freq) { return in_tuning_range(freq) && on_raster(freq); }
+
 int Write_frequency(int32_t freq) {
   if (!frequency_tunable(freq)) return RC_REJECTED;
   uint8_t bytes[5];
@@ -73,11 +61,11 @@ int Write_frequency(int32_t freq) {
     freq /= 10;
     pair = static_cast<uint8_t>(high << 4 | low);
   }
-  return acknowledged({0x05, bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]});
+  return acknowledged(WRITE_FREQUENCY, {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]});
 }
 
 int Read_frequency() {
-  int result = two_counter_read({0x03}, 9, frequency_valid);
+  int result = two_counter_read(READ_FREQUENCY, frequency_valid);
   if (result == RC_FRAME_OK) take_frequency(response + 3);
   return result;
 }
@@ -86,22 +74,22 @@ int Read_memory(int ml) {
   // Channels are two packed digits; anything else would not fit the byte and
   // could put a framing byte into the request.
   if (ml < 0 || ml > 99) return RC_REJECTED;
-  int result = plain_read({0x7F, 0x19, packed(ml)}, 13);
+  int result = plain_read(READ_MEMORY, {packed(ml)});
   if (result == RC_FRAME_OK) take_frequency(response + 4);
   return result;
 }
 
 int Read_mode() {
-  int result = plain_read({0x04}, 5);
+  int result = plain_read(READ_MODE);
   if (result != RC_FRAME_OK) return result;
   switch (response[3]) {
-    case 0x02:
+    case MODE_BYTE_AM:
       mode = MODE_AM;
       break;
-    case 0x05:
+    case MODE_BYTE_NFM:
       mode = MODE_NFM;
       break;
-    case 0x06:
+    case MODE_BYTE_WFM:
       mode = MODE_WFM;
       break;
     default:

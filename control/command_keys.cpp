@@ -71,7 +71,8 @@ int select_key(int indicator) {
   return 0;
 }
 
-// A step that would leave 0..99 is dropped whole, not cut to the limit.
+// Deliberate: a step that would leave 0..99 is dropped whole, not cut to
+// the limit.
 int level_step(int step) {
   if (!remote()) return 0;
   int (*write)(int);
@@ -92,7 +93,7 @@ int level_step(int step) {
 
 int frequency_key() {
   if (scanning()) return 0;
-  blanks_at(8, 13, 13);
+  blanks_at(fldFrequency.x(), fldFrequency.y(), 13);
   entry = 1;
   return 0;
 }
@@ -103,15 +104,15 @@ int decoder_key() {
     int result = Enable_LTR_mode();
     if (result == RC_TIMEOUT) return RC_TIMEOUT;
     if (command_refused(result)) return 0;
-    write_at(48, 15, DARK_GREY, "DCS");
+    write_at(lblDCS.x(), lblDCS.y(), DARK_GREY, "DCS");
     write_at(48, 18, mainfields, "LTR");
   } else if (nrz_mode == NRZ_LTR) {
     int result = Enable_DCS_mode();
     if (result == RC_TIMEOUT) return RC_TIMEOUT;
     if (command_refused(result)) return 0;
     write_at(48, 18, DARK_GREY, "LTR");
-    write_at(48, 15, mainfields, "DCS");
-    write_at(47, 12, mainfields, "CTCSS");
+    write_at(lblDCS.x(), lblDCS.y(), mainfields, "DCS");
+    write_at(lblCTCSS.x(), lblCTCSS.y(), mainfields, "CTCSS");
   } else {
     return 0;
   }
@@ -122,7 +123,7 @@ int decoder_key() {
 int dtmf_clear_key() {
   dtmf_buffer_pointer = 0;
   std::memset(dtmf_buffer, 0, sizeof dtmf_buffer);
-  blanks_at(9, 22, 70);
+  blanks_at(fldDTMF.x(), fldDTMF.y(), 70);
   return 0;
 }
 
@@ -136,9 +137,10 @@ int emulation_key() {
   return Switch_Quorvix_mode() == RC_TIMEOUT ? RC_TIMEOUT : 0;
 }
 
-// scan_mode is set before the first command, so it keeps the new value
-// even when the link is lost on the way; a refusal puts it back. The store
-// is sent either way, as the key always stored the operating settings.
+// Deliberate: scan_mode is set before the first command, so it keeps the
+// new value even when the link is lost on the way; a refusal puts it back.
+// The store is sent either way, as the key always stored the operating
+// settings.
 int scan_key() {
   bool start = !scanning();
   if (start && device == DEVICE_EMULATION) return 0;
@@ -158,13 +160,15 @@ int upper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
 int switch_tape(bool closed) {
   int result = closed ? Enable_tape_recorder() : Disable_tape_recorder();
-  if (result != RC_TIMEOUT && !command_refused(result)) write_at(32, 19, WHITE, closed ? "On " : "Off");
+  if (result != RC_TIMEOUT && !command_refused(result))
+    write_at(fldTape_control.x(), fldTape_control.y(), WHITE, closed ? "On " : "Off");
   return result;
 }
 
 int switch_speaker(bool on) {
   int result = on ? Enable_speaker_audio() : Disable_speaker_audio();
-  if (result != RC_TIMEOUT && !command_refused(result)) write_at(65, 13, WHITE, on ? " On  " : "Muted");
+  if (result != RC_TIMEOUT && !command_refused(result))
+    write_at(fldSpeaker.x(), fldSpeaker.y(), WHITE, on ? " On  " : "Muted");
   return result;
 }
 

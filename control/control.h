@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "control/services.h"
 #include "link/codes.h"
 #include "link/keys.h"
 #include "state/session.h"
@@ -16,6 +17,9 @@ int run();  // the program's main: title to exit; returns the exit code
 // The same without title screen and port dialog: searches on the UART at
 // `port` (COM1..COM4) at once.
 int run_on_port(int port);
+// Without a terminal: the search and control phase on the UART at `port`,
+// nothing drawn, until asked to leave.
+int run_headless(int port);
 void display_title();
 void display_dialog();
 void select_port();
@@ -24,6 +28,7 @@ void border();
 int search_for_product();
 // A search pass begins: what the line hears is counted from here.
 void search_started();
+void search_reset();
 
 // Control phase
 int Quorvix_direct_frequency_entry();
@@ -42,6 +47,15 @@ int key_help_open();
 bool key_help_shown();
 int key_help_pass();    // one pass while the list is shown
 void key_help_close();  // the control phase ends: the list goes, the frame comes back
+void key_help_reset();
+
+// Back to the start values, for the tests and fuzz targets: no services,
+// no key list, no search under way.
+inline void control_reset() {
+  remove_services();
+  key_help_reset();
+  search_reset();
+}
 
 // Direct frequency entry
 int Get_serial_digit();

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "commands/band_plan.h"
 #include "commands/commands.h"
 #include "control/control.h"
 #include "link/link.h"
 #include "platform/platform.h"
 #include "screen/console_text.h"
+#include "screen/fields.h"
 
 namespace qvx {
 
@@ -19,8 +21,6 @@ constexpr int MAX_TEXT = KEY_BUF - 1;
 constexpr int DECIMALS = 6;  // megahertz to hertz
 constexpr int MAX_WHOLE_WITHOUT_POINT = 4;
 
-constexpr int LINE_X = 8;
-constexpr int LINE_Y = 13;
 constexpr int MESSAGE_X = 5;
 constexpr int MESSAGE_Y = 14;
 
@@ -31,8 +31,12 @@ constexpr char NOTHING_TYPED[] = "You must enter something";
 
 // Above every band: values beyond it are only ever refused, so the
 // conversion may stop counting there and never wraps.
-constexpr int64_t TOP = 1300000000;
+constexpr int64_t TOP = HIGH_BAND.top;
 constexpr int64_t SATURATED = 10 * TOP;
+
+// The editor's line stands in the frequency display's place.
+int line_x() { return fldFrequency.x(); }
+int line_y() { return fldFrequency.y(); }
 
 int clamp_pos(int p) { return p < 0 ? 0 : (p > MAX_TEXT ? MAX_TEXT : p); }
 
@@ -43,16 +47,16 @@ void message(const char* text) {
 
 void refuse(const char* text) {
   message(text);
-  put_blanks(LINE_X, LINE_Y, 13);
+  put_blanks(line_x(), line_y(), 13);
 }
 
 void redraw_line() {
-  int cursor = LINE_X + pos;
-  for (int x = LINE_X; x <= 28; ++x)
-    if (x != cursor) put_blanks(x, LINE_Y, 1);
-  gotoxy(LINE_X, LINE_Y);
+  int cursor = line_x() + pos;
+  for (int x = line_x(); x <= line_x() + 20; ++x)
+    if (x != cursor) put_blanks(x, line_y(), 1);
+  gotoxy(line_x(), line_y());
   cprintf("%s", key_buf);
-  gotoxy(cursor, LINE_Y);
+  gotoxy(cursor, line_y());
   cprintf("%s", "_");
 }
 
@@ -115,14 +119,11 @@ const char* to_hertz(const char* text, int64_t* hertz) {
 }
 
 // The band and raster checks; the message of the first that fails, or
-// nullptr. A negative value counts as above the top of the bands.
+// nullptr. A negative value is out of range too.
 const char* check(int64_t f) {
-  if (f < 0 || f > TOP) return OUT_OF_RANGE;
-  if (f < 25000000) return OUT_OF_RANGE;
-  if (f > 520000000 && f < 760000000) return OUT_OF_RANGE;
-  if (!cellular_capable && f > 823995000 && f < 849000000) return NOT_CELLULAR;
-  if (!cellular_capable && f > 868995000 && f < 894000000) return NOT_CELLULAR;
-  if (f % 5000 != 0 && f % 12500 != 0) return INVALID_MULTIPLE;
+  if (!in_tuning_range(f)) return OUT_OF_RANGE;
+  if (!cellular_capable && in_cellular_band(f)) return NOT_CELLULAR;
+  if (!on_raster(f)) return INVALID_MULTIPLE;
   return nullptr;
 }
 
@@ -135,12 +136,14 @@ int set_mode(int (*command)(), int wanted) {
   return 0;
 }
 
+// Deliberate: narrow FM is set on every tune, then the band's own mode
+// where it has one.
 int tune(int32_t f) {
   if (set_mode(Enable_NFM_mode, MODE_NFM) == RC_TIMEOUT) return RC_TIMEOUT;
-  if (f >= 88000000 && f <= 108000000 && set_mode(Enable_WFM_mode, MODE_WFM) == RC_TIMEOUT) return RC_TIMEOUT;
-  if (f >= 109000000 && f <= 130000000 && set_mode(Enable_AM_mode, MODE_AM) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (band_mode(f) == MODE_WFM && set_mode(Enable_WFM_mode, MODE_WFM) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (band_mode(f) == MODE_AM && set_mode(Enable_AM_mode, MODE_AM) == RC_TIMEOUT) return RC_TIMEOUT;
   if (Write_frequency(f) == RC_TIMEOUT) return RC_TIMEOUT;
-  put_blanks(LINE_X, LINE_Y, 20);
+  put_blanks(line_x(), line_y(), 20);
   entry = 0;
   return 0;
 }
@@ -198,9 +201,11 @@ int keyboard_entry() {
   if (!entry) return 0;
   pos = clamp_pos(pos);
   textcolor(WHITE);
-  gotoxy(LINE_X + pos, LINE_Y);
+  gotoxy(line_x() + pos, line_y());
   cprintf("%s", "_");
   int key = Get_serial_digit();
+  // Deliberate: RC_EXIT goes no further, so Ctrl-X is swallowed here; the
+  // operator leaves the editor with Escape first.
   if (key == RC_ESCAPE) {
     entry = 0;
     pos = 0;

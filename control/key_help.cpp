@@ -76,6 +76,8 @@ int key_help_open() {
   return 0;
 }
 
+void key_help_reset() { shown = false; }
+
 bool key_help_shown() { return shown; }
 
 // The next key only closes the list; it does nothing else.

@@ -184,12 +184,7 @@ bool search_pass() {
 int search_until_exit() {
   while (!search_pass()) {
   }
-  window(1, 1, SCREEN_COLS, SCREEN_ROWS);
-  textmode(-1);
-  _setcursortype(2);
-  textcolor(LIGHT_GREY);
-  textbackground(BLACK);
-  clrscr();
+  console_restore();
   return 0;
 }
 
@@ -210,6 +205,16 @@ int run_on_port(int port) {
   initialize_port();
   frame_screen();
   return search_until_exit();
+}
+
+// Without a terminal nothing is drawn and no title, dialog or frame is
+// needed; the search passes go on until the program is asked to leave.
+int run_headless(int port) {
+  base = port;
+  initialize_port();
+  while (!search_pass()) {
+  }
+  return 0;
 }
 
 }  // namespace qvx

@@ -46,6 +46,11 @@ void tell_stranger() {
 
 }  // namespace
 
+void search_reset() {
+  heard_at_start = 0;
+  stranger = false;
+}
+
 void search_started() {
   heard_at_start = serial_bytes_heard();
   stranger = false;
@@ -71,6 +76,7 @@ int search_for_product() {
   }
   // Only after a failed attempt, so a Ctrl-X typed while the receiver
   // answers stays queued for the control phase.
+  // Deliberate: any other key waiting is taken here and dropped.
   return read_kb() == KEY_CTRL_X ? RC_EXIT : RC_TIMEOUT;
 }
 

@@ -10,7 +10,12 @@ const char NOT_CELLULAR[] = "Not cellular capable";
 const char INVALID_MULTIPLE[] = "Invalid multiple";
 const char NOTHING_TYPED[] = "You must enter something";
 
-void reset() { test::reset_all(); }
+// The commands are fuzzed as the control phase sends them: to a receiver
+// that a search has found.
+void reset() {
+  test::reset_all();
+  test::receiver_found();
+}
 
 void fast_idle_line() {
   fake::on_poll([] {

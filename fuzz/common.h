@@ -38,7 +38,8 @@ class Input {
   size_t at_ = 0;
 };
 
-// Every global as at program start; the fake clock advances 50 us per poll.
+// Every global as at program start, then the receiver as a search finds it
+// (native, at its address); the fake clock advances 50 us per poll.
 void reset();
 
 // Lets virtual time run fast while the line is idle: once the request has

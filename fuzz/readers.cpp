@@ -59,32 +59,38 @@ void check_texts_terminated() {
   FUZZ_CHECK(terminated(firmver, sizeof firmver));
 }
 
-// The status reply's bits: where each flag sits, and whether the
-// emulation identity reports it.
-struct StatusBit {
-  int* flag;
-  int index;
-  int mask;
-  bool in_emulation;
+// The status reply as the receiver's protocol lays it out: bytes 4 to 6,
+// each flag on its bit (bit 0 first; nullptr where a bit means nothing).
+int* const STATUS_BYTES[3][8] = {
+    {&volume_squelch_control_status, &dtmf_pending, &dtmf_overrun, nullptr, &squelch_status, &ctcss_active,
+     &nrz_active, nullptr},
+    {&tape_control, &speaker_control, &search_window, nullptr, &audio_status, &search_mode, &scan_mode,
+     nullptr},
+    {&frequency_received, &mode_received, &pipeline_received, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
-const StatusBit STATUS[] = {
-    {&volume_squelch_control_status, 4, 0x01, false},
-    {&dtmf_pending, 4, 0x02, true},
-    {&dtmf_overrun, 4, 0x04, true},
-    {&squelch_status, 4, 0x10, true},
-    {&ctcss_active, 4, 0x20, true},
-    {&nrz_active, 4, 0x40, true},
-    {&tape_control, 5, 0x01, true},
-    {&speaker_control, 5, 0x02, true},
-    {&search_window, 5, 0x04, true},
-    {&audio_status, 5, 0x10, true},
-    {&search_mode, 5, 0x20, false},
-    {&scan_mode, 5, 0x40, false},
-    {&frequency_received, 6, 0x01, false},
-    {&mode_received, 6, 0x02, false},
-    {&pipeline_received, 6, 0x04, false},
-};
-constexpr int FLAGS = sizeof STATUS / sizeof STATUS[0];
+// The flags that the emulation command set's status leaves out.
+int* const NATIVE_ONLY[] = {&volume_squelch_control_status,
+                            &search_mode,
+                            &scan_mode,
+                            &frequency_received,
+                            &mode_received,
+                            &pipeline_received};
+
+bool native_only(const int* flag) {
+  for (const int* f : NATIVE_ONLY)
+    if (f == flag) return true;
+  return false;
+}
+
+// fn(flag, index in `response`, mask) for every flag of the status reply.
+template <typename Fn>
+void each_flag(Fn fn) {
+  for (int byte = 0; byte < 3; ++byte)
+    for (int bit = 0; bit < 8; ++bit)
+      if (int* flag = STATUS_BYTES[byte][bit]) fn(flag, 4 + byte, 1 << bit);
+}
+
+constexpr int FLAGS = 15;
 
 // What the program knew before the command, for the reads that must leave
 // it alone when they fail.
@@ -110,7 +116,8 @@ Before remember() {
   b.device = device;
   b.count = count;
   b.previous = previous;
-  for (int i = 0; i < FLAGS; ++i) b.flags[i] = *STATUS[i].flag;
+  int i = 0;
+  each_flag([&](int* flag, int, int) { b.flags[i++] = *flag; });
   b.nrz_mode = nrz_mode;
   b.cellular_capable = cellular_capable;
   return b;
@@ -152,11 +159,12 @@ void check_frequency_from(const uint8_t* five) {
 // else leaves it.
 void check_status(const Before& b, bool decoded) {
   const bool emulation = device == DEVICE_EMULATION;
-  for (int i = 0; i < FLAGS; ++i) {
-    const StatusBit& bit = STATUS[i];
-    const bool reported = decoded && (bit.in_emulation || !emulation);
-    FUZZ_CHECK(*bit.flag == (reported ? response[bit.index] & bit.mask : b.flags[i]));
-  }
+  int i = 0;
+  each_flag([&](int* flag, int index, int mask) {
+    const bool reported = decoded && !(emulation && native_only(flag));
+    FUZZ_CHECK(*flag == (reported ? response[index] & mask : b.flags[i]));
+    ++i;
+  });
   int nrz = b.nrz_mode;
   if (decoded && !emulation && (response[7] & 0x07) == 0) nrz = NRZ_DCS;
   if (decoded && !emulation && (response[7] & 0x07) == 1) nrz = NRZ_LTR;
@@ -335,7 +343,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   device = settings & 0x01 ? DEVICE_EMULATION : DEVICE_NATIVE;
   if (settings & 0x02) previous = 0;  // first command after a search pass
   if (settings & 0x04) count = LINK_LOST;
-  for (const StatusBit& bit : STATUS) *bit.flag = settings & 0x08 ? bit.mask : 0;
+  each_flag([&](int* flag, int, int mask) { *flag = settings & 0x08 ? mask : 0; });
   nrz_mode = settings & 0x10 ? NRZ_LTR : NRZ_DCS;
   mode = settings & 0x20 ? MODE_AM : MODE_NFM;
   cellular_capable = settings & 0x40 ? 1 : 0;
@@ -424,7 +432,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (result == OUT) FUZZ_CHECK(response[2] == 0xFA);
       break;
     case 12:
-      FUZZ_CHECK(one_of(result, {OK, LOST}));
+      // A refusal is no identification.
+      FUZZ_CHECK(one_of(result, {OK, BAD, LOST}));
+      if (result == BAD) FUZZ_CHECK(response[2] == 0xFA);
       if (result == OK) {
         const char version[] = {static_cast<char>('0' + (response[7] >> 4)), '.',
                                 static_cast<char>('0' + (response[7] & 0x0F)), '\0'};

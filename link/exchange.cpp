@@ -1,6 +1,8 @@
 // One request/reply exchange, polled: the frame in `command` goes out a
 // byte per poll while the reply is assembled in `response`, until a
 // complete reply addressed to us stands there or the exchange window ends.
+#include <cstring>
+
 #include "link/frame.h"
 #include "link/link.h"
 #include "link/notice_line.h"
@@ -16,6 +18,14 @@ int expected = 0;
 int32_t timer_start = 0;
 int32_t timer_stop = 0;
 void (*exchange_turn_hook)() = nullptr;
+
+void exchange_reset() {
+  std::memset(command, 0, sizeof command);
+  std::memset(response, 0, sizeof response);
+  txtp = rxhp = expected = 0;
+  timer_start = timer_stop = 0;
+  exchange_turn_hook = nullptr;
+}
 
 int comm_loop() {
   rxhp = 0;

@@ -2,6 +2,8 @@
 // receiver. It holds one unread key; while it does, further keys stay in
 // the keyboard's own buffer until the program has read it, so keys typed
 // quickly or pasted arrive whole and in order, one per read.
+#include <cstring>
+
 #include "link/keys.h"
 #include "link/link.h"
 #include "platform/platform.h"
@@ -11,6 +13,11 @@ namespace qvx {
 uint8_t keybuffer[256];
 int kbhp = 0;
 int kbtp = 0;
+
+void key_queue_reset() {
+  std::memset(keybuffer, 0, sizeof keybuffer);
+  kbhp = kbtp = 0;
+}
 
 // The keyboard is asked on every turn, even with a key unread: on the real
 // platform that call also marks the turn for the serial wait.

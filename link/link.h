@@ -8,6 +8,7 @@
 
 #include "link/codes.h"
 #include "link/frame.h"
+#include "link/notice_line.h"
 
 namespace qvx {
 
@@ -51,6 +52,22 @@ extern int kbtp;
 // program's network clients are answered while an exchange waits on the
 // receiver. Null: nothing.
 extern void (*exchange_turn_hook)();
+
+// Back to the start values, for the tests and fuzz targets. Each file of
+// the link puts back its own; link_reset runs them all.
+void uart_reset();
+void exchange_reset();
+void failure_reset();
+void status_line_reset();
+void key_queue_reset();
+inline void link_reset() {
+  uart_reset();
+  exchange_reset();
+  failure_reset();
+  status_line_reset();
+  key_queue_reset();
+  notice_reset();
+}
 
 void initialize_port();
 int comm_loop();

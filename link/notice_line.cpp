@@ -7,7 +7,7 @@
 namespace qvx {
 namespace {
 
-constexpr int NOTICE_ATTR = 0x0E;  // yellow on black
+constexpr int NOTICE_ATTR = attribute(YELLOW, BLACK);
 
 char messages[NOTICE_SOURCES][NOTICE_WIDTH + 1];
 

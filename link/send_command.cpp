@@ -8,9 +8,15 @@ namespace qvx {
 int count = 0;
 int previous = RC_FRAME_OK;
 
+void failure_reset() {
+  count = 0;
+  previous = RC_FRAME_OK;
+}
+
 void timeout(int result) {
   if (result == RC_TIMEOUT) {
-    // The first time-out after the search's reset (previous 0) is not counted.
+    // Deliberate: the first time-out after the search's reset (previous 0)
+    // is not counted.
     if (previous == RC_TIMEOUT || previous == RC_FRAME_OK) ++count;
   } else if (result == RC_FRAME_OK && previous == RC_TIMEOUT) {
     count = 0;

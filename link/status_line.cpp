@@ -10,13 +10,13 @@ namespace qvx {
 
 int spinner = 0;
 
+void status_line_reset() { spinner = 0; }
+
 namespace {
 
 constexpr int SPINNER_COL = 3;
 constexpr int CLOCK_COL = 70;
 constexpr int STATUS_ROW = 24;
-constexpr int LIGHT_RED = 12;
-constexpr int WHITE = 15;
 constexpr char PHASES[] = {'\\', '|', '/', '-'};
 constexpr int TIME_OF_DAY = 11;  // "Www Mmm dd hh:mm:ss yyyy\n"
 constexpr int TIME_LENGTH = 8;

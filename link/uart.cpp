@@ -8,6 +8,11 @@ namespace qvx {
 int base = COM1;
 int rate = 0;
 
+void uart_reset() {
+  base = COM1;
+  rate = 0;
+}
+
 namespace {
 
 constexpr uint8_t LCR_DLAB_8N1 = 0x83;  // divisor latch open, 8 data bits, no parity, 1 stop bit

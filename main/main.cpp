@@ -1,5 +1,6 @@
 // The program: the command line and the settings, checked before the
-// terminal is taken, then the panel's own main from title to exit.
+// terminal is taken, then the panel's own main from title to exit, or the
+// same search and control phase without a terminal.
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,8 +9,10 @@
 #include "commands/commands.h"
 #include "control/control.h"
 #include "link/link.h"
+#include "main/headless.h"
 #include "main/options.h"
 #include "platform/platform.h"
+#include "rigctl/server.h"
 
 namespace {
 
@@ -33,6 +36,46 @@ int check_activity(const qvx::Options& options) {
   return -1;
 }
 
+bool serving = false;
+bool headless = false;
+
+void each_turn() {
+  if (serving) qvx::rigctl::server_turn();
+  if (headless) qvx::headless_turn();
+}
+
+// Listens before the terminal is taken, so that a port in use is said
+// plainly on the command line.
+bool start_server(const qvx::Options& options) {
+  const qvx::rigctl::ServerAddress& at = options.rigctld_address;
+  char why[160];
+  int port = qvx::net_listen(at.host, at.port, why, sizeof why);
+  if (port < 0) {
+    std::fprintf(stderr, "quorvix: cannot listen on %s port %d: %s\n", at.host, at.port, why);
+    return false;
+  }
+  qvx::rigctl::server_start(options.headless ? qvx::headless_report : nullptr);
+  serving = true;
+  if (options.headless) {
+    char line[320];
+    std::snprintf(line, sizeof line, "rigctld server listening on %s port %d", at.host, port);
+    qvx::headless_report(line);
+  }
+  return true;
+}
+
+int run_headless(const qvx::Options& options) {
+  char com_name[8];
+  std::snprintf(com_name, sizeof com_name, "COM%d", options.com);
+  headless = true;
+  qvx::platform_start_headless();
+  if (options.log || options.alert_count) qvx::activity_start();
+  qvx::headless_start(options.device ? options.device : com_name);
+  int rc = qvx::run_headless(COM_BASES[options.com - 1]);
+  qvx::headless_report("stopped");
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,12 +97,20 @@ int main(int argc, char** argv) {
     qvx::set_com_device(1, options.device);
     options.com = 1;
   }
-  qvx::platform_start();
-  // Once the terminal is ours: a terminal refused leaves no start record
-  // without its exit.
-  if (options.log || options.alert_count) qvx::activity_start();
-  int rc = options.com ? qvx::run_on_port(COM_BASES[options.com - 1]) : qvx::run();
+  if (options.rigctld && !start_server(options)) return 1;
+  if (options.rigctld || options.headless) qvx::exchange_turn_hook = each_turn;
+  int rc;
+  if (options.headless) {
+    rc = run_headless(options);
+  } else {
+    qvx::platform_start();
+    // Once the terminal is ours: a terminal refused leaves no start record
+    // without its exit.
+    if (options.log || options.alert_count) qvx::activity_start();
+    rc = options.com ? qvx::run_on_port(COM_BASES[options.com - 1]) : qvx::run();
+  }
   qvx::activity_finish();
+  if (serving) qvx::rigctl::server_stop();
   qvx::platform_stop();
   return rc;
 }

@@ -33,6 +33,11 @@ void usage(FILE* to) {
                "                        line when its findings match REGEX, a POSIX extended\n"
                "                        expression (may be given several times); the text\n"
                "                        matched is like 'CTCSS=100.0 DCS=023 LTR=023 DTMF=911'\n"
+               "      --rigctld[=[ADDRESS:]PORT]\n"
+               "                        serve Hamlib's rigctld protocol (default %s:%d;\n"
+               "                        an IPv6 address in brackets: [::1]:%d)\n"
+               "      --headless        no terminal: search on the DEVICE (or --com N) and\n"
+               "                        serve it until SIGTERM; needs --rigctld (or --log)\n"
                "  -h, --help            show this help and exit\n"
                "  -V, --version         show the version and exit\n"
                "\n"
@@ -47,8 +52,9 @@ void usage(FILE* to) {
                "  QUORVIX_ACCESS_CODE  access code of the command-set switch, ten hex digits\n"
                "  ESCDELAY             milliseconds to wait for a lone Escape (default 25)\n"
                "\n"
-               "Exit status: 0 done, 1 the terminal cannot run the panel, 2 bad usage or setting\n",
-               program_name);
+               "Exit status: 0 done, 1 the terminal cannot run the panel or the server cannot\n"
+               "listen, 2 bad usage or setting\n",
+               program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT);
 }
 
 int bad_usage() {
@@ -61,7 +67,33 @@ int bad_usage(const char* what, const char* arg) {
   return bad_usage();
 }
 
-enum { OPT_COM = 256, OPT_LOG, OPT_LOG_FORMAT, OPT_ALERT };
+// Long options without a short form.
+enum { OPT_COM = 256, OPT_LOG, OPT_LOG_FORMAT, OPT_ALERT, OPT_RIGCTLD, OPT_HEADLESS };
+
+bool set_rigctld(const char* value, Options& options) {
+  options.rigctld = true;
+  const char* why = nullptr;
+  if (!value) {
+    std::snprintf(options.rigctld_address.host, sizeof options.rigctld_address.host, "%s",
+                  rigctl::DEFAULT_ADDRESS);
+    options.rigctld_address.port = rigctl::DEFAULT_PORT;
+    return true;
+  }
+  if (rigctl::parse_server_address(value, options.rigctld_address, &why)) return true;
+  std::fprintf(stderr, "%s: --rigctld=%s: %s\n", program_name, value, why);
+  return false;
+}
+
+// Without a screen the program needs a device to search on and something
+// to do with the receiver.
+bool headless_usable(const Options& options) {
+  const char* missing = !options.device && !options.com    ? "a DEVICE or --com N"
+                        : !options.rigctld && !options.log ? "--rigctld or --log"
+                                                           : nullptr;
+  if (!missing) return true;
+  std::fprintf(stderr, "%s: --headless needs %s\n", program_name, missing);
+  return false;
+}
 
 constexpr option LONG_OPTIONS[] = {
     {"device", required_argument, nullptr, 'd'},
@@ -70,6 +102,8 @@ constexpr option LONG_OPTIONS[] = {
     {"log", required_argument, nullptr, OPT_LOG},
     {"log-format", required_argument, nullptr, OPT_LOG_FORMAT},
     {"alert", required_argument, nullptr, OPT_ALERT},
+    {"rigctld", optional_argument, nullptr, OPT_RIGCTLD},
+    {"headless", no_argument, nullptr, OPT_HEADLESS},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -94,6 +128,12 @@ int parse_options(int argc, char** argv, Options& options) {
     switch (c) {
       case 'd':
         options.device = optarg;
+        break;
+      case OPT_RIGCTLD:
+        if (!set_rigctld(optarg, options)) return bad_usage();
+        break;
+      case OPT_HEADLESS:
+        options.headless = true;
         break;
       case OPT_COM:
         options.com = com_number(optarg);
@@ -141,6 +181,7 @@ int parse_options(int argc, char** argv, Options& options) {
   if (optind < argc) return bad_usage("unexpected argument", argv[optind]);
   if (options.device && options.com)
     return bad_usage("--com and a device exclude each other:", options.device);
+  if (options.headless && !headless_usable(options)) return bad_usage();
   return -1;
 }
 

@@ -3,6 +3,7 @@
 
 #include "activity/alert.h"
 #include "activity/format.h"
+#include "rigctl/server_address.h"
 
 namespace qvx {
 
@@ -14,6 +15,9 @@ struct Options {
   LogFormat log_format = LogFormat::csv;  // --log-format
   const char* alerts[MAX_ALERTS] = {};    // --alert patterns
   int alert_count = 0;
+  bool rigctld = false;  // --rigctld: the network server listens on rigctld_address
+  rigctl::ServerAddress rigctld_address = {};
+  bool headless = false;  // --headless: no terminal; needs a device and a service
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit status to

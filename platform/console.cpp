@@ -12,7 +12,7 @@
 namespace qvx {
 namespace {
 
-constexpr uint8_t NORMAL_ATTR = 0x07;  // light grey on black
+constexpr uint8_t NORMAL_ATTR = attribute(LIGHT_GREY, BLACK);
 
 struct Console {
   Cell cells[SCREEN_ROWS][SCREEN_COLS];
@@ -157,6 +157,15 @@ bool cursor_visible() { return con.cursor_on; }
 int cursor_col() { return con.x; }
 int cursor_row() { return con.y; }
 uint32_t console_generation() { return con.generation; }
+
+void console_restore() {
+  window(1, 1, SCREEN_COLS, SCREEN_ROWS);
+  textmode(-1);
+  _setcursortype(2);
+  textcolor(LIGHT_GREY);
+  textbackground(BLACK);
+  clrscr();
+}
 
 void console_reset() {
   uint32_t g = con.generation;

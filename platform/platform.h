@@ -7,6 +7,31 @@
 // monotonic clock) and platform/fake (inspectable doubles for the tests).
 // The console itself (platform/console.cpp) is shared by both faces: it is a
 // plain 80x25 cell buffer; the real face only puts it on the terminal.
+//
+// The real face's contract with the program's loop (the fake face keeps
+// none of it: its clock, keys and line move only when a test says so):
+// - Service step. bioskey, getch and inportb each begin with it: signals
+//   seen since the last call are acted on there (suspend on Ctrl-Z, a new
+//   size after a resize, a quit request as below), and console changes are
+//   put on the terminal.
+// - Drawing. The console functions change only the cell buffer. The
+//   service step draws the changes at most once every few milliseconds;
+//   getch draws at once before it waits for a key, and platform_stop draws
+//   a final frame. Nothing is drawn between two of these calls.
+// - Sleeping. Only inportb of the line status may sleep: the second status
+//   read after a bioskey, when nothing was written to the UART in between
+//   and nothing has been received, waits until the device or the keyboard
+//   has a byte, the tick count moves on, the next frame is due, a pending
+//   escape sequence times out or a missing device is to be tried again.
+//   So one turn of the exchange loop (bioskey, status, byte out, status,
+//   byte in) costs no processor while nothing happens. getch waits for a
+//   key; nothing else waits.
+// - Quitting. SIGINT, SIGTERM, SIGHUP, SIGQUIT, the other signals sent to
+//   end a process, and a hung-up terminal only raise a flag; the next
+//   service step restores the console (console_restore), gives the
+//   terminal back (platform_stop), runs the platform_at_quit hook and ends
+//   the process by that signal. A crash restores the terminal in its
+//   handler and ends at once.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +47,28 @@ struct Cell {
   uint8_t ch;    // code page 437 character
   uint8_t attr;  // bits 0-3 foreground, 4-6 background, 7 blink
 };
+
+// The sixteen colours of the PC text console. A background takes only
+// the first eight; BLINK added to a foreground makes the text blink.
+constexpr int BLACK = 0;
+constexpr int BLUE = 1;
+constexpr int GREEN = 2;
+constexpr int CYAN = 3;
+constexpr int RED = 4;
+constexpr int MAGENTA = 5;
+constexpr int BROWN = 6;
+constexpr int LIGHT_GREY = 7;
+constexpr int DARK_GREY = 8;
+constexpr int LIGHT_BLUE = 9;
+constexpr int LIGHT_GREEN = 10;
+constexpr int LIGHT_CYAN = 11;
+constexpr int LIGHT_RED = 12;
+constexpr int LIGHT_MAGENTA = 13;
+constexpr int YELLOW = 14;
+constexpr int WHITE = 15;
+constexpr int BLINK = 0x80;
+// The attribute byte of a cell in `fore` on `back`.
+constexpr int attribute(int fore, int back) { return (back & 0x07) << 4 | (fore & 0x8F); }
 
 void window(int left, int top, int right, int bottom);
 void clrscr();
@@ -47,11 +94,16 @@ int cursor_row();
 uint32_t console_generation();
 // Back to power-on state (blank, full window, light grey on black).
 void console_reset();
+// The console as the program found it, for every way out: full window, the
+// start mode, the cursor shown, light grey on black, cleared.
+void console_restore();
 
 // ---- Keyboard (BIOS service) ----
 // bioskey(1): the waiting key without removing it, 0 when none.
 // bioskey(0): removes and returns a key; character in the low byte, scan
 // code in the high byte. Neither waits: bioskey(0) with no key returns 0.
+// Either runs the service step first and marks the start of a turn of the
+// exchange loop for the line-status wait.
 int bioskey(int cmd);
 // BIOS key values of the keys the program knows by name: scan code in the
 // high byte, character in the low byte (0 for keys without one).
@@ -79,6 +131,7 @@ constexpr uint16_t F12 = 0x8600;
 }  // namespace key
 // Waits for one key and returns its character byte (0 for keys without a
 // character, whose scan code then follows as a second getch, as on a PC).
+// Draws the screen before it waits; signals are acted on while it waits.
 int getch();
 
 // ---- Clock ----
@@ -89,6 +142,7 @@ std::time_t wall_time();  // for the status-line clock (time/ctime)
 int64_t wall_time_ms();
 
 // ---- UART (8250 registers at base + 0..7) ----
+// Runs the service step; a line-status read may sleep (see above).
 uint8_t inportb(int port);
 void outportb(int port, uint8_t value);
 // What the exchange still waits for: at least `bytes` more received bytes,
@@ -109,6 +163,37 @@ void overlay_line(int row, int col, int width, const char* text, int attr);
 // nullptr when it can (or no port is programmed).
 const char* device_notice();
 
+// ---- Network: the listening sockets and clients of a TCP server ----
+// The server's sockets share the one wait of the polling loop and never
+// block it: a call acts on what that wait saw. Clients are named by handles
+// that a run never gives twice, so an answer for a client that has gone is
+// dropped instead of reaching whoever connected next.
+constexpr int NET_MAX_CLIENTS = 16;      // connected at once; later ones are turned away
+constexpr int NET_OUTPUT_BYTES = 16384;  // unsent output a client may owe; beyond it, it is dropped
+constexpr int NET_REFUSED = -1;          // net_accept: a client turned away, all places taken
+// Listens on TCP `address` (an IPv4 or IPv6 address or a host name; every
+// address the name has) and `port` (0: a free one). Returns the port
+// listened on, or -1 with the reason in `why`. Once per run, before the
+// loop starts.
+int net_listen(const char* address, int port, char* why, int why_size);
+// The handle (> 0) of a client that connected, 0 when none waits, or
+// NET_REFUSED.
+int net_accept();
+// Up to `size` bytes from `client`: the count, 0 when nothing waits now, or
+// -1 when it has gone (its handle then names no one).
+int net_read(int client, char* buf, int size);
+// Sends `len` bytes in one write and keeps what the client does not take
+// yet. NET_SENT, or why the client no longer exists: it has gone, or it is
+// dropped because its unsent output would pass NET_OUTPUT_BYTES.
+constexpr int NET_SENT = 0;
+constexpr int NET_GONE = -1;
+constexpr int NET_OVERFLOW = -2;
+int net_send(int client, const char* data, int len);
+void net_close(int client);
+// "ADDRESS:PORT" of the client's end, for messages ("" for no client).
+const char* net_peer(int client);
+// Closes every client and the listening sockets.
+void net_stop();
 // ---- Serial line facts ----
 // Bytes the UART in use has received since the program started, so that
 // the search can tell a silent line from one that carries something.
@@ -146,6 +231,12 @@ void bell();
 void platform_start();
 // Gives the terminal back as it was found. Safe to call more than once.
 void platform_stop();
+// Starts without a terminal, for a program that runs as a service: nothing
+// is drawn and no key is read. SIGTERM and SIGINT ask it to stop instead of
+// ending it at once, and SIGHUP is ignored.
+void platform_start_headless();
+// True once SIGTERM or SIGINT came to a program started headless.
+bool platform_stop_requested();
 // Run when a signal ends the program (SIGTERM, SIGINT, SIGHUP, SIGQUIT),
 // after the terminal is given back and before the process ends, so that
 // the program can put its last records in its files. Null: nothing.

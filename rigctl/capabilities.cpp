@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "commands/band_plan.h"
 #include "state/receiver.h"
 
 namespace qvx::rigctl {
@@ -28,18 +29,14 @@ const LevelName LEVELS[] = {
     {"STRENGTH", LEVEL_STRENGTH, false},
 };
 
-// Receive ranges in hertz. Without the cellular option the receiver skips
-// the two cellular bands; the bounds are those the frequency editor takes.
-struct Range {
-  int64_t low;
-  int64_t high;
-};
-const Range FULL[] = {{25000000, 520000000}, {760000000, 1300000000}};
-const Range WITHOUT_CELLULAR[] = {
-    {25000000, 520000000}, {760000000, 823995000}, {849000000, 868995000}, {894000000, 1300000000}};
-
-// Tuning steps: the two rasters the receiver tunes on.
-const int STEPS[] = {5000, 12500};
+// Receive ranges in hertz, from the band plan. Without the cellular option
+// the receiver skips the two cellular bands; the bounds are those the
+// frequency editor takes.
+const Band FULL[] = {LOW_BAND, HIGH_BAND};
+const Band WITHOUT_CELLULAR[] = {LOW_BAND,
+                                 {HIGH_BAND.bottom, CELLULAR_BANDS[0].bottom},
+                                 {CELLULAR_BANDS[0].top, CELLULAR_BANDS[1].bottom},
+                                 {CELLULAR_BANDS[1].top, HIGH_BAND.top}};
 
 // After the fixed part: Hamlib's named capabilities. No VFO switching is
 // offered, so clients do not try to select a second VFO.
@@ -60,11 +57,11 @@ void put_hertz(Answer& out, int64_t hertz) {
 }
 
 template <int N>
-void put_ranges(Answer& out, const Range (&ranges)[N]) {
-  for (const Range& r : ranges) {
-    put_hertz(out, r.low);
+void put_ranges(Answer& out, const Band (&ranges)[N]) {
+  for (const Band& r : ranges) {
+    put_hertz(out, r.bottom);
     put_char(out, ' ');
-    put_hertz(out, r.high);
+    put_hertz(out, r.top);
     put_char(out, ' ');
     put_hex(out, ALL_MODES);
     put(out, " -1 -1 ");
@@ -125,7 +122,8 @@ void put_dump_state(Answer& out, bool cellular) {
   }
   line(out, "0 0 0 0 0 0 0");
   line(out, "0 0 0 0 0 0 0");
-  for (int step : STEPS) {
+  // Tuning steps: the two rasters the receiver tunes on.
+  for (int64_t step : RASTER_STEPS) {
     put_hex(out, ALL_MODES);
     put_char(out, ' ');
     put_int(out, step);

@@ -1,25 +1,10 @@
-// The console's colours by name, and the few writes the program makes
-// straight onto the console, outside any Field.
+// The few writes the program makes straight onto the console, outside any
+// Field, in the console's colours (platform/platform.h).
 #pragma once
 
-namespace qvx {
+#include "platform/platform.h"
 
-constexpr int BLACK = 0;
-constexpr int BLUE = 1;
-constexpr int GREEN = 2;
-constexpr int CYAN = 3;
-constexpr int RED = 4;
-constexpr int MAGENTA = 5;
-constexpr int BROWN = 6;
-constexpr int LIGHT_GREY = 7;
-constexpr int DARK_GREY = 8;
-constexpr int LIGHT_BLUE = 9;
-constexpr int LIGHT_GREEN = 10;
-constexpr int LIGHT_CYAN = 11;
-constexpr int LIGHT_RED = 12;
-constexpr int LIGHT_MAGENTA = 13;
-constexpr int YELLOW = 14;
-constexpr int WHITE = 15;
+namespace qvx {
 
 // In the current colours.
 void put_text(int x, int y, const char* text);

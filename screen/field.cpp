@@ -6,7 +6,7 @@
 
 namespace qvx {
 
-bool valid_colour(int c) { return (c >= 0 && c <= 15) || (c >= 128 && c <= 143); }
+bool valid_colour(int c) { return (c >= BLACK && c <= WHITE) || (c >= BLINK + BLACK && c <= BLINK + WHITE); }
 
 // The constructor flags a bad colour loudly (blinking, on red) so that a
 // wrong constant shows on the panel; Color falls back quietly to white on
@@ -15,12 +15,12 @@ Field::Field(const char* pIncoming, int x, int y, int fore, int back) {
   if (x < 0 || x > 79) x = 0;
   if (y < 0 || y > 25) y = 0;
   if (!valid_colour(fore)) {
-    fore = 143;
-    back = 4;
+    fore = BLINK + WHITE;
+    back = RED;
   }
   if (!valid_colour(back)) {
-    fore += 128;
-    back = 4;
+    fore += BLINK;
+    back = RED;
   }
   x_location = static_cast<int16_t>(x);
   y_location = static_cast<int16_t>(y);
@@ -49,8 +49,8 @@ void Field::Show() {
 // keeps its text and colours for a later Show.
 void Field::Remove() {
   gotoxy(x_location, y_location);
-  textcolor(0);
-  textbackground(0);
+  textcolor(BLACK);
+  textbackground(BLACK);
   cprintf("%s", incoming);
 }
 
@@ -61,8 +61,8 @@ void Field::Text(const char* pIncoming) {
 }
 
 void Field::Color(int fore, int back) {
-  if (!valid_colour(fore)) fore = 15;
-  if (!valid_colour(back)) back = 0;
+  if (!valid_colour(fore)) fore = WHITE;
+  if (!valid_colour(back)) back = BLACK;
   Remove();
   fgcolor = static_cast<int16_t>(fore);
   bgcolor = static_cast<int16_t>(back);
@@ -75,8 +75,8 @@ void Field::Highlight(char h, int hc) {
   if (h == '\0') return;
   int colour = hc;
   if (!valid_colour(hc)) {
-    highlight_color = 15;
-    colour = 15;
+    highlight_color = WHITE;
+    colour = WHITE;
   }
   int l = find_highlight_character(h);
   if (l == NOT_FOUND) return;

@@ -6,35 +6,42 @@
 
 namespace qvx {
 
-const int mainfields = 10;
-const int bordercolor = 9;
+const int mainfields = LIGHT_GREEN;
+const int bordercolor = LIGHT_BLUE;
 
-Field fldFrequency("", 8, 13, 15, 0);
-Field fldMode("", 29, 13, 15, 0);
-Field lblCTCSS("", 47, 12, mainfields, 0);
-Field fldCTCSS("", 47, 13, 15, 0);
-Field lblHz("Hz", 53, 13, 8, 0);
-Field fldSpeaker("", 65, 13, 15, 0);
-Field fldSignal("", 11, 16, 15, 0);
-Field fldVol("", 26, 16, 15, 0);
-Field fldSql("", 37, 16, 15, 0);
-Field fldLR("", 30, 16, 15, 0);
-Field lblDCS("", 48, 15, mainfields, 0);
-Field fldDCS("", 48, 16, 15, 0);
-Field fldModulation("", 65, 16, 15, 0);
-Field fldSquelch("", 11, 19, 15, 0);
-Field fldTape_control("", 32, 19, 15, 0);
-Field lblLTR("AREA GOTO HOME  ID   FREE", 48, 19, 15, 0);
-Field fldArea("", 50, 20, 15, 0);
-Field fldGoto("", 54, 20, 15, 0);
-Field fldHome("", 59, 20, 15, 0);
-Field fldId("", 64, 20, 15, 0);
-Field fldFree("", 70, 20, 15, 0);
-Field fldDTMF("", 9, 22, 15, 0);
-Field fldEmulation("", 15, 24, 15, 0);
-Field fldStoreScan("", 43, 24, 15, 0);
-Field fldFirmVer("", 49, 9, 15, 0);
-Field fldTallymeter("", 65, 9, 15, 0);
+// The table: each field's name, text, column, row and colours, in the order
+// of construction.
+#define PANEL_FIELDS(X)                                        \
+  X(fldFrequency, "", 8, 13, WHITE, BLACK)                     \
+  X(fldMode, "", 29, 13, WHITE, BLACK)                         \
+  X(lblCTCSS, "", 47, 12, mainfields, BLACK)                   \
+  X(fldCTCSS, "", 47, 13, WHITE, BLACK)                        \
+  X(lblHz, "Hz", 53, 13, DARK_GREY, BLACK)                     \
+  X(fldSpeaker, "", 65, 13, WHITE, BLACK)                      \
+  X(fldSignal, "", 11, 16, WHITE, BLACK)                       \
+  X(fldVol, "", 26, 16, WHITE, BLACK)                          \
+  X(fldSql, "", 37, 16, WHITE, BLACK)                          \
+  X(fldLR, "", 30, 16, WHITE, BLACK)                           \
+  X(lblDCS, "", 48, 15, mainfields, BLACK)                     \
+  X(fldDCS, "", 48, 16, WHITE, BLACK)                          \
+  X(fldModulation, "", 65, 16, WHITE, BLACK)                   \
+  X(fldSquelch, "", 11, 19, WHITE, BLACK)                      \
+  X(fldTape_control, "", 32, 19, WHITE, BLACK)                 \
+  X(lblLTR, "AREA GOTO HOME  ID   FREE", 48, 19, WHITE, BLACK) \
+  X(fldArea, "", 50, 20, WHITE, BLACK)                         \
+  X(fldGoto, "", 54, 20, WHITE, BLACK)                         \
+  X(fldHome, "", 59, 20, WHITE, BLACK)                         \
+  X(fldId, "", 64, 20, WHITE, BLACK)                           \
+  X(fldFree, "", 70, 20, WHITE, BLACK)                         \
+  X(fldDTMF, "", 9, 22, WHITE, BLACK)                          \
+  X(fldEmulation, "", 15, 24, WHITE, BLACK)                    \
+  X(fldStoreScan, "", 43, 24, WHITE, BLACK)                    \
+  X(fldFirmVer, "", 49, 9, WHITE, BLACK)                       \
+  X(fldTallymeter, "", 65, 9, WHITE, BLACK)
+
+#define MAKE_FIELD(name, ...) Field name(__VA_ARGS__);
+PANEL_FIELDS(MAKE_FIELD)
+#undef MAKE_FIELD
 
 namespace {
 
@@ -62,6 +69,14 @@ void clr_ol_fields() {
   // The memory-zero alert is drawn only when channel 0 is empty, so an old
   // one must not survive into a phase where the channel holds a frequency.
   blank(48, 24, 20);
+}
+
+// Each field as the table made it: a new one in its place draws its own
+// text, as the table's did before main.
+void screen_reset() {
+#define REMAKE_FIELD(name, ...) name = Field(__VA_ARGS__);
+  PANEL_FIELDS(REMAKE_FIELD)
+#undef REMAKE_FIELD
 }
 
 }  // namespace qvx

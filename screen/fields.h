@@ -37,5 +37,7 @@ extern Field fldFirmVer;
 extern Field fldTallymeter;
 
 void clr_ol_fields();
+// Every field back to its table state, for the tests and fuzz targets.
+void screen_reset();
 
 }  // namespace qvx

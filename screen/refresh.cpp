@@ -1,11 +1,11 @@
 // The panel refresh, once per polling pass: every value is rewritten from
 // the shared receiver state. Readings without data are dark grey dashes.
-#include "state/receiver.h"
-#include "state/session.h"
 #include "platform/platform.h"
 #include "screen/console_text.h"
 #include "screen/fields.h"
 #include "screen/panel.h"
+#include "state/receiver.h"
+#include "state/session.h"
 
 namespace qvx {
 
@@ -16,7 +16,7 @@ constexpr int NO_DATA = DARK_GREY;
 constexpr char ARROW = 24;  // code page 437 up arrow
 
 void show(Field& f, int colour, const char* text) {
-  f.Color(colour, 0);
+  f.Color(colour, BLACK);
   f.Text(text);
 }
 
@@ -26,20 +26,23 @@ void show_mode() {
   if (mode == MODE_AM) fldMode.Text("   AM    ");
 }
 
+// The arrow under a level: below its second digit.
+void under(const Field& level, char c) { put_char(level.x() + 1, level.y() + 1, c); }
+
 // The arrow stands under the level that the arrow keys adjust; it is drawn
 // in the white that fldSql has just left current.
 void show_levels() {
   fldVol.Text(volume_setting);
   fldSql.Text(squelch_setting);
   if (volume_squelch_control_status && volume_squelch_control_indicator == VOLUME_SELECTED) {
-    put_char(27, 17, ARROW);
-    put_char(38, 17, ' ');
+    under(fldVol, ARROW);
+    under(fldSql, ' ');
   } else if (volume_squelch_control_status && volume_squelch_control_indicator == SQUELCH_SELECTED) {
-    put_char(38, 17, ARROW);
-    put_char(27, 17, ' ');
+    under(fldSql, ARROW);
+    under(fldVol, ' ');
   } else if (!volume_squelch_control_status) {
-    put_char(27, 17, ' ');
-    put_char(38, 17, ' ');
+    under(fldVol, ' ');
+    under(fldSql, ' ');
   }
 }
 
@@ -54,16 +57,16 @@ void show_squelch() {
 // While scanning the receiver switches the speaker itself; the place is
 // written directly in the white fldSquelch left current.
 void show_scan_speaker() {
-  if (scan_mode) put_text(65, 13, speaker_control ? " On  " : "Muted");
+  if (scan_mode) put_text(fldSpeaker.x(), fldSpeaker.y(), speaker_control ? " On  " : "Muted");
 }
 
 void show_tone() {
   if (ctcss_active) {
     show(fldCTCSS, DATA, ctcss);
-    lblHz.Color(DATA, 0);
+    lblHz.Color(DATA, BLACK);
   } else if (nrz_mode == NRZ_DCS) {
     show(fldCTCSS, NO_DATA, "-----");
-    lblHz.Color(NO_DATA, 0);
+    lblHz.Color(NO_DATA, BLACK);
   }
 }
 
@@ -84,7 +87,7 @@ void show_dcs_layout() {
 void show_ltr_layout() {
   fldDCS.Remove();
   fldCTCSS.Remove();
-  lblCTCSS.Color(NO_DATA, 0);
+  lblCTCSS.Color(NO_DATA, BLACK);
   lblLTR.Show();
   if (nrz_active) {
     show(fldArea, DATA, ltr_area);
@@ -117,7 +120,7 @@ void update_display() {
   if (nrz_mode == NRZ_DCS) show_dcs_layout();
   if (nrz_mode == NRZ_LTR) show_ltr_layout();
   textcolor(DATA);
-  put_text(9, 22, dtmf_buffer);
+  put_text(fldDTMF.x(), fldDTMF.y(), dtmf_buffer);
 }
 
 }  // namespace qvx

@@ -3,7 +3,7 @@
 # As root it installs what is missing; otherwise it prints the one command.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev)
+packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libhamlib-utils)
 [ "${QVX_WITH_FUZZ:-0}" = 1 ] && packages+=(clang libclang-rt-dev)
 [ "${QVX_WITH_PACKAGE:-0}" = 1 ] && packages+=(dpkg-dev lintian)
 

@@ -31,6 +31,9 @@ std::optional<AccessCode> parse_access_code(const std::string& text);
 enum class Mode : uint8_t { AM = 0x02, NFM = 0x05, WFM = 0x06 };
 const char* mode_name(uint8_t mode_byte);  // "AM", "NFM", "WFM", or nullptr
 
+// The simulator's own copy of the band plan, kept apart from the program's
+// on purpose: it is the independent opponent that the tests play the
+// program against, so a wrong band in either shows.
 // The bands the receiver tunes: 25-520 MHz and 760-1300 MHz, ends included,
 // on a 5 kHz or 12.5 kHz raster. Units sold without cellular coverage also
 // refuse 824-849 and 869-894 MHz (823.995, 849, 868.995 and 894 MHz tune).

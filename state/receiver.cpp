@@ -1,6 +1,8 @@
 // The receiver state shared by the readers, the panel and the keys.
 #include "state/receiver.h"
 
+#include <cstring>
+
 namespace qvx {
 
 int address = 0;
@@ -40,5 +42,39 @@ char ltr_free[3];
 char volume_setting[4];
 char squelch_setting[5];
 char dtmf_digit = 0;
+
+namespace {
+
+template <typename T, size_t N>
+void clear(T (&array)[N]) {
+  std::memset(array, 0, sizeof array);
+}
+
+}  // namespace
+
+void receiver_reset() {
+  address = device = 0;
+  clear(id);
+  clear(firmver);
+  mode = MODE_NFM;
+  nrz_mode = NRZ_DCS;
+  scan_mode = volume_squelch_control_status = squelch_status = ctcss_active = nrz_active = 0;
+  dtmf_pending = dtmf_overrun = tape_control = speaker_control = audio_status = 0;
+  search_mode = search_window = frequency_received = mode_received = pipeline_received = 0;
+  cellular_capable = 0;
+  n_frequency = 0;
+  clear(frequency);
+  clear(signal);
+  clear(ctcss);
+  clear(dcs);
+  clear(ltr_area);
+  clear(ltr_goto);
+  clear(ltr_home);
+  clear(ltr_id);
+  clear(ltr_free);
+  clear(volume_setting);
+  clear(squelch_setting);
+  dtmf_digit = 0;
+}
 
 }  // namespace qvx

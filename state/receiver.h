@@ -15,6 +15,9 @@ constexpr int MODE_NFM = 39;
 constexpr int MODE_WFM = 40;
 constexpr int MODE_AM = 41;
 
+// Every value back to its start, for the tests and fuzz targets.
+void receiver_reset();
+
 // Identity (device search and mode switch)
 extern int address;
 extern int device;

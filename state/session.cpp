@@ -1,5 +1,7 @@
 #include "state/session.h"
 
+#include <cstring>
+
 namespace qvx {
 
 char dtmf_buffer[DTMF_HISTORY + 1];
@@ -18,5 +20,17 @@ char key_buf[KEY_BUF];
 int pos = 0;
 int entry = 0;
 int input_error = 0;
+
+void session_reset() {
+  std::memset(dtmf_buffer, 0, sizeof dtmf_buffer);
+  dtmf_buffer_pointer = 0;
+  temp_dtmf_digit = 0;
+  now = last_dtmf_call = 0;
+  dtmf_digits_heard = 0;
+  MemoryZeroEmpty = tallymeter_present = 0;
+  volume_squelch_control_indicator = VOLUME_SELECTED;
+  std::memset(key_buf, 0, sizeof key_buf);
+  pos = entry = input_error = 0;
+}
 
 }  // namespace qvx

@@ -7,6 +7,9 @@
 
 namespace qvx {
 
+// Every value back to its start, for the tests and fuzz targets.
+void session_reset();
+
 // DTMF history: the digits heard, a blank in front of one after a pause.
 constexpr int DTMF_HISTORY = 69;
 extern char dtmf_buffer[DTMF_HISTORY + 1];

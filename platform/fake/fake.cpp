@@ -33,6 +33,7 @@ struct World {
   fake::Overlay overlay;
   std::string device_notice;
   fake::Expectation expectation;
+  bool stop_requested = false;
   uint32_t bytes_heard = 0;
   int com_device = 0;
   std::string com_path;
@@ -69,6 +70,7 @@ void reset() {
   World& w = world();
   w = World{};
   console_reset();
+  net_reset();
 }
 
 void push_key(uint16_t v) { world().keys.push_back(v); }
@@ -118,6 +120,7 @@ std::string row_text(int row, int from_col, int to_col) {
 const Overlay& overlay() { return world().overlay; }
 const Expectation& expectation() { return world().expectation; }
 void set_device_notice(const char* text) { world().device_notice = text ? text : ""; }
+void request_stop() { world().stop_requested = true; }
 
 std::string file_text(const std::string& path) {
   auto it = world().files.find(path);
@@ -265,6 +268,8 @@ void bell() { ++world().bells; }
 
 void platform_start() {}
 void platform_stop() {}
+void platform_start_headless() {}
+bool platform_stop_requested() { return world().stop_requested; }
 void platform_at_quit(void (*hook)()) { world().at_quit = hook; }
 
 }  // namespace qvx

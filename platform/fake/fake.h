@@ -76,6 +76,24 @@ const Overlay& overlay();
 // What device_notice() gives from now on (nullptr: nothing wrong).
 void set_device_notice(const char* text);
 
+// ---- Network ----
+// In-process clients of the program's server. A client is the handle the
+// program's net_accept gives it; what the program sends it piles up until
+// the test takes it.
+int net_connect();  // a client the next net_accept takes
+void net_client_send(int client, const std::string& bytes);
+std::string net_client_take(int client);  // what it was sent since the last take
+int net_client_writes(int client);        // net_send calls that reached it
+// A client that stops reading: what is sent stays unsent, until more than
+// NET_OUTPUT_BYTES are owed and the program drops it.
+void net_client_stop_reading(int client);
+void net_client_close(int client);      // it goes away
+bool net_client_connected(int client);  // the program still has it
+int net_listened_port();                // the port net_listen was given, -1 before
+void net_reset();                       // part of reset()
+
+// ---- Stop request (headless) ----
+void request_stop();  // platform_stop_requested() is true from now on
 // ---- Files: in memory, by path ----
 // What is in the file at `path` ("" when there is none).
 std::string file_text(const std::string& path);

@@ -29,6 +29,8 @@ volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
 bool started = false;
 bool stopped = false;
+bool with_terminal = true;
+volatile sig_atomic_t stop_asked = 0;  // headless: SIGTERM or SIGINT came
 void (*at_quit)() = nullptr;
 
 // Every signal whose default ends the process gives the terminal back
@@ -47,6 +49,7 @@ struct sigaction before_crash[sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]];
 sigset_t flag_signals;  // blocked outside the wait, so none slips in before it
 
 void on_quit(int sig) { quit_signal = sig; }
+void on_stop(int) { stop_asked = 1; }
 void on_winch(int) { resized = 1; }
 void on_tstp(int) { suspend_asked = 1; }
 void on_cont(int) { continued = 1; }
@@ -90,12 +93,7 @@ int escape_delay_ms() {
 // Leaves as the program's own exit sequence does, then lets the signal
 // end the process so that its exit status tells why.
 [[noreturn]] void quit_for(int sig) {
-  window(1, 1, SCREEN_COLS, SCREEN_ROWS);
-  textmode(-1);
-  _setcursortype(2);
-  textcolor(7);
-  textbackground(0);
-  clrscr();
+  console_restore();
   platform_stop();
   if (at_quit) at_quit();
   std::signal(sig, SIG_DFL);
@@ -175,7 +173,7 @@ void platform_start() {
   for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i)
     install(CRASH_SIGNALS[i], on_crash, SA_NODEFER, &before_crash[i]);
   char why[160];
-  if (!terminal_start(why, sizeof why)) {
+  if (with_terminal && !terminal_start(why, sizeof why)) {
     std::fprintf(stderr, "quorvix: %s\n", why);
     std::exit(1);
   }
@@ -195,5 +193,19 @@ void platform_stop() {
   for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i)
     sigaction(CRASH_SIGNALS[i], &before_crash[i], nullptr);
 }
+
+// Without a terminal the program is a service: a stop request ends it
+// through its own exit once the current exchange is done, and SIGHUP (the
+// closing of a session it was started from) does not concern it.
+void platform_start_headless() {
+  using namespace real;
+  with_terminal = false;
+  platform_start();
+  install(SIGINT, on_stop);
+  install(SIGTERM, on_stop);
+  std::signal(SIGHUP, SIG_IGN);
+}
+
+bool platform_stop_requested() { return real::stop_asked != 0; }
 
 }  // namespace qvx

@@ -61,7 +61,7 @@ int64_t wake_at_us(const VirtualUart& u, int64_t now_us) {
   return due;
 }
 
-constexpr int MAX_EXTRA_FDS = 30;
+constexpr int MAX_EXTRA_FDS = 40;
 
 // Waits as the comment at the top says; false when the wait ended for the
 // keyboard, another descriptor or the renderer's next frame alone, so the
@@ -114,10 +114,6 @@ void serial_note_key_poll() {
   status_reads = 0;
   sent = false;
 }
-
-// Without a part that adds descriptors, the wait has none of these.
-__attribute__((weak)) int extra_poll_fds(pollfd*, int) { return 0; }
-__attribute__((weak)) void extra_poll_done(const pollfd*, int) {}
 
 void serial_reset() {
   for (VirtualUart& u : uarts) {

@@ -3,9 +3,9 @@
 // which keyboard, serial device and renderer learn from one another.
 #pragma once
 
-#include <poll.h>
-
 #include <cstdint>
+
+struct pollfd;
 
 namespace qvx::real {
 
@@ -39,18 +39,13 @@ int64_t keyboard_due_us();
 
 // Serial: bioskey marks the start of one turn of the program's polling loop.
 void serial_note_key_poll();
-
-// Descriptors of other parts (the network server) for the exchange loop's
-// wait, the program's one wait while it polls the receiver. Before each
-// wait extra_poll_fds fills at most `max` entries (fd, events) and returns
-// how many; when the wait ends, extra_poll_done gets the same entries with
-// their revents, and the part acts on them in its turn hook
-// (exchange_turn_hook), which runs right after. The wait also ends at the
-// next clock tick at the latest. Both are weak no-ops here; a part that
-// defines them in an object the program links in replaces them.
-int extra_poll_fds(pollfd* fds, int max);
-void extra_poll_done(const pollfd* fds, int n);
 // Closes and forgets every port, as before the program programmed one.
 void serial_reset();
+
+// Descriptors that other parts of the face want in the idle wait (the
+// network's sockets): extra_poll_fds fills up to `max` entries and returns
+// how many; extra_poll_done gets them back with their revents afterwards.
+int extra_poll_fds(pollfd* fds, int max);
+void extra_poll_done(const pollfd* fds, int n);
 
 }  // namespace qvx::real

@@ -25,6 +25,7 @@ class AgainstSim : public ::testing::Test {
 
   void start(const sim::ReceiverConfig& config) {
     test::reset_all();
+    test::receiver_found();  // as a search leaves it; these tests skip the search
     rx = std::make_unique<sim::Receiver>(config);
     fake::set_peer([this](const fake::Bytes& frame) {
       fake::Bytes reply = rx->handle(frame, static_cast<double>(fake::now_us()) / 1e6);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <set>
 
+#include "support/colours.h"
 #include "support/frame_checks.h"
 #include "support/leave_checks.h"
 #include "support/quorvix.h"
@@ -20,9 +21,6 @@
 
 namespace e2e {
 namespace {
-
-constexpr int BLACK = 0, LIGHT_GREY = 7, LIGHT_BLUE = 9, LIGHT_GREEN = 10, LIGHT_RED = 12, YELLOW = 14,
-              WHITE = 15;
 
 // The panel's reading labels and some hints of its key legend.
 const Cells kPanelLabels[] = {

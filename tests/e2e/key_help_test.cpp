@@ -3,6 +3,7 @@
 // it was without doing anything else.
 #include <gtest/gtest.h>
 
+#include "support/colours.h"
 #include "support/frame_checks.h"
 #include "support/quorvix.h"
 #include "support/screen_checks.h"
@@ -10,8 +11,6 @@
 
 namespace e2e {
 namespace {
-
-constexpr int WHITE = 15, YELLOW = 14, BLUE = 1;
 
 // Every key of the README's Keys section, as the list names it.
 const Cells kList[] = {

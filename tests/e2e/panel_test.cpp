@@ -6,15 +6,13 @@
 
 #include <algorithm>
 
+#include "support/colours.h"
 #include "support/quorvix.h"
 #include "support/screen_checks.h"
 #include "support/simulator.h"
 
 namespace e2e {
 namespace {
-
-constexpr int GREEN = 2, RED = 4, LIGHT_GREY = 7, DARK_GREY = 8, LIGHT_GREEN = 10, LIGHT_RED = 12,
-              LIGHT_MAGENTA = 13, YELLOW = 14, WHITE = 15;
 
 class Panel : public ::testing::Test {
  protected:

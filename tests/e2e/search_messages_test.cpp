@@ -4,14 +4,13 @@
 // once the receiver answers.
 #include <gtest/gtest.h>
 
+#include "support/colours.h"
 #include "support/quorvix.h"
 #include "support/screen_checks.h"
 #include "support/simulator.h"
 
 namespace e2e {
 namespace {
-
-constexpr int YELLOW = 14;
 
 std::string padded(const std::string& text) { return text + std::string(75 - text.size(), ' '); }
 

@@ -9,14 +9,12 @@
 #include <ctime>
 #include <set>
 
+#include "support/colours.h"
 #include "support/quorvix.h"
 #include "support/screen_checks.h"
 
 namespace e2e {
 namespace {
-
-constexpr int CYAN = 3, BLUE = 1, BLACK = 0, WHITE = 15, LIGHT_GREY = 7, LIGHT_BLUE = 9, LIGHT_RED = 12,
-              YELLOW = 14;
 
 class Search : public ::testing::Test {
  protected:

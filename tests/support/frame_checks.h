@@ -3,6 +3,7 @@
 // run alike.
 #pragma once
 
+#include "support/colours.h"
 #include "support/pty_terminal.h"
 
 namespace e2e {
@@ -25,9 +26,8 @@ inline char32_t frame_char(int col, int row) {
   return rule_row ? U'═' : 0;
 }
 
-// Every cell of the frame in light blue (9), and column 80 empty.
+// Every cell of the frame in light blue, and column 80 empty.
 inline bool frame_whole(Terminal& t) {
-  constexpr int LIGHT_BLUE = 9;
   for (int row = 1; row <= 25; ++row) {
     if (t.ch(80, row) != U' ') return false;
     for (int col = 1; col <= 79; ++col) {

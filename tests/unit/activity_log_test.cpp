@@ -43,6 +43,7 @@ class ActivityLog : public ::testing::Test, public test::Reset {
     notice_reset();
     alerts_clear();
     activity_reset();
+    test::receiver_found();  // as a search leaves it; these tests skip the search
     fake::set_wall_time(1'800'000'000);
     n_frequency = 146'520'000;
     std::strcpy(signal, "85");

@@ -27,7 +27,9 @@ enum class Answer { ACCEPT, REFUSE, SILENT };
 // the emulation switch reports the emulation identity.
 class Keys {
  public:
+  // A receiver found by a search, which these tests skip.
   explicit Keys(Answer a) {
+    test::receiver_found();
     rx_.otherwise([a](const Bytes& r) -> Bytes {
       if (a == Answer::SILENT) return {};
       if (r[4] == 0x7F && r[5] == 0x09) return test::reply_frame({0x7F, 0x09, '4', '1', '8', 0x24, 0});

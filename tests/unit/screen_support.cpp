@@ -2,7 +2,6 @@
 #include "tests/unit/screen_support.h"
 
 #include "platform/platform.h"
-#include "screen/fields.h"
 #include "tests/unit/support.h"
 
 namespace qvx::test {
@@ -37,23 +36,8 @@ std::string seen(int col, int row, int len) {
 }
 
 // The global fields keep their texts and colours across tests as across
-// control phases: put back the table state of everything the panel writes,
-// then start from a clean console and clean globals.
-void reset_screen() {
-  struct {
-    Field* f;
-    int fg;
-  } const recoloured[] = {{&lblCTCSS, mainfields}, {&fldCTCSS, 15}, {&lblHz, 8},    {&fldSignal, 15},
-                          {&lblDCS, mainfields},   {&fldDCS, 15},   {&fldArea, 15}, {&fldGoto, 15},
-                          {&fldHome, 15},          {&fldId, 15},    {&fldFree, 15}};
-  for (const auto& r : recoloured) r.f->Color(r.fg, 0);
-  Field* const texted[] = {&fldFrequency, &fldMode,       &lblCTCSS,   &fldCTCSS,        &fldSpeaker,
-                           &fldSignal,    &fldVol,        &fldSql,     &fldLR,           &lblDCS,
-                           &fldDCS,       &fldModulation, &fldSquelch, &fldTape_control, &fldArea,
-                           &fldGoto,      &fldHome,       &fldId,      &fldFree,         &fldDTMF,
-                           &fldEmulation, &fldStoreScan,  &fldFirmVer, &fldTallymeter};
-  for (Field* f : texted) f->Text("");
-  reset_all();
-}
+// control phases; reset_all puts them back to the table's state with the
+// rest.
+void reset_screen() { reset_all(); }
 
 }  // namespace qvx::test

@@ -1,65 +1,27 @@
 #include "tests/unit/support.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "commands/commands.h"
 #include "control/control.h"
 #include "link/link.h"
 #include "platform/platform.h"
+#include "screen/fields.h"
 
 namespace qvx::test {
 
 void reset_all() {
+  screen_reset();  // draws the table's labels, so before the console's reset
   fake::reset();
   fake::set_poll_us(50);
-  base = COM1;
-  rate = 0;
-  std::memset(command, 0, sizeof command);
-  std::memset(response, 0, sizeof response);
-  std::memset(keybuffer, 0, sizeof keybuffer);
-  txtp = rxhp = expected = 0;
-  timer_start = timer_stop = 0;
-  count = 0;
-  previous = RC_FRAME_OK;
-  spinner = 0;
-  kbhp = kbtp = 0;
-
-  address = ADDR_RECEIVER;
-  device = DEVICE_NATIVE;
-  std::memset(id, 0, sizeof id);
-  std::memset(firmver, 0, sizeof firmver);
-  mode = MODE_NFM;
-  nrz_mode = NRZ_DCS;
-  scan_mode = volume_squelch_control_status = squelch_status = ctcss_active = nrz_active = 0;
-  dtmf_pending = dtmf_overrun = tape_control = speaker_control = audio_status = 0;
-  search_mode = search_window = frequency_received = mode_received = pipeline_received = 0;
-  cellular_capable = 0;
-  n_frequency = 0;
-  std::memset(frequency, 0, sizeof frequency);
-  std::memset(signal, 0, sizeof signal);
-  std::memset(ctcss, 0, sizeof ctcss);
-  std::memset(dcs, 0, sizeof dcs);
-  std::memset(ltr_area, 0, sizeof ltr_area);
-  std::memset(ltr_goto, 0, sizeof ltr_goto);
-  std::memset(ltr_home, 0, sizeof ltr_home);
-  std::memset(ltr_id, 0, sizeof ltr_id);
-  std::memset(ltr_free, 0, sizeof ltr_free);
-  std::memset(volume_setting, 0, sizeof volume_setting);
-  std::memset(squelch_setting, 0, sizeof squelch_setting);
-  dtmf_digit = 0;
-
-  std::memset(dtmf_buffer, 0, sizeof dtmf_buffer);
-  dtmf_buffer_pointer = 0;
-  temp_dtmf_digit = 0;
-  now = last_dtmf_call = 0;
-  MemoryZeroEmpty = tallymeter_present = 0;
-  volume_squelch_control_indicator = VOLUME_SELECTED;
-  std::memset(key_buf, 0, sizeof key_buf);
-  pos = entry = input_error = 0;
+  link_reset();
+  receiver_reset();
+  session_reset();
+  commands_reset();
+  control_reset();
   window(1, 1, SCREEN_COLS, SCREEN_ROWS);
-  textcolor(15);
-  textbackground(0);
+  textcolor(WHITE);
+  textbackground(BLACK);
 }
 
 Bytes reply_frame(const Bytes& body) {

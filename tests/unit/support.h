@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "link/frame.h"
 #include "platform/fake/fake.h"
+#include "state/receiver.h"
 
 namespace qvx::test {
 
 using fake::Bytes;
 
-// Fake platform, link, receiver state, fields' screen, editor, DTMF history:
-// all as at program start. The clock advances 50 us per poll.
+// Fake platform, link, receiver state, fields' screen, editor, DTMF history,
+// access code, services: all as at program start. The clock advances 50 us per poll.
 void reset_all();
 
 // A reply frame from the receiver to the program: FE FE E0 80 <body> FD.
@@ -31,7 +33,9 @@ class ScriptedReceiver {
   ScriptedReceiver();
   ~ScriptedReceiver();
   void then(const Bytes& reply) { script_.push_back(reply); }
-  void then_silence(int exchanges = 1) { for (int i = 0; i < exchanges; ++i) script_.push_back({}); }
+  void then_silence(int exchanges = 1) {
+    for (int i = 0; i < exchanges; ++i) script_.push_back({});
+  }
   void otherwise(std::function<Bytes(const Bytes& request)> fn) { fallback_ = std::move(fn); }
   const std::vector<Bytes>& requests() const { return requests_; }
   // Requests without preamble and FD: "80 E0 7F 05" style, for readable asserts.
@@ -49,7 +53,15 @@ class ScriptedReceiver {
 struct Reset {
   Reset() { reset_all(); }
 };
+// The receiver as a search leaves it: at its bus address and in its native
+// command set. At program start both are 0 until a search has run, so the
+// fixtures that talk to a receiver without a search set this.
+inline void receiver_found() {
+  address = ADDR_RECEIVER;
+  device = DEVICE_NATIVE;
+}
 struct ResetLine : Reset {
+  ResetLine() { receiver_found(); }
   ScriptedReceiver rx;
 };
 
@@ -57,8 +69,8 @@ struct ResetLine : Reset {
 // <body> FD, then the FF marker.
 void put_command(uint8_t destination, const Bytes& body);
 
-std::string hex(const Bytes& b);       // "FE FE 80 E0 03 FD"
+std::string hex(const Bytes& b);                 // "FE FE 80 E0 03 FD"
 std::string text_at(int col, int row, int len);  // console characters
-std::string text(const char* s);       // a C text as std::string (for asserts)
+std::string text(const char* s);                 // a C text as std::string (for asserts)
 
 }  // namespace qvx::test
