@@ -40,6 +40,7 @@ int comm_loop() {
     scan_kb();
     if (exchange_turn_hook) exchange_turn_hook();
     send_byte();
+    expect_reply();
     if (get_byte() == RC_FRAME_OK) return RC_FRAME_OK;
     if (comm_timer() == RC_TIMEOUT) return RC_TIMEOUT;
   }

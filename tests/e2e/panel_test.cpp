@@ -49,8 +49,7 @@ class Panel : public ::testing::Test {
     return shows({{8, 13, "_            ", WHITE}});
   }
   // Types into the open editor as a person does, each key after the last
-  // one showed: the key queue holds one key, and a key typed while another
-  // waits is lost.
+  // one showed.
   ::testing::AssertionResult type(std::string_view text) {
     for (size_t i = 1; i <= text.size(); ++i) {
       t->send(text.substr(i - 1, 1));
