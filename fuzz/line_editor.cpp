@@ -10,7 +10,8 @@
 // editor step runs, as in a pass of the control loop; a closed editor is
 // opened again as the F key does, and a lost link is followed by what the
 // next search pass resets. With two keys per pass both reach the keyboard
-// before the queue is read, so the second is lost.
+// before the queue is read: the second waits there and is the key of a
+// later pass, so every key reaches the editor, in order.
 //
 // A model of the editor follows the same keys. On Enter it predicts the
 // outcome of every text whose conversion is fixed (at most five characters
@@ -18,6 +19,7 @@
 // the frequency sent. For any text, a frequency that goes out must lie in
 // the bands and on the raster.
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -151,15 +153,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool two_per_pass = settings & 0x08;
   entry = 1;
 
-  std::string model;  // the text before the cursor, key_buf[0..pos)
-  while (!in.empty()) {
-    const uint8_t code = in.next();
-    press(code);
-    scan_kb();
-    if (two_per_pass) {
-      press(in.next());
+  std::string model;          // the text before the cursor, key_buf[0..pos)
+  std::deque<uint8_t> typed;  // keys pressed and not yet taken by the editor
+  while (!in.empty() || !typed.empty()) {
+    for (int i = 0; i < (two_per_pass ? 2 : 1) && !in.empty(); ++i) {
+      typed.push_back(in.next());
+      press(typed.back());
       scan_kb();
     }
+    scan_kb();
+    const uint8_t code = typed.front();
+    typed.pop_front();
     fake::clear_transmitted();
     const std::string before = model;
     const int32_t n_before = n_frequency;
@@ -168,8 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto mode_after = [&](int64_t hertz) { return peer == Peer::REFUSES ? mode_before : mode_for(hertz); };
     const int result = keyboard_entry();
     FUZZ_CHECK(result == 0 || result == RC_TIMEOUT);
-    FUZZ_CHECK(fake::keys_waiting() == 0);
-    FUZZ_CHECK(kbhp == kbtp);
+    // The exchanges of the pass may have taken the next key into the queue.
+    FUZZ_CHECK(static_cast<size_t>(fake::keys_waiting()) + (kbhp != kbtp ? 1 : 0) == typed.size());
 
     const auto key = static_cast<signed char>(code);
     bool entered = false;

@@ -27,31 +27,37 @@ void exchange_reset() {
   exchange_turn_hook = nullptr;
 }
 
+namespace {
+
+// One turn of the exchange loop. The order of the steps matters: the
+// receive check is the one place where the real serial line may wait for a
+// byte when nothing moves.
+int exchange_turn() {
+  update_spinner();
+  scan_kb();
+  if (exchange_turn_hook) exchange_turn_hook();
+  send_byte();
+  expect_reply();
+  return get_byte();
+}
+
+}  // namespace
+
 int comm_loop() {
   rxhp = 0;
   txtp = 0;
   show_time();
   notice_update();
   timer_start = clock();
-  // The order of the steps matters: the receive check is the one place where
-  // the real serial line may wait briefly for a byte when nothing moves.
   for (;;) {
-    update_spinner();
-    scan_kb();
-    if (exchange_turn_hook) exchange_turn_hook();
-    send_byte();
-    if (get_byte() == RC_FRAME_OK) return RC_FRAME_OK;
+    if (exchange_turn() == RC_FRAME_OK) return RC_FRAME_OK;
     if (comm_timer() == RC_TIMEOUT) return RC_TIMEOUT;
   }
 }
 
 void wait_out_window() {
   for (;;) {
-    update_spinner();
-    scan_kb();
-    if (exchange_turn_hook) exchange_turn_hook();
-    send_byte();
-    get_byte();
+    exchange_turn();
     if (comm_timer() == RC_TIMEOUT) return;
   }
 }

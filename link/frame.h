@@ -17,7 +17,8 @@ constexpr uint8_t ADDR_CONTROLLER = 0xE0;  // this program
 constexpr uint8_t ADDR_RECEIVER = 0x80;
 constexpr uint8_t ADDR_TALLYMETER = 0x90;
 
-constexpr int SHORT_REPLY = 4;  // E0, sender, FB or FA, FD
+constexpr int SHORT_REPLY = 4;     // E0, sender, FB or FA, FD
+constexpr int PREAMBLE_BYTES = 2;  // FE FE before every frame
 
 // Command bytes that a sub-command byte follows: the receiver's own command
 // group and the level reads. A data reply repeats the command byte and, for

@@ -1,6 +1,7 @@
 // The key queue that the exchange loop fills while the program waits on the
-// receiver. Deliberate: it holds one unread key; a key that comes while
-// another is still unread is taken from the keyboard and lost.
+// receiver. It holds one unread key; while it does, further keys stay in
+// the keyboard's own buffer until the program has read it, so keys typed
+// quickly or pasted arrive whole and in order, one per read.
 #include <cstring>
 
 #include "link/keys.h"
@@ -18,12 +19,12 @@ void key_queue_reset() {
   kbhp = kbtp = 0;
 }
 
+// The keyboard is asked on every turn, even with a key unread: on the real
+// platform that call also marks the turn for the serial wait.
 void scan_kb() {
-  if (bioskey(1) == 0) return;
-  int key = bioskey(0);
-  uint8_t code = key_code(key);
-  keybuffer[kbhp] = code;
-  if (kbtp != ((kbhp - 1) & 0xFF)) kbhp = (kbhp + 1) & 0xFF;
+  if (bioskey(1) == 0 || kbhp != kbtp) return;
+  keybuffer[kbhp] = key_code(bioskey(0));
+  kbhp = (kbhp + 1) & 0xFF;
 }
 
 int read_kb() {

@@ -77,6 +77,8 @@ int comm_loop();
 void wait_out_window();
 void send_byte();
 int get_byte();
+// Tells the serial device how many reply bytes the exchange still waits for.
+void expect_reply();
 int comm_timer();
 void update_spinner();
 void show_time();

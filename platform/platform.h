@@ -148,6 +148,13 @@ int64_t wall_time_ms();
 // Runs the service step; a line-status read may sleep (see above).
 uint8_t inportb(int port);
 void outportb(int port, uint8_t value);
+// What the exchange still waits for: at least `bytes` more received bytes,
+// and `lead` bytes before them as long as nothing has been received since
+// the request went out (a reply's preamble, which the exchange does not
+// count). Lets the serial device wake the program once per reply instead
+// of once per byte; a hint only: every byte is still delivered as it is
+// read, and a count too low costs an extra wake-up, never a byte.
+void serial_expect(int bytes, int lead);
 
 // ---- A line over the console ----
 // Text shown over the console's cells without changing them, for messages

@@ -32,6 +32,7 @@ struct World {
   int pending_scan = -1;  // getch: scan code still to deliver
   fake::Overlay overlay;
   std::string device_notice;
+  fake::Expectation expectation;
   bool stop_requested = false;
   uint32_t bytes_heard = 0;
   int com_device = 0;
@@ -117,6 +118,7 @@ std::string row_text(int row, int from_col, int to_col) {
 }
 
 const Overlay& overlay() { return world().overlay; }
+const Expectation& expectation() { return world().expectation; }
 void set_device_notice(const char* text) { world().device_notice = text ? text : ""; }
 void request_stop() { world().stop_requested = true; }
 
@@ -218,6 +220,8 @@ void outportb(int port, uint8_t value) {
     deliver_to_peer(value);
   }
 }
+
+void serial_expect(int bytes, int lead) { world().expectation = {bytes, lead}; }
 
 uint32_t serial_bytes_heard() { return world().bytes_heard; }
 

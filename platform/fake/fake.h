@@ -57,6 +57,12 @@ struct RegWrite {
 };
 const std::vector<RegWrite>& register_writes();
 int register_reads(int port);  // how often a port was read
+// The latest serial_expect() of the program.
+struct Expectation {
+  int bytes = 0;
+  int lead = 0;
+};
+const Expectation& expectation();
 
 // ---- The line over the console ----
 struct Overlay {

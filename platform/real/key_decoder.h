@@ -17,10 +17,9 @@
 
 namespace qvx::real {
 
-
 class KeyDecoder {
  public:
-  static constexpr int QUEUE_SIZE = 32;
+  static constexpr int QUEUE_SIZE = 64;
   static constexpr int DEFAULT_ESCAPE_DELAY_MS = 25;
 
   void set_escape_delay_ms(int ms) { delay_ms_ = ms < 0 ? 0 : ms; }
@@ -34,10 +33,11 @@ class KeyDecoder {
   bool in_sequence() const { return state_ != State::GROUND; }
   int64_t deadline_ms() const { return since_ms_ + delay_ms_; }
 
-  // Keys decoded and not yet taken. Feeding no more bytes than room() never
-  // loses one: a byte yields at most one key, except the byte after a
-  // pending Escape (a control or non-ASCII byte), which brings the Escape
-  // out too, so a pending Escape holds a place of its own.
+  // Keys decoded and not yet taken; a key decoded while the queue is full
+  // is dropped. Feeding no more bytes than room() never loses one: a byte
+  // yields at most one key, except the byte after a pending Escape (a
+  // control or non-ASCII byte), which brings the Escape out too, so a
+  // pending Escape holds a place of its own.
   int room() const { return QUEUE_SIZE - count_ - (state_ == State::ESCAPE ? 1 : 0); }
   bool peek(uint16_t& key) const;
   bool pop(uint16_t& key);

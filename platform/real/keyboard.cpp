@@ -1,10 +1,14 @@
-// The BIOS keyboard service on the terminal's input: raw bytes, read
-// without waiting and decoded into BIOS key values.
+// The BIOS keyboard service on the terminal's input: raw bytes decoded
+// into BIOS key values and kept in a buffer of KeyDecoder::QUEUE_SIZE keys,
+// as the PC's keyboard buffer kept them until the program took them; keys
+// that do not fit are dropped there, as the PC dropped them with a beep.
 //
-// bioskey runs thousands of times a second inside the exchange loop, so
-// the terminal is asked for input only every few milliseconds, or at once
-// when the serial wait's poll() saw it readable.
-#include <poll.h>
+// bioskey runs thousands of times a second inside the exchange loop. The
+// terminal is read when the serial wait's ppoll() saw it readable; when no
+// wait has looked at it for a few milliseconds (a line too busy to wait
+// on), the kernel is asked how much input there is. The terminal's
+// descriptor blocks, so it is read only when input is known to be there.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,21 +26,27 @@ namespace {
 constexpr int64_t CHECK_EVERY_US = 2000;
 
 KeyDecoder decoder;
-bool ready = false;  // a poll() elsewhere saw input waiting
+bool ready = false;  // a ppoll() elsewhere saw input waiting
 int64_t last_check_us = -CHECK_EVERY_US;
 int pending_scan = -1;  // getch: scan code still to deliver
+
+// Bytes the terminal holds; -1 when it has gone.
+int input_waiting(int fd) {
+  int n = 0;
+  if (ioctl(fd, FIONREAD, &n) == 0) return n;
+  return errno == EIO ? -1 : 0;
+}
 
 void pump(int64_t now_us, bool now_please) {
   int fd = terminal_input_fd();
   if (fd < 0) return;
   if (now_please || ready || now_us - last_check_us >= CHECK_EVERY_US) {
+    int waiting = ready ? 1 : input_waiting(fd);
     ready = false;
     last_check_us = now_us;
-    int room = decoder.room();
-    pollfd p{fd, POLLIN, 0};
-    if (room > 0 && poll(&p, 1, 0) > 0) {
-      uint8_t buf[KeyDecoder::QUEUE_SIZE];
-      ssize_t n = read(fd, buf, static_cast<size_t>(room));
+    if (waiting != 0) {
+      uint8_t buf[256];
+      ssize_t n = waiting < 0 ? 0 : read(fd, buf, sizeof buf);
       if (n > 0) {
         for (ssize_t i = 0; i < n; ++i) decoder.feed(buf[i], now_us / 1000);
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {

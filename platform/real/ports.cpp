@@ -2,16 +2,20 @@
 // wait that keeps the program's busy polling loop from burning a processor.
 //
 // Per turn of its exchange loop the program calls bioskey, reads the line
-// status for its transmit step, maybe writes a byte, reads the line status
-// for its receive step, maybe reads a byte. When that second status read
-// finds nothing received and nothing was sent in this turn, the turn would
-// change nothing, and nor would the next ones until the device or the
-// keyboard has a byte, the tick count moves on (the exchange window is
-// measured in ticks), the renderer may draw the next frame, an escape
-// sequence times out or a missing device is to be tried again. So the read
-// waits in poll() for the first of these. Received bytes wait in the
-// kernel's buffer and in the UART's own, so none is lost however long
-// the wait.
+// status for its transmit step, maybe writes a byte, tells how many reply
+// bytes it still expects (serial_expect), reads the line status for its
+// receive step, maybe reads a byte. The transmit step's status read never
+// looks at the device. Written bytes are held until a turn sends nothing:
+// then the whole request goes out in one write. When that turn's receive
+// step finds nothing received either, the turn would change nothing, and
+// nor would the next ones until the device holds the expected bytes (or
+// hangs up), the keyboard or one of the extra descriptors has input, the
+// tick count moves on (the exchange window is measured in ticks), the
+// renderer may draw the next frame, an escape sequence times out or a
+// missing device is to be tried again. So the receive step waits in one
+// ppoll() for the first of these, then reads the device once. Received
+// bytes wait in the kernel's buffer and in the UART's own, so none is lost
+// however long the wait.
 #include <poll.h>
 #include <time.h>
 
@@ -30,8 +34,12 @@ constexpr int BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 constinit VirtualUart uarts[4] = {VirtualUart(0), VirtualUart(1), VirtualUart(2), VirtualUart(3)};
 uint32_t bytes_heard = 0;
-int status_reads = 0;  // line status reads since the last bioskey
-bool sent = false;     // a byte written since the last bioskey
+// Line status reads in this turn of the exchange loop; -1 outside one
+// (port set-up), where every status read looks at the device.
+int status_reads = -1;
+bool sent = false;  // a byte written in this turn
+int expect_bytes = 1;
+int expect_lead = 0;
 
 VirtualUart* uart_at(int port, int& offset) {
   for (int i = 0; i < 4; ++i)
@@ -53,29 +61,51 @@ int64_t wake_at_us(const VirtualUart& u, int64_t now_us) {
   return due;
 }
 
-void idle_wait(const VirtualUart& u) {
+constexpr int MAX_EXTRA_FDS = 40;
+
+// Waits as the comment at the top says; false when the wait ended for the
+// keyboard, another descriptor or the renderer's next frame alone, so the
+// device has nothing new to look at. The reply's lead bytes count only
+// while none of it has come: once a byte is in, the exchange's own count
+// says what is missing.
+bool idle_wait(VirtualUart& u) {
+  u.expect(expect_bytes + (u.heard_since_sent() ? 0 : expect_lead));
   int64_t now = mono_us();
-  int64_t left = wake_at_us(u, now) - now;
-  if (left <= 0) return;
-  constexpr int EXTRA = 40;
-  pollfd fds[2 + EXTRA];
+  int64_t wake = wake_at_us(u, now);
+  int64_t left = wake - now;
+  if (left <= 0) return true;
+  pollfd fds[2 + MAX_EXTRA_FDS];
   int n = 0;
-  if (u.fd() >= 0) fds[n++] = {u.fd(), POLLIN, 0};
+  int dev_slot = u.fd() >= 0 ? n : -1;
+  // A request the device would not take whole waits for room there.
+  if (u.fd() >= 0) fds[n++] = {u.fd(), static_cast<short>(POLLIN | (u.tx_buffered() ? POLLOUT : 0)), 0};
   int key_fd = keyboard_fd();
   int key_slot = key_fd >= 0 ? n : -1;
   if (key_fd >= 0) fds[n++] = {key_fd, POLLIN, 0};
-  int extra_at = n;
-  n += extra_poll_fds(fds + n, EXTRA);
+  int first_extra = n;
+  n += extra_poll_fds(fds + n, MAX_EXTRA_FDS);
   timespec ts{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
   // A signal that comes just before the wait is acted on when it ends, at
   // the next tick at the latest.
   int r = ppoll(fds, static_cast<nfds_t>(n), &ts, nullptr);
-  if (r >= 0) extra_poll_done(fds + extra_at, n - extra_at);
-  if (key_slot < 0 || r < 0) return;
-  if (fds[key_slot].revents)
-    keyboard_note_ready();
-  else
-    keyboard_note_idle(mono_us());
+  if (r < 0) return true;
+  if (n > first_extra) extra_poll_done(fds + first_extra, n - first_extra);
+  if (key_slot >= 0) {
+    if (fds[key_slot].revents)
+      keyboard_note_ready();
+    else
+      keyboard_note_idle(mono_us());
+  }
+  if (dev_slot < 0 || fds[dev_slot].revents) return true;
+  return r == 0 && wake != terminal_due_us();
+}
+
+// The receive step: the request held back goes out, and when nothing has
+// come the turn waits. False when the device need not be looked at.
+bool receive_step(VirtualUart& u) {
+  if (sent) return true;
+  u.flush(mono_ms());
+  return u.rx_buffered() || idle_wait(u);
 }
 
 }  // namespace
@@ -90,7 +120,10 @@ void serial_reset() {
     u.~VirtualUart();
     new (&u) VirtualUart(static_cast<int>(&u - uarts));
   }
-  serial_note_key_poll();
+  status_reads = -1;
+  sent = false;
+  expect_bytes = 1;
+  expect_lead = 0;
 }
 
 }  // namespace real
@@ -113,9 +146,17 @@ uint8_t inportb(int port) {
   int offset = 0;
   VirtualUart* u = uart_at(port, offset);
   if (!u) return 0xFF;  // nothing on the bus there
-  if (offset == uart::LSR && ++status_reads == 2 && !sent && !u->rx_buffered()) idle_wait(*u);
+  if (offset == uart::LSR && status_reads >= 0) {
+    if (++status_reads == 1) return u->transmit_status();
+    if (status_reads == 2 && !receive_step(*u)) return u->transmit_status();
+  }
   if (offset == uart::RBR && !u->divisor_latch_open() && u->rx_buffered()) ++bytes_heard;
   return u->read(offset, mono_ms());
+}
+
+void serial_expect(int bytes, int lead) {
+  real::expect_bytes = bytes;
+  real::expect_lead = lead;
 }
 
 void outportb(int port, uint8_t value) {

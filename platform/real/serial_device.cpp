@@ -1,9 +1,9 @@
 #include "platform/real/serial_device.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +32,10 @@ const char* reason(int err) {
       return "in use by another program";
     case ENOTTY:
       return "not a serial device";
+    case ERR_OWN_TERMINAL:
+      return "this program's own terminal";
+    case ERR_PATH_TOO_LONG:
+      return "path too long";
     default:
       return std::strerror(err);
   }
@@ -54,10 +58,65 @@ tcflag_t word_length(uint8_t lcr) {
   return SIZES[lcr & 0x03];
 }
 
+// A path as it can be shown on one line: control characters as ^@ .. ^_
+// and ^?.
+const char* escaped(const char* path) {
+  static char out[2 * PATH_MAX + 1];
+  size_t n = 0;
+  for (const char* p = path; *p && n + 2 < sizeof out; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) {
+      out[n++] = '^';
+      out[n++] = static_cast<char>(c ^ 0x40);
+    } else {
+      out[n++] = static_cast<char>(c);
+    }
+  }
+  out[n] = 0;
+  return out;
+}
+
+bool same_device(const struct stat& a, int fd) {
+  struct stat b;
+  return isatty(fd) && fstat(fd, &b) == 0 && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+bool same_line(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME] &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// Sets the line settings with one system call. The C library's tcsetattr
+// reads them back before and after, three calls, and the minimum read
+// count changes twice per exchange. Where the kernel's termios is a prefix
+// of the C library's (the generic layout), the ioctl takes it as it is.
+void set_line(int fd, const termios& t) {
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || defined(__riscv)
+  ioctl(fd, TCSETS, &t);
+#else
+  tcsetattr(fd, TCSANOW, &t);
+#endif
+}
+
 }  // namespace
 
-void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* path, int err) {
-  const char* why = err == EACCES || err == EPERM ? permission_reason(path) : reason(err);
+// The controlling terminal answers TIOCGSID only to its own session;
+// /dev/tty, the terminal's other names and a terminal handed over on the
+// standard descriptors share its device number.
+bool is_own_terminal(int fd) {
+  pid_t sid;
+  if (ioctl(fd, TIOCGSID, &sid) == 0) return true;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  for (int std_fd = 0; std_fd <= 2; ++std_fd)
+    if (same_device(st, std_fd)) return true;
+  return false;
+}
+
+void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* raw_path, int err) {
+  const char* why = err == EACCES || err == EPERM ? permission_reason(raw_path) : reason(err);
+  const char* path = escaped(raw_path);
   int fixed = std::snprintf(nullptr, 0, "COM%d : %s", com_index + 1, why);
   size_t room = fixed < NOTICE_MAX ? static_cast<size_t>(NOTICE_MAX - fixed) : 0;
   size_t len = std::strlen(path);
@@ -70,7 +129,7 @@ void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* path,
   }
 }
 
-termios line_settings(uint8_t lcr, speed_t speed) {
+termios line_settings(uint8_t lcr, speed_t speed, int min_bytes) {
   termios t;
   std::memset(&t, 0, sizeof t);
   t.c_cflag = CREAD | CLOCAL | word_length(lcr);
@@ -80,7 +139,7 @@ termios line_settings(uint8_t lcr, speed_t speed) {
     if (!(lcr & 0x10)) t.c_cflag |= PARODD;  // even parity select clear: odd
     if (lcr & 0x20) t.c_cflag |= CMSPAR;     // stick parity: mark (odd) or space (even)
   }
-  t.c_cc[VMIN] = 0;
+  t.c_cc[VMIN] = static_cast<cc_t>(min_bytes < 1 ? 1 : min_bytes > MAX_EXPECT ? MAX_EXPECT : min_bytes);
   t.c_cc[VTIME] = 0;
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
@@ -99,37 +158,52 @@ speed_t speed_for_divisor(unsigned divisor) {
   return best->code;
 }
 
+// The exclusive-use flag outlives the descriptor on the device: cleared
+// first, or the next user (another account) is told the device is in use.
 void VirtualUart::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+  }
   fd_ = -1;
   rx_count_ = 0;
-  tx_pending_ = false;
+  tx_count_ = 0;
 }
 
 void VirtualUart::retry(int64_t now_ms) {
   if (wanted_ && fd_ < 0 && now_ms >= next_try_ms_) open_device(now_ms);
+  if (fd_ >= 0 && now_ms >= check_at_ms_) check_line(now_ms);
+}
+
+// The device's path from $QUORVIX_COMn, or the PC's port name; false for a
+// path longer than a path can be.
+bool VirtualUart::take_path() {
+  char name[32];
+  std::snprintf(name, sizeof name, "QUORVIX_COM%d", com_ + 1);
+  const char* env = std::getenv(name);
+  int n = env && *env ? std::snprintf(path_, sizeof path_, "%s", env)
+                      : std::snprintf(path_, sizeof path_, "/dev/ttyS%d", com_);
+  return n >= 0 && static_cast<size_t>(n) < sizeof path_;
 }
 
 void VirtualUart::open_device(int64_t now_ms) {
   next_try_ms_ = now_ms + RETRY_MS;
-  char name[32];
-  std::snprintf(name, sizeof name, "QUORVIX_COM%d", com_ + 1);
-  const char* env = std::getenv(name);
-  if (env && *env)
-    std::snprintf(path_, sizeof path_, "%s", env);
-  else
-    std::snprintf(path_, sizeof path_, "/dev/ttyS%d", com_);
+  if (!take_path()) return fail(ERR_PATH_TOO_LONG);
 
   int fd = ::open(path_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(errno);
   // Exclusive use: flock keeps out programs that ask, TIOCEXCL those that
   // do not (root excepted), so no other program interleaves its frames.
+  // The program's own terminal would get the frames on the screen and take
+  // the keyboard's bytes as replies.
   termios probe;
   int err = 0;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-    err = errno == EWOULDBLOCK ? EBUSY : errno;
-  else if (tcgetattr(fd, &probe) != 0)
+  if (tcgetattr(fd, &probe) != 0)
     err = errno;
+  else if (is_own_terminal(fd))
+    err = ERR_OWN_TERMINAL;
+  else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    err = errno == EWOULDBLOCK ? EBUSY : errno;
   if (err) {
     ::close(fd);
     return fail(err);
@@ -137,10 +211,11 @@ void VirtualUart::open_device(int64_t now_ms) {
   ioctl(fd, TIOCEXCL);
   fd_ = fd;
   rx_count_ = 0;
-  tx_pending_ = false;
+  tx_count_ = 0;
   apply_line();
   apply_modem();
   tcflush(fd_, TCIFLUSH);
+  check_at_ms_ = now_ms + CHECK_MS;
   notice_[0] = 0;
   notice_gone_ = false;
   notice_errno_ = 0;
@@ -165,16 +240,37 @@ void VirtualUart::gone(int64_t now_ms) {
 }
 
 // The divisor latch takes effect when the line control register is
-// written, which the program does right after the divisor.
+// written, which the program does right after the divisor. What the device
+// reports back is kept: drivers leave out what they cannot do (a pty has
+// no parity), and only a change from that counts as another program's.
 void VirtualUart::apply_line() {
   if (fd_ < 0) return;
   speed_t s = speed_for_divisor(static_cast<unsigned>(dlm_ << 8 | dll_));
   if (s != 0) speed_ = s;
-  termios t = line_settings(lcr_, speed_);
+  termios t = line_settings(lcr_, speed_, min_bytes_);
   tcsetattr(fd_, TCSANOW, &t);
+  if (tcgetattr(fd_, &applied_) != 0) applied_ = t;
   bool brk = (lcr_ & 0x40) != 0;
   if (brk != break_on_) ioctl(fd_, brk ? TIOCSBRK : TIOCCBRK);
   break_on_ = brk;
+}
+
+// A line that hears nothing may be one whose settings another program
+// changed; one that hears replies is as it should be.
+void VirtualUart::check_line(int64_t now_ms) {
+  check_at_ms_ = now_ms + CHECK_MS;
+  termios now;
+  if (tcgetattr(fd_, &now) != 0) return gone(now_ms);
+  if (!same_line(now, applied_)) apply_line();
+}
+
+void VirtualUart::expect(int bytes) {
+  int want = bytes < 1 ? 1 : bytes > MAX_EXPECT ? MAX_EXPECT : bytes;
+  if (want == min_bytes_) return;
+  min_bytes_ = want;
+  if (fd_ < 0) return;
+  applied_.c_cc[VMIN] = static_cast<cc_t>(want);
+  set_line(fd_, applied_);
 }
 
 // DTR and RTS follow the modem control register. Pseudo-terminals and some
@@ -188,48 +284,49 @@ void VirtualUart::apply_modem() {
   if (off) ioctl(fd_, TIOCMBIC, &off);
 }
 
-// Takes what the device holds into the buffer once the buffer is empty. A
-// hang-up shows as POLLHUP/POLLERR or as a read of 0 bytes or EIO; bytes
-// that arrived before it are still delivered.
+// Takes what the device holds into the emptied buffer. A hang-up shows as
+// EIO or as the end of the device (a read of 0 bytes: VMIN is never 0, so
+// an empty line gives EAGAIN); bytes that arrived before it are still
+// delivered.
 void VirtualUart::fill_rx(int64_t now_ms) {
-  pollfd p{fd_, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return;
-  if (p.revents & POLLIN) {
-    ssize_t n = ::read(fd_, rx_, sizeof rx_);
-    if (n > 0) {
-      rx_head_ = 0;
-      rx_count_ = static_cast<size_t>(n);
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      gone(now_ms);
-    }
-  } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+  ssize_t n = ::read(fd_, rx_, sizeof rx_);
+  if (n > 0) {
+    rx_head_ = 0;
+    rx_count_ = static_cast<size_t>(n);
+    heard_since_sent_ = true;
+    check_at_ms_ = now_ms + CHECK_MS;
+  } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
     gone(now_ms);
   }
 }
 
-void VirtualUart::send(uint8_t b, int64_t now_ms) {
-  ssize_t n = ::write(fd_, &b, 1);
-  if (n == 1) {
-    tx_pending_ = false;
-  } else if (n == 0 || errno == EAGAIN || errno == EINTR) {
-    tx_pending_ = true;
-    tx_byte_ = b;
-  } else {
+void VirtualUart::flush(int64_t now_ms) {
+  if (fd_ < 0 || tx_count_ == 0) return;
+  ssize_t n = ::write(fd_, tx_, tx_count_);
+  if (n > 0) {
+    tx_count_ -= static_cast<size_t>(n);
+    std::memmove(tx_, tx_ + n, tx_count_);
+    heard_since_sent_ = false;
+  } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
     gone(now_ms);
   }
 }
 
+uint8_t VirtualUart::transmit_status() const {
+  return tx_count_ < sizeof tx_ ? uart::LSR_THR_EMPTY | uart::LSR_TX_IDLE : 0;
+}
+
+// Bytes still to be written mean that the reply to them cannot have come:
+// the device is looked at once they are out.
 uint8_t VirtualUart::line_status(int64_t now_ms) {
-  if (fd_ >= 0 && tx_pending_) send(tx_byte_, now_ms);
-  if (fd_ >= 0 && rx_count_ == 0) fill_rx(now_ms);
-  uint8_t lsr = 0;
+  if (fd_ >= 0 && rx_count_ == 0 && tx_count_ == 0) fill_rx(now_ms);
+  uint8_t lsr = transmit_status();
   if (rx_count_) lsr |= uart::LSR_DATA_READY;
-  if (!tx_pending_) lsr |= uart::LSR_THR_EMPTY | uart::LSR_TX_IDLE;
   return lsr;
 }
 
 uint8_t VirtualUart::take_rx(int64_t now_ms) {
-  if (fd_ >= 0 && rx_count_ == 0) fill_rx(now_ms);
+  if (fd_ >= 0 && rx_count_ == 0 && tx_count_ == 0) fill_rx(now_ms);
   if (rx_count_ == 0) return last_rx_;  // the 8250 keeps showing the last byte
   last_rx_ = rx_[rx_head_++];
   --rx_count_;
@@ -266,8 +363,8 @@ void VirtualUart::write(int offset, uint8_t value, int64_t now_ms) {
     case uart::THR:
       if (divisor_latch_open())
         dll_ = value;
-      else if (fd_ >= 0 && !tx_pending_)
-        send(value, now_ms);
+      else if (fd_ >= 0 && tx_count_ < sizeof tx_)
+        tx_[tx_count_++] = value;
       break;
     case uart::IER:
       (divisor_latch_open() ? dlm_ : ier_) = value;

@@ -5,15 +5,28 @@
 // of a tty, the modem control register sets DTR and RTS, the line status
 // register reports received bytes and a free transmitter, and the data
 // register moves one byte per access. Received bytes are kept in a buffer
-// so that none is lost between polls.
+// so that none is lost between polls; bytes written to the transmitter are
+// kept until flush(), so that a request leaves in one write (the kernel
+// paces it at the line's speed, as the UART did byte by byte).
+//
+// The device is read without waiting (EAGAIN: nothing there). Its minimum
+// read count (VMIN) is the number of bytes the exchange still expects, so
+// that poll() reports it readable once a reply is in, not at every byte.
+// VMIN never drops below 1, which keeps a read of 0 bytes meaning the end
+// of the device, handled like a hang-up.
 //
 // The device behind COMn is $QUORVIX_COMn, by default /dev/ttyS(n-1). It is
 // opened when the program first programs the port. A device that cannot be
 // opened, or that goes away, leaves a one-line notice; the UART then reads
 // as idle, drops what is written, and tries the device again once a second.
 // Time comes in from the caller so that the retry can be tested.
+//
+// Nothing else must change the line settings: when the line has been
+// silent for a second, they are read back once a second and applied again
+// if another program (`stty -F DEVICE sane`) changed them.
 #pragma once
 
+#include <limits.h>
 #include <termios.h>
 
 #include <cstddef>
@@ -43,16 +56,29 @@ constexpr uint8_t MCR_RTS = 0x02;
 constexpr int NOTICE_MAX = 75;
 constexpr int RETRY_MS = 1000;
 
+constexpr int CHECK_MS = 1000;   // line settings read back after this much silence
+constexpr int MAX_EXPECT = 255;  // the largest VMIN of a tty
+
+// Causes of an unusable device that have no errno value of their own.
+constexpr int ERR_OWN_TERMINAL = -1;  // the terminal the program runs in
+constexpr int ERR_PATH_TOO_LONG = -2;
+
 // The notice line for a device that cannot be used: "COM1 /dev/ttyUSB0:
 // permission denied - add your user to the dialout group". `err` is an
-// errno value, or 0 for a device that went away while open. A path too long
-// for the line is shortened from the left.
+// errno value, one of the ERR_ causes, or 0 for a device that went away
+// while open. A path too long for the line is shortened from the left; its
+// control characters show as ^J, ^M, ^?, so the notice stays on its line.
 void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* path, int err);
 
+// Whether the open tty `fd` is the program's own terminal: its controlling
+// terminal, or the terminal of its standard input, output or error.
+bool is_own_terminal(int fd);
+
 // Raw line settings for a line control register value (word length, stop
-// bits, parity) at `speed`: no echo, no translation, no flow control, reads
-// that never wait.
-termios line_settings(uint8_t lcr, speed_t speed);
+// bits, parity) at `speed`: no echo, no translation, no flow control. Reads
+// never wait (the device is non-blocking); `min_bytes` is VMIN, what poll()
+// needs before it reports the device readable.
+termios line_settings(uint8_t lcr, speed_t speed, int min_bytes = 1);
 
 // The termios speed for a divisor of the PC's 115200 baud UART clock (the
 // nearest standard speed); 0 for divisor 0.
@@ -68,9 +94,21 @@ class VirtualUart {
   uint8_t read(int offset, int64_t now_ms);
   void write(int offset, uint8_t value, int64_t now_ms);
 
+  // The transmitter's half of the line status, without looking at the
+  // device for received bytes.
+  uint8_t transmit_status() const;
+  // Sends what the transmitter holds, in one write as far as the device
+  // takes it.
+  void flush(int64_t now_ms);
+  // Makes poll() on fd() wait for `bytes` received bytes (1..MAX_EXPECT).
+  void expect(int bytes);
+
   const char* notice() const { return notice_[0] ? notice_ : nullptr; }
   int fd() const { return fd_; }
   bool rx_buffered() const { return rx_count_ > 0; }
+  bool tx_buffered() const { return tx_count_ > 0; }
+  // Whether a byte has been received since the latest flush that sent one.
+  bool heard_since_sent() const { return heard_since_sent_; }
   bool divisor_latch_open() const { return (lcr_ & uart::LCR_DLAB) != 0; }
   // When the next attempt to open a missing device is due; NEVER_US while
   // the device is open or not wanted.
@@ -80,13 +118,14 @@ class VirtualUart {
  private:
   void retry(int64_t now_ms);
   void open_device(int64_t now_ms);
+  bool take_path();
   void fail(int err);
   void gone(int64_t now_ms);
   void apply_line();
   void apply_modem();
+  void check_line(int64_t now_ms);
   uint8_t line_status(int64_t now_ms);
   void fill_rx(int64_t now_ms);
-  void send(uint8_t b, int64_t now_ms);
   uint8_t take_rx(int64_t now_ms);
 
   int com_;
@@ -95,14 +134,18 @@ class VirtualUart {
   int64_t next_try_ms_ = 0;
   bool notice_gone_ = false;
   int notice_errno_ = 0;
-  char path_[256] = {};
+  char path_[PATH_MAX] = {};
   char notice_[NOTICE_MAX + 1] = {};
 
   uint8_t lcr_ = 0, dll_ = 0, dlm_ = 0, ier_ = 0, mcr_ = 0, scr_ = 0;
   speed_t speed_ = B9600;
   bool break_on_ = false;
-  bool tx_pending_ = false;  // a byte the device would not take yet
-  uint8_t tx_byte_ = 0;
+  int min_bytes_ = 1;  // VMIN wanted
+  termios applied_{};  // the settings as the device took them
+  int64_t check_at_ms_ = 0;
+  bool heard_since_sent_ = false;
+  uint8_t tx_[256] = {};
+  size_t tx_count_ = 0;
   uint8_t last_rx_ = 0;
   uint8_t rx_[1024] = {};
   size_t rx_head_ = 0, rx_count_ = 0;

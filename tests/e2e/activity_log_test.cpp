@@ -138,11 +138,8 @@ class ActivityLog : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
   ::testing::AssertionResult commands(const std::vector<std::string>& lines) {
-    for (const std::string& l : lines) {
-      auto answer = sim->command(l);
-      if (answer != "ok") return ::testing::AssertionFailure() << l << ": " << answer.value_or("(no answer)");
-    }
-    return ::testing::AssertionSuccess();
+    std::string why = sim->commands(lines);
+    return why.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << why;
   }
   ::testing::AssertionResult squelch(bool open) {
     if (!commands({open ? "squelch open" : "squelch closed"}))

@@ -54,11 +54,8 @@ class Faults : public ::testing::Test {
   }
 
   ::testing::AssertionResult commands(const std::vector<std::string>& lines) {
-    for (const std::string& l : lines) {
-      auto answer = sim->command(l);
-      if (answer != "ok") return ::testing::AssertionFailure() << l << ": " << answer.value_or("(no answer)");
-    }
-    return ::testing::AssertionSuccess();
+    std::string why = sim->commands(lines);
+    return why.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << why;
   }
 
   // Still running, with the frame and the labels of the panel whole.
@@ -269,8 +266,8 @@ struct LineFault {
   const char* name;
   std::vector<std::string> args;  // of the simulator
   std::vector<std::string> on, off;
-  const char* note;    // in the trace once the fault has struck, or ""
-  bool values_follow;  // front-panel changes still reach the panel meanwhile
+  const char* note;           // in the trace once the fault has struck, or ""
+  bool values_follow;         // front-panel changes still reach the panel meanwhile
   bool keys_refused = false;  // the receiver refuses the keys' commands meanwhile
 };
 

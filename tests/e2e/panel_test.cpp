@@ -49,8 +49,7 @@ class Panel : public ::testing::Test {
     return shows({{8, 13, "_            ", WHITE}});
   }
   // Types into the open editor as a person does, each key after the last
-  // one showed: the key queue holds one key, and a key typed while another
-  // waits is lost.
+  // one showed.
   ::testing::AssertionResult type(std::string_view text) {
     for (size_t i = 1; i <= text.size(); ++i) {
       t->send(text.substr(i - 1, 1));
@@ -62,16 +61,7 @@ class Panel : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (HasFailure() && sim) std::cerr << "trace tail:\n" << tail(sim->trace(), 40);
-  }
-  static std::string tail(const std::string& s, int lines) {
-    size_t at = s.size();
-    while (lines-- > 0 && at > 0) {
-      size_t nl = s.rfind('\n', at - 1);
-      if (nl == std::string::npos) return s;
-      at = nl;
-    }
-    return s.substr(at);
+    if (HasFailure() && sim) std::cerr << "trace tail:\n" << sim->trace_tail(40);
   }
 
   std::unique_ptr<Simulator> sim;

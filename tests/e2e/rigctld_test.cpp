@@ -48,7 +48,7 @@ class RigServer : public ::testing::Test {
     if (rigctl_path().empty()) GTEST_SKIP() << "Hamlib's rigctl is not installed (package libhamlib-utils)";
   }
   void TearDown() override {
-    if (HasFailure() && sim) std::cerr << "trace tail:\n" << tail(sim->trace(), 30);
+    if (HasFailure() && sim) std::cerr << "trace tail:\n" << sim->trace_tail(30);
   }
 
   // The simulator, the program on its pty as COM1 and serving on a free
@@ -87,16 +87,6 @@ class RigServer : public ::testing::Test {
     return false;
   }
   size_t requests() { return sim->requests().size(); }
-
-  static std::string tail(const std::string& s, int lines) {
-    size_t at = s.size();
-    while (lines-- > 0 && at > 0) {
-      size_t nl = s.rfind('\n', at - 1);
-      if (nl == std::string::npos) return s;
-      at = nl;
-    }
-    return s.substr(at);
-  }
 
   std::unique_ptr<Simulator> sim;
   std::unique_ptr<Terminal> t;

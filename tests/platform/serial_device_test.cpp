@@ -5,12 +5,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -85,11 +90,14 @@ Bytes poll_bytes(VirtualUart& u, size_t n, int64_t now) {
   return got;
 }
 
+// Writes as the exchange loop does, then ends the request as its next turn
+// does, which sends nothing.
 void send_bytes(VirtualUart& u, const Bytes& b, int64_t now) {
   for (uint8_t x : b) {
     ASSERT_TRUE(u.read(uart::LSR, now) & uart::LSR_THR_EMPTY);
     u.write(uart::THR, x, now);
   }
+  u.flush(now);
 }
 
 std::string notice_of(const VirtualUart& u) { return u.notice() ? u.notice() : ""; }
@@ -126,6 +134,8 @@ TEST(SerialNotice, NamesPortDeviceAndCauseInOneShortLine) {
       {EBUSY, "COM1 /dev/ttyUSB0: in use by another program"},
       {ENOTTY, "COM1 /dev/ttyUSB0: not a serial device"},
       {0, "COM1 /dev/ttyUSB0: device gone"},
+      {ERR_OWN_TERMINAL, "COM1 /dev/ttyUSB0: this program's own terminal"},
+      {ERR_PATH_TOO_LONG, "COM1 /dev/ttyUSB0: path too long"},
   };
   char out[NOTICE_MAX + 1];
   for (const Case& c : CASES) {
@@ -138,6 +148,30 @@ TEST(SerialNotice, NamesPortDeviceAndCauseInOneShortLine) {
   EXPECT_LE(s.size(), static_cast<size_t>(NOTICE_MAX));
   EXPECT_EQ(s.rfind("COM2 ...", 0), 0u) << s;
   EXPECT_NE(s.find("port0: permission denied - add your user to the dialout group"), std::string::npos) << s;
+}
+
+// A path is untrusted text: its control characters would move the cursor
+// or break the line.
+TEST(SerialNotice, ControlCharactersOfThePathShowEscaped) {
+  struct Case {
+    const char* path;
+    const char* text;
+  };
+  const Case CASES[] = {
+      {"/dev/tty\nUSB0", "COM1 /dev/tty^JUSB0: not found"},
+      {"/tmp/a\rb\tc\bd\x7f", "COM1 /tmp/a^Mb^Ic^Hd^?: not found"},
+      {"\x1b[2J", "COM1 ^[[2J: not found"},
+  };
+  char out[NOTICE_MAX + 1];
+  for (const Case& c : CASES) {
+    format_notice(out, 0, c.path, ENOENT);
+    EXPECT_STREQ(out, c.text);
+  }
+  std::string path = "/tmp/" + std::string(100, '\n');
+  format_notice(out, 0, path.c_str(), ENOENT);
+  std::string s = out;
+  EXPECT_LE(s.size(), static_cast<size_t>(NOTICE_MAX));
+  for (char ch : s) EXPECT_TRUE(ch >= 0x20 && ch != 0x7F) << s;
 }
 
 TEST(SerialLine, DivisorsGiveTheirLineSpeeds) {
@@ -196,8 +230,11 @@ TEST_F(SerialDevice, PortSetUpGivesARawLineAtTheDivisorSpeed) {
     EXPECT_EQ(t.c_iflag, 0u);
     EXPECT_EQ(t.c_oflag, 0u);
     EXPECT_EQ(t.c_lflag, 0u);
-    EXPECT_EQ(t.c_cc[VMIN], 0);
+    // Reads never wait: the device is non-blocking, and VMIN 1 lets a read
+    // of 0 bytes mean the end of the device rather than an empty line.
+    EXPECT_EQ(t.c_cc[VMIN], 1);
     EXPECT_EQ(t.c_cc[VTIME], 0);
+    EXPECT_TRUE(fcntl(u.fd(), F_GETFL) & O_NONBLOCK);
   }
 }
 
@@ -345,8 +382,217 @@ TEST_F(SerialDevice, PortAddressesReachTheirComDevice) {
   EXPECT_EQ(got, Bytes{0xE0});
   ASSERT_TRUE(inportb(base + 5) & uart::LSR_THR_EMPTY);
   outportb(base, 0x80);
+  bioskey(1);  // a turn that sends nothing sends the request
+  inportb(base + 5);
+  inportb(base + 5);
   EXPECT_EQ(pty.receive(1), Bytes{0x80});
   serial_reset();
+}
+
+// The device is readable for poll() once the bytes the exchange waits for
+// are in, not at every byte: one wake-up per reply.
+TEST_F(SerialDevice, TheDeviceIsReadableOnceTheExpectedBytesAreIn) {
+  Pty pty;
+  point_at(pty.slave);
+  VirtualUart u(0);
+  program_port(u, 0);
+  ASSERT_GE(u.fd(), 0);
+  u.expect(6);
+  pty.send({0xFE, 0xFE, 0xE0});
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+  int in = 0;
+  while (in < 3 && std::chrono::steady_clock::now() < deadline) ASSERT_EQ(ioctl(u.fd(), FIONREAD, &in), 0);
+  ASSERT_EQ(in, 3);
+  pollfd p{u.fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "readable with half a reply";
+  pty.send({0x80, 0xFB, 0xFD});
+  EXPECT_EQ(poll(&p, 1, WAIT_MS), 1);
+  EXPECT_EQ(poll_bytes(u, 6, 0), (Bytes{0xFE, 0xFE, 0xE0, 0x80, 0xFB, 0xFD}));
+
+  u.expect(6);
+  pty.send({0xFE});
+  pty.hang_up();
+  EXPECT_EQ(poll(&p, 1, WAIT_MS), 1) << "a hang-up wakes the wait whatever it waits for";
+}
+
+// Through the port addresses, turn by turn as the exchange loop runs: the
+// request leaves whole when a turn sends nothing, and the wait is for the
+// reply's first part with its preamble, then for the count alone.
+TEST_F(SerialDevice, ARequestLeavesInOneWriteAndTheWaitIsForWholeParts) {
+  serial_reset();
+  Pty pty;
+  setenv("QUORVIX_COM2", pty.slave.c_str(), 1);
+  const int base = 0x2F8;
+  outportb(base + 3, 0x83);
+  outportb(base + 0, 0x0C);
+  outportb(base + 1, 0x00);
+  outportb(base + 3, 0x03);
+  unsetenv("QUORVIX_COM2");
+  auto turn = [&](const uint8_t* send) {
+    bioskey(1);
+    EXPECT_TRUE(inportb(base + 5) & uart::LSR_THR_EMPTY);
+    if (send) outportb(base, *send);
+    if (inportb(base + 5) & uart::LSR_DATA_READY) return inportb(base);
+    return uint8_t{0};
+  };
+  const Bytes request = {0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x05, 0xFD};
+  serial_expect(4, 2);
+  for (const uint8_t& b : request) turn(&b);
+  pollfd p{pty.master, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "a byte left before the request was whole";
+  turn(nullptr);
+  EXPECT_EQ(pty.receive(request.size()), request);
+  termios t;
+  ASSERT_EQ(tcgetattr(pty.master, &t), 0);
+  EXPECT_EQ(t.c_cc[VMIN], 6);
+
+  const Bytes first = {0xFE, 0xFE, 0xE0, 0x80, 0x7F, 0x05};
+  pty.send(first);
+  Bytes got;
+  for (int i = 0; i < 100 && got.size() < first.size(); ++i)
+    if (uint8_t b = turn(nullptr)) got.push_back(b);
+  EXPECT_EQ(got, first);
+  serial_expect(3, 2);
+  turn(nullptr);
+  ASSERT_EQ(tcgetattr(pty.master, &t), 0);
+  EXPECT_EQ(t.c_cc[VMIN], 3) << "part of the reply is in: no preamble to come";
+  serial_reset();
+}
+
+TEST_F(SerialDevice, ClosingLeavesTheDeviceFreeForTheNextUser) {
+  Pty pty;
+  point_at(pty.slave);
+  {
+    VirtualUart u(0);
+    program_port(u, 0);
+    ASSERT_GE(u.fd(), 0);
+    int excl = 0;
+    ASSERT_EQ(ioctl(u.fd(), TIOCGEXCL, &excl), 0);
+    EXPECT_EQ(excl, 1) << "in use, the device is the program's alone";
+  }
+  int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0) << "after the program: " << std::strerror(errno);
+  int excl = 1;
+  EXPECT_EQ(ioctl(fd, TIOCGEXCL, &excl), 0);
+  EXPECT_EQ(excl, 0) << "the next user would be refused";
+  close(fd);
+}
+
+TEST_F(SerialDevice, TheProgramsOwnTerminalIsRefused) {
+  Pty pty;
+  point_at(pty.slave);
+  int saved = dup(0);
+  int slave = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  dup2(slave, 0);  // the program's standard input
+  close(slave);
+  VirtualUart u(0);
+  program_port(u, 0);
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_LT(u.fd(), 0);
+  EXPECT_EQ(notice_of(u), "COM1 " + link_ + ": this program's own terminal");
+  u.read(uart::LSR, 1000);
+  EXPECT_GE(u.fd(), 0) << "another terminal by then: " << notice_of(u);
+}
+
+// The far end of a pseudo-terminal made canonical sends end of file: the
+// read gives 0 bytes, which is a hang-up, and the device is opened again.
+TEST_F(SerialDevice, EndOfTheDeviceIsAHangUp) {
+  Pty pty;
+  point_at(pty.slave);
+  VirtualUart u(0);
+  program_port(u, 0);
+  ASSERT_GE(u.fd(), 0);
+  termios t;
+  ASSERT_EQ(tcgetattr(pty.master, &t), 0);
+  t.c_lflag |= ICANON;
+  t.c_cc[VEOF] = 0x04;  // ^D
+  ASSERT_EQ(tcsetattr(pty.master, TCSANOW, &t), 0);
+  pty.send({0x04});
+  pollfd p{u.fd(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, WAIT_MS), 1);
+  EXPECT_FALSE(u.read(uart::LSR, 5) & uart::LSR_DATA_READY);
+  EXPECT_LT(u.fd(), 0);
+  EXPECT_EQ(notice_of(u), "COM1 " + link_ + ": device gone");
+  u.read(uart::LSR, 1005);
+  ASSERT_GE(u.fd(), 0);
+  EXPECT_EQ(u.notice(), nullptr);
+  ASSERT_EQ(tcgetattr(u.fd(), &t), 0);
+  EXPECT_EQ(t.c_lflag, 0u) << "opened again with the program's settings";
+}
+
+// `stty -F DEVICE sane` by another program: once the line has heard
+// nothing for a second, the settings are read back and applied again.
+TEST_F(SerialDevice, LineSettingsChangedElsewhereAreAppliedAgainAfterASilentSecond) {
+  Pty pty;
+  point_at(pty.slave);
+  VirtualUart u(0);
+  program_port(u, 0);
+  ASSERT_GE(u.fd(), 0);
+  pty.send({0x55});
+  ASSERT_EQ(poll_bytes(u, 1, 500), Bytes{0x55});  // heard at 500 ms
+
+  termios sane;
+  ASSERT_EQ(tcgetattr(pty.master, &sane), 0);
+  sane.c_iflag |= ICRNL | IXON;
+  sane.c_oflag |= OPOST | ONLCR;
+  sane.c_lflag |= ICANON | ECHO | ISIG;
+  ASSERT_EQ(tcsetattr(pty.master, TCSANOW, &sane), 0);
+  termios t;
+  u.read(uart::LSR, 1499);
+  ASSERT_EQ(tcgetattr(pty.master, &t), 0);
+  EXPECT_TRUE(t.c_lflag & ICANON) << "looked at before a silent second";
+
+  u.read(uart::LSR, 1500);
+  ASSERT_EQ(tcgetattr(pty.master, &t), 0);
+  EXPECT_EQ(t.c_iflag, 0u);
+  EXPECT_EQ(t.c_oflag, 0u);
+  EXPECT_EQ(t.c_lflag, 0u);
+  pty.send({0x0D, 0x03});
+  EXPECT_EQ(poll_bytes(u, 2, 1500), (Bytes{0x0D, 0x03}));
+  send_bytes(u, {0x0A}, 1500);
+  EXPECT_EQ(pty.receive(1), Bytes{0x0A});
+}
+
+TEST_F(SerialDevice, LongPathsWorkAndTooLongOnesAreRefused) {
+  Pty pty;
+  // Directories of 200-character names down to a path of 1000 bytes.
+  std::vector<std::string> dirs;
+  std::string path = dir_;
+  while (path.size() < 1000) {
+    path += "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    dirs.push_back(path);
+  }
+  std::string device = path + "/com1";
+  ASSERT_EQ(symlink(pty.slave.c_str(), device.c_str()), 0);
+  setenv("QUORVIX_COM1", device.c_str(), 1);
+  {
+    VirtualUart u(0);
+    program_port(u, 0);
+    EXPECT_GE(u.fd(), 0) << notice_of(u);
+  }
+  // The longest path there can be is looked for; one byte more is not.
+  struct Case {
+    size_t length;
+    const char* cause;
+  };
+  for (Case c : {Case{PATH_MAX - 1, ": not found"}, Case{PATH_MAX, ": path too long"},
+                 Case{3 * PATH_MAX, ": path too long"}}) {
+    std::string name;
+    while (name.size() < c.length) name += "/" + std::string(200, 'x');
+    name.resize(c.length);
+    setenv("QUORVIX_COM1", name.c_str(), 1);
+    VirtualUart u(0);
+    program_port(u, 0);
+    EXPECT_LT(u.fd(), 0);
+    std::string n = notice_of(u);
+    EXPECT_EQ(n.rfind("COM1 ...", 0), 0u) << c.length << ": " << n;
+    EXPECT_EQ(n.substr(n.size() - std::strlen(c.cause)), c.cause) << c.length << ": " << n;
+  }
+  unlink(device.c_str());
+  for (auto d = dirs.rbegin(); d != dirs.rend(); ++d) rmdir(d->c_str());
 }
 
 }  // namespace

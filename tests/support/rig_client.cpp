@@ -13,31 +13,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/command.h"
+
 namespace e2e {
 namespace {
-
-// Reads both pipes until they close or the deadline passes.
-void drain(int out_fd, int err_fd, std::string& out, std::string& err, Clock::time_point deadline) {
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  std::string* into[2] = {&out, &err};
-  int open = 2;
-  while (open > 0) {
-    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return;
-    if (poll(fds, 2, static_cast<int>(left)) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !fds[i].revents) continue;
-      char buf[4096];
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        into[i]->append(buf, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-}
 
 bool parse_address(const std::string& host, int port, sockaddr_storage& sa, socklen_t& len) {
   std::memset(&sa, 0, sizeof sa);
@@ -87,31 +66,9 @@ RigctlRun run_rigctl(const std::string& host, int port, const std::vector<std::s
                      milliseconds timeout) {
   std::vector<std::string> argv = {rigctl_path(), "-m", "2", "-r", host + ":" + std::to_string(port)};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv = c_strings(argv);
-  int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-    throw std::runtime_error(std::string("pipe: ") + strerror(errno));
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error(std::string("fork: ") + strerror(errno));
-  if (pid == 0) {
-    prepare_child();
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    execv(cargv[0], cargv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  RigctlRun run;
-  auto deadline = Clock::now() + timeout;
-  drain(out[0], err[0], run.out, run.err, deadline);
-  close(out[0]);
-  close(err[0]);
-  run.exit = wait_child(pid, deadline);
-  if (!run.exit) kill_child(pid);
-  return run;
+  std::optional<Finished> f = run_to_end(argv, {}, timeout);
+  if (!f) return {};  // hung, and killed
+  return {f->out, f->err, f->exit};
 }
 
 NetClient::NetClient(const std::string& host, int port, int receive_buffer) {

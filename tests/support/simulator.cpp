@@ -171,4 +171,23 @@ std::optional<Exit> Simulator::stop(milliseconds timeout) {
   return exit_;
 }
 
+std::string Simulator::commands(const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) {
+    std::optional<std::string> answer = command(l);
+    if (answer != "ok") return l + ": " + answer.value_or("(no answer)");
+  }
+  return "";
+}
+
+std::string Simulator::trace_tail(int lines) const {
+  std::string s = trace();
+  size_t at = s.size();
+  while (lines-- > 0 && at > 0) {
+    size_t nl = s.rfind('\n', at - 1);
+    if (nl == std::string::npos) return s;
+    at = nl;
+  }
+  return s.substr(at);
+}
+
 }  // namespace e2e

@@ -35,6 +35,9 @@ class Simulator {
                                        milliseconds timeout = kTimeout);
   // Sends a control line and returns its one-line answer ("ok", "error: ...").
   std::optional<std::string> command(const std::string& line, milliseconds timeout = kTimeout);
+  // Sends each line in turn; "" when every one answered "ok", else the first
+  // line that did not, with its answer.
+  std::string commands(const std::vector<std::string>& lines);
 
   // The trace: one line per frame, "0.412 -> 80 E0 7F 05   read status" for
   // what the program sent, "<-" for the replies.
@@ -43,6 +46,8 @@ class Simulator {
   // Lines of the trace that the program sent, from the request bytes on
   // (the part after "-> "), in order.
   std::vector<std::string> requests() const;
+  // The last `lines` lines of the trace, for a failing test's message.
+  std::string trace_tail(int lines) const;
 
   // Closes its input and waits for it to end; kills it after `timeout`.
   std::optional<Exit> stop(milliseconds timeout = milliseconds(3000));

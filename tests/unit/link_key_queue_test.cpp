@@ -1,5 +1,8 @@
-// The one-key queue between the keyboard and the program.
+// The one-key queue between the keyboard and the program: keys it cannot
+// hold yet wait in the keyboard's buffer.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "link/link.h"
 #include "platform/fake/fake.h"
@@ -46,7 +49,7 @@ TEST(LinkKeyQueue, AltZeroReadsAsAnEmptyQueue) {
   EXPECT_EQ(read_kb(), 0);
 }
 
-TEST(LinkKeyQueue, HoldsOneUnreadKey) {
+TEST(LinkKeyQueue, HoldsOneUnreadKeyAndLeavesTheOthersInTheKeyboard) {
   test::reset_all();
   EXPECT_EQ(read_kb(), 0);
   scan_kb();  // no key waiting
@@ -56,12 +59,16 @@ TEST(LinkKeyQueue, HoldsOneUnreadKey) {
   fake::push_char('b');
   fake::push_char('c');
   scan_kb();
-  scan_kb();  // 'b' is taken from the keyboard and lost
-  EXPECT_EQ(fake::keys_waiting(), 1);
+  scan_kb();  // 'a' still unread: 'b' stays in the keyboard
+  EXPECT_EQ(fake::keys_waiting(), 2);
   EXPECT_EQ(read_kb(), 'a');
   EXPECT_EQ(read_kb(), 0);
   scan_kb();
+  scan_kb();
+  EXPECT_EQ(read_kb(), 'b');
+  scan_kb();
   EXPECT_EQ(read_kb(), 'c');
+  EXPECT_EQ(fake::keys_waiting(), 0);
 }
 
 TEST(LinkKeyQueue, WrapsAroundTheBuffer) {
@@ -75,16 +82,21 @@ TEST(LinkKeyQueue, WrapsAroundTheBuffer) {
   EXPECT_EQ(kbtp, kbhp);
 }
 
-TEST(LinkKeyQueue, KeysTypedDuringOneExchange) {
+// A paste lands in the keyboard within one exchange; every exchange after
+// it brings the next key, one per read, none lost.
+TEST(LinkKeyQueue, KeysTypedDuringExchangesArriveOnePerRead) {
   test::reset_all();
-  fake::push_char('1');
-  fake::push_char('2');
+  const std::string paste = "146.5250";
+  for (char c : paste) fake::push_char(c);
   command[0] = END_MARKER;
   expected = 4;
-  EXPECT_EQ(comm_loop(), RC_TIMEOUT);
-  EXPECT_EQ(fake::keys_waiting(), 0);
-  EXPECT_EQ(read_kb(), '1');
-  EXPECT_EQ(read_kb(), 0);
+  std::string got;
+  for (size_t i = 0; i < paste.size() + 2; ++i) {
+    EXPECT_EQ(comm_loop(), RC_TIMEOUT);
+    if (int k = read_kb()) got += static_cast<char>(k);
+    EXPECT_EQ(read_kb(), 0) << "more than one key per read";
+  }
+  EXPECT_EQ(got, paste);
 }
 
 }  // namespace
