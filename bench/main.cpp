@@ -82,9 +82,12 @@ struct Options {
 
 const char* USAGE =
     "Usage: quorvix-bench [OPTION]...\n"
-    "Runs the control program in a pseudo-terminal against the receiver simulator at 9600 baud\n"
-    "and prints its line efficiency, CPU use, terminal output, key latency and memory against\n"
-    "their goals. Exit status 1 when a goal is missed.\n"
+    "Runs the control program in a pseudo-terminal against the receiver simulator at 9600 baud,\n"
+    "beside a minimal line worker on a simulator of its own, and prints its line efficiency, CPU\n"
+    "use and system calls against the worker's, terminal output against the changed-cell floor,\n"
+    "start-up, pass-to-screen and key latency, memory, and the network server's and the\n"
+    "activity log's figures when the program offers them, against their goals. Needs strace.\n"
+    "Exit status 1 when a goal is missed.\n"
     "\n"
     "  --passes N          polling passes measured with the squelch closed (default 300)\n"
     "  --open-passes N     passes measured with the squelch open, every decoder read (default 150)\n"
