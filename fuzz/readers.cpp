@@ -11,6 +11,7 @@
 // counts as lost exactly when it says so, texts stay terminated inside
 // their arrays, valid results carry valid data, values a failed read must
 // not touch stay as they were, and every request is a well-formed frame.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,7 @@ namespace qvx::fuzz {
 namespace {
 
 Input* script = nullptr;
+Bytes replied;  // every byte the receiver sent during the operation
 
 void answer(const Bytes&) {
   uint8_t c = script->next();
@@ -33,6 +35,7 @@ void answer(const Bytes&) {
   }
   for (int n = c & 0x3F; n > 0 && !script->empty(); --n) r.push_back(script->next());
   if (c & 0x40) r.push_back(0xFD);
+  replied.insert(replied.end(), r.begin(), r.end());
   fake::reply(r);
 }
 
@@ -352,6 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dtmf_digit = 'x';
 
   script = &in;
+  replied.clear();
   fake::set_peer(answer);
   const Before before = remember();
   const int result = run(op, arg, hertz);
@@ -434,7 +438,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 12:
       // A refusal is no identification.
       FUZZ_CHECK(one_of(result, {OK, BAD, LOST}));
-      if (result == BAD) FUZZ_CHECK(response[2] == 0xFA);
+      // The refused attempt waits out its window, and what comes meanwhile
+      // may stand in `response` by then: the refusal is in what was sent.
+      if (result == BAD) FUZZ_CHECK(std::find(replied.begin(), replied.end(), 0xFA) != replied.end());
       if (result == OK) {
         const char version[] = {static_cast<char>('0' + (response[7] >> 4)), '.',
                                 static_cast<char>('0' + (response[7] & 0x0F)), '\0'};
