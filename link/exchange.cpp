@@ -118,13 +118,31 @@ int get_byte() {
   return 0;
 }
 
+namespace {
+
+constexpr bool window_over(int32_t elapsed) {
+  return static_cast<double>(elapsed) / TICKS_PER_SECOND > EXCHANGE_WINDOW;
+}
+
+constexpr int32_t window_ticks() {
+  int32_t n = 0;
+  while (!window_over(n)) ++n;
+  return n;
+}
+
+}  // namespace
+
 int comm_timer() {
   timer_stop = clock();
   // The tick difference is a 32-bit signed count; computing it unsigned
   // keeps a wrap of the counter well defined.
   int32_t elapsed =
       static_cast<int32_t>(static_cast<uint32_t>(timer_stop) - static_cast<uint32_t>(timer_start));
-  return static_cast<double>(elapsed) / TICKS_PER_SECOND > EXCHANGE_WINDOW ? RC_TIMEOUT : 0;
+  return window_over(elapsed) ? RC_TIMEOUT : 0;
+}
+
+int32_t window_end_tick() {
+  return static_cast<int32_t>(static_cast<uint32_t>(timer_start) + static_cast<uint32_t>(window_ticks()));
 }
 
 }  // namespace qvx

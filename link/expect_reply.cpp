@@ -17,6 +17,7 @@ void expect_reply() {
   bool ours = rxhp > 0 && rxhp < FRAME_BUFFER && response[0] == ADDR_CONTROLLER;
   int due = !ours ? first : (rxhp < first ? first : expected) - rxhp;
   serial_expect(due > 0 ? due : 1, PREAMBLE_BYTES);
+  serial_wait_until(window_end_tick());
 }
 
 }  // namespace qvx

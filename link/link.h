@@ -80,6 +80,9 @@ int get_byte();
 // Tells the serial device how many reply bytes the exchange still waits for.
 void expect_reply();
 int comm_timer();
+// The tick count at which comm_timer first reports the window of the
+// exchange under way over.
+int32_t window_end_tick();
 void update_spinner();
 void show_time();
 void Send_command();

@@ -10,8 +10,6 @@ namespace qvx {
 
 int spinner = 0;
 
-void status_line_reset() { spinner = 0; }
-
 namespace {
 
 constexpr int SPINNER_COL = 3;
@@ -21,7 +19,18 @@ constexpr char PHASES[] = {'\\', '|', '/', '-'};
 constexpr int TIME_OF_DAY = 11;  // "Www Mmm dd hh:mm:ss yyyy\n"
 constexpr int TIME_LENGTH = 8;
 
+// The time of day as last formatted: the clock is drawn once per exchange,
+// and formatting it (the time zone looked up again each time) costs more
+// than the rest of the exchange's own work.
+std::time_t formatted_at = -1;
+char hms[TIME_LENGTH + 1];
+
 }  // namespace
+
+void status_line_reset() {
+  spinner = 0;
+  formatted_at = -1;
+}
 
 void update_spinner() {
   textcolor(LIGHT_RED);
@@ -33,11 +42,13 @@ void update_spinner() {
 
 void show_time() {
   std::time_t now = wall_time();
-  const char* text = std::ctime(&now);
-  if (text == nullptr || std::strlen(text) < TIME_OF_DAY + TIME_LENGTH) return;
-  char hms[TIME_LENGTH + 1];
-  std::strncpy(hms, text + TIME_OF_DAY, TIME_LENGTH);
-  hms[TIME_LENGTH] = '\0';
+  if (now != formatted_at) {
+    const char* text = std::ctime(&now);
+    if (text == nullptr || std::strlen(text) < TIME_OF_DAY + TIME_LENGTH) return;
+    std::strncpy(hms, text + TIME_OF_DAY, TIME_LENGTH);
+    hms[TIME_LENGTH] = '\0';
+    formatted_at = now;
+  }
   gotoxy(CLOCK_COL, STATUS_ROW);
   cprintf("%s", hms);
 }

@@ -159,6 +159,8 @@ const Cell& screen_cell(int col, int row) {
   return con.cells[clamp(row, 1, SCREEN_ROWS) - 1][clamp(col, 1, SCREEN_COLS) - 1];
 }
 
+const Cell* screen_row(int row) { return con.cells[clamp(row, 1, SCREEN_ROWS) - 1]; }
+
 int screen_fg(int col, int row) { return screen_cell(col, row).attr & 0x8F; }
 
 int screen_bg(int col, int row) { return (screen_cell(col, row).attr >> 4) & 0x07; }

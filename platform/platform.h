@@ -84,6 +84,9 @@ void textmode(int mode);     // -1: back to the mode in effect at start
 // Inspection of the buffer (tests, renderer). Column and row are 1-based
 // screen positions, independent of the window.
 const Cell& screen_cell(int col, int row);
+// The SCREEN_COLS cells of screen row `row` (1-based, clamped), for the
+// renderer, which looks at whole rows many times a second.
+const Cell* screen_row(int row);
 int screen_fg(int col, int row);  // attr & 0x8F as textcolor would give it
 int screen_bg(int col, int row);
 bool cursor_visible();
@@ -155,6 +158,10 @@ void outportb(int port, uint8_t value);
 // of once per byte; a hint only: every byte is still delivered as it is
 // read, and a count too low costs an extra wake-up, never a byte.
 void serial_expect(int bytes, int lead);
+// The tick count at which the exchange under way ends its window: until
+// then the exchange has no use for a wake-up at every tick. Holds for the
+// current turn of the exchange loop only.
+void serial_wait_until(int32_t tick);
 
 // ---- A line over the console ----
 // Text shown over the console's cells without changing them, for messages

@@ -33,6 +33,7 @@ struct World {
   fake::Overlay overlay;
   std::string device_notice;
   fake::Expectation expectation;
+  int32_t wait_until_tick = -1;
   bool stop_requested = false;
   uint32_t bytes_heard = 0;
   int com_device = 0;
@@ -119,6 +120,7 @@ std::string row_text(int row, int from_col, int to_col) {
 
 const Overlay& overlay() { return world().overlay; }
 const Expectation& expectation() { return world().expectation; }
+int32_t wait_until_tick() { return world().wait_until_tick; }
 void set_device_notice(const char* text) { world().device_notice = text ? text : ""; }
 void request_stop() { world().stop_requested = true; }
 
@@ -222,6 +224,7 @@ void outportb(int port, uint8_t value) {
 }
 
 void serial_expect(int bytes, int lead) { world().expectation = {bytes, lead}; }
+void serial_wait_until(int32_t tick) { world().wait_until_tick = tick; }
 
 uint32_t serial_bytes_heard() { return world().bytes_heard; }
 

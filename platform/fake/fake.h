@@ -63,6 +63,7 @@ struct Expectation {
   int lead = 0;
 };
 const Expectation& expectation();
+int32_t wait_until_tick();  // the latest serial_wait_until(); -1 before any
 
 // ---- The line over the console ----
 struct Overlay {

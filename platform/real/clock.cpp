@@ -23,9 +23,11 @@ int64_t mono_us() {
 }
 
 // Tick k begins at the first microsecond u with u * 91 / 5000000 >= k.
+int64_t tick_start_us(int32_t tick) { return (static_cast<int64_t>(tick) * 5000000 + 90) / 91; }
+
 int64_t next_tick_us(int64_t now_us) {
   int64_t tick = now_us * 91 / 5000000;
-  return ((tick + 1) * 5000000 + 90) / 91;
+  return tick_start_us(static_cast<int32_t>(tick + 1));
 }
 
 }  // namespace real

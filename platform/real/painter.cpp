@@ -116,6 +116,11 @@ int64_t Painter::due_us() const {
   return held_due_us_;
 }
 
+int64_t Painter::wake_us() const {
+  int64_t due = due_us();
+  return due == held_due_us_ && due != INT64_MAX ? due + HOLD_US : due;
+}
+
 void Painter::set_overlay(const OverlayLine& o) {
   if (same_overlay(o, wanted_)) return;
   wanted_ = o;
@@ -188,7 +193,7 @@ void Painter::take_overlay() {
   shown_ = wanted_;
 }
 
-uint32_t Painter::wanted_cell(int row, int col) const {
+uint32_t Painter::wanted_cell(const Cell* cells, int row, int col) const {
   const OverlayLine& o = shown_;
   if (o.row == row + 1 && col >= o.col - 1 && col < o.col - 1 + o.width) {
     int i = col - (o.col - 1);
@@ -196,16 +201,16 @@ uint32_t Painter::wanted_cell(int row, int col) const {
     uint8_t ch = static_cast<size_t>(i) < len ? static_cast<uint8_t>(o.text[i]) : ' ';
     return cell_value(ch, static_cast<uint8_t>(o.attr));
   }
-  const Cell& c = screen_cell(col + 1, row + 1);
-  return cell_value(c.ch, c.attr);
+  return cell_value(cells[col].ch, cells[col].attr);
 }
 
 // Returns how many of the row's changed cells wait out their hold, or -1
 // when the output filled up before the row was done.
 int Painter::draw_row(Output& out, int row, int64_t now_us, int64_t hold_us) {
   int held = 0;
+  const Cell* cells = screen_row(row + 1);
   for (int col = 0; col < SCREEN_COLS; ++col) {
-    uint32_t v = wanted_cell(row, col);
+    uint32_t v = wanted_cell(cells, row, col);
     if (shadow_[row][col] == v) continue;
     int64_t free_at = drawn_us_[row][col] + hold_us;
     if (now_us < free_at) {

@@ -66,6 +66,11 @@ class Painter {
   void frame(Output& out, int64_t now_us, int64_t hold_us = HOLD_US);
   // When a frame has something to draw: 0 at once, INT64_MAX never.
   int64_t due_us() const;
+  // When to wake for a frame: due_us, but cells on hold are drawn by the
+  // first frame after their hold whatever brings it, and only a hold later
+  // do they call for a frame of their own. A busy line wakes the program
+  // often enough; an idle one still turns the spinner.
+  int64_t wake_us() const;
 
   // Alternate screen and line-drawing set on; the next frame draws all.
   void enter(Output& out);
@@ -86,7 +91,8 @@ class Painter {
   void repaint(Output& out);
   void enlarge_notice(Output& out);
   int draw_row(Output& out, int row, int64_t now_us, int64_t hold_us);
-  uint32_t wanted_cell(int row, int col) const;
+  // What cell `col` of console row `row` (its cells in `cells`) should show.
+  uint32_t wanted_cell(const Cell* cells, int row, int col) const;
   void draw_cell(Output& out, int row, int col, uint32_t cell);
   void move_to(Output& out, int trow, int tcol);
   void set_pen(Output& out, const Pen& want);

@@ -10,9 +10,9 @@
 // step finds nothing received either, the turn would change nothing, and
 // nor would the next ones until the device holds the expected bytes (or
 // hangs up), the keyboard or one of the extra descriptors has input, the
-// tick count moves on (the exchange window is measured in ticks), the
-// renderer may draw the next frame, an escape sequence times out or a
-// missing device is to be tried again. So the receive step waits in one
+// exchange window ends (it is measured in ticks; without word of its end,
+// at the next tick), the renderer has a frame to draw, an escape sequence
+// times out or a missing device is to be tried again. So the receive step waits in one
 // ppoll() for the first of these, then reads the device once. Received
 // bytes wait in the kernel's buffer and in the UART's own, so none is lost
 // however long the wait.
@@ -40,6 +40,7 @@ int status_reads = -1;
 bool sent = false;  // a byte written in this turn
 int expect_bytes = 1;
 int expect_lead = 0;
+int32_t until_tick = -1;  // serial_wait_until of this turn; -1: not told
 
 VirtualUart* uart_at(int port, int& offset) {
   for (int i = 0; i < 4; ++i)
@@ -50,9 +51,17 @@ VirtualUart* uart_at(int port, int& offset) {
   return nullptr;
 }
 
-int64_t wake_at_us(const VirtualUart& u, int64_t now_us) {
-  int64_t due = next_tick_us(now_us);
-  int64_t frame = terminal_due_us();
+// Told when the exchange window ends, the wait sleeps through the ticks
+// before it, but no longer than a tick at a time, so that a signal caught
+// just before the wait is still acted on as soon as it was.
+int64_t clock_due_us(int64_t now_us) {
+  if (until_tick < 0) return next_tick_us(now_us);
+  int64_t end = tick_start_us(until_tick);
+  return end < now_us + TICK_US ? end : now_us + TICK_US;
+}
+
+int64_t wake_at_us(const VirtualUart& u, int64_t now_us, int64_t frame) {
+  int64_t due = clock_due_us(now_us);
   int64_t key = keyboard_due_us();
   int64_t retry = u.retry_at_us();
   if (frame < due) due = frame;
@@ -71,7 +80,8 @@ constexpr int MAX_EXTRA_FDS = 40;
 bool idle_wait(VirtualUart& u) {
   u.expect(expect_bytes + (u.heard_since_sent() ? 0 : expect_lead));
   int64_t now = mono_us();
-  int64_t wake = wake_at_us(u, now);
+  int64_t frame = terminal_wake_us();
+  int64_t wake = wake_at_us(u, now, frame);
   int64_t left = wake - now;
   if (left <= 0) return true;
   pollfd fds[2 + MAX_EXTRA_FDS];
@@ -97,7 +107,7 @@ bool idle_wait(VirtualUart& u) {
       keyboard_note_idle(mono_us());
   }
   if (dev_slot < 0 || fds[dev_slot].revents) return true;
-  return r == 0 && wake != terminal_due_us();
+  return r == 0 && wake != frame;
 }
 
 // The receive step: the request held back goes out, and when nothing has
@@ -113,6 +123,7 @@ bool receive_step(VirtualUart& u) {
 void serial_note_key_poll() {
   status_reads = 0;
   sent = false;
+  until_tick = -1;
 }
 
 void serial_reset() {
@@ -124,6 +135,7 @@ void serial_reset() {
   sent = false;
   expect_bytes = 1;
   expect_lead = 0;
+  until_tick = -1;
 }
 
 }  // namespace real
@@ -158,6 +170,8 @@ void serial_expect(int bytes, int lead) {
   real::expect_bytes = bytes;
   real::expect_lead = lead;
 }
+
+void serial_wait_until(int32_t tick) { real::until_tick = tick; }
 
 void outportb(int port, uint8_t value) {
   using namespace real;

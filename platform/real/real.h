@@ -15,6 +15,10 @@ inline int64_t mono_ms() { return mono_us() / 1000; }
 // The first moment, in mono_us() time, at which clock() gives a count
 // higher than it gives at `now_us`.
 int64_t next_tick_us(int64_t now_us);
+// The first moment at which clock() gives `tick`.
+int64_t tick_start_us(int32_t tick);
+// The length of a tick, rounded up.
+constexpr int64_t TICK_US = 5000000 / 91 + 1;
 // No deadline: what the waits below use for "nothing due".
 constexpr int64_t NEVER_US = INT64_MAX;
 

@@ -224,12 +224,22 @@ int64_t terminal_due_us() {
   return term.painter.due_us();
 }
 
+int64_t terminal_wake_us() {
+  if (!term.started) return INT64_MAX;
+  if (pending()) return mono_us() + Painter::HOLD_US;
+  return term.painter.wake_us();
+}
+
 void terminal_render(bool now_please) {
   if (!term.started) return;
   flush();
   if (pending()) return;
+  // Asked several times per turn of the exchange loop: the clock is read
+  // only when something waits to be drawn.
+  int64_t due = now_please ? 0 : term.painter.due_us();
+  if (due == INT64_MAX) return;
   int64_t now = mono_us();
-  if (!now_please && term.painter.due_us() > now) return;
+  if (due > now) return;
   term.painter.frame(term.out, now, now_please ? 0 : Painter::HOLD_US);
   flush();
 }

@@ -45,6 +45,10 @@ void terminal_render(bool now_please);
 // before now: at once), or INT64_MAX when the screen shows everything
 // already. While the terminal takes no output: when to offer it again.
 int64_t terminal_due_us();
+// When a wait should end for the renderer: as terminal_due_us, but cells
+// that wait out their hold (the spinner) are left to whatever ends the
+// wait next, and woken for only a hold later.
+int64_t terminal_wake_us();
 void terminal_resized();  // after SIGWINCH: new size, whole repaint
 void terminal_suspend();  // before the process stops (Ctrl-Z)
 void terminal_resume();   // after it continues
