@@ -23,6 +23,10 @@ struct Console {
   bool pending_wrap = false;
   uint32_t generation = 1;
   uint32_t row_generation[SCREEN_ROWS] = {};
+  // Per row, the columns [first, end) changed since the renderer last took
+  // them; first >= end: none.
+  uint8_t changed_first[SCREEN_ROWS] = {};
+  uint8_t changed_end[SCREEN_ROWS] = {};
 };
 
 constinit Console con{};
@@ -32,7 +36,24 @@ void touch() { ++con.generation; }
 // A row's stamp is the generation that its latest change will have once the
 // change is complete (touch() follows every change).
 void mark_rows(int top, int bottom) {
-  for (int r = top; r <= bottom; ++r) con.row_generation[r - 1] = con.generation + 1;
+  for (int r = top; r <= bottom; ++r) {
+    con.row_generation[r - 1] = con.generation + 1;
+    con.changed_first[r - 1] = 0;
+    con.changed_end[r - 1] = SCREEN_COLS;
+  }
+}
+
+void mark_cell(int x, int y) {
+  con.row_generation[y - 1] = con.generation + 1;
+  uint8_t& first = con.changed_first[y - 1];
+  uint8_t& end = con.changed_end[y - 1];
+  if (first >= end) {
+    first = static_cast<uint8_t>(x - 1);
+    end = static_cast<uint8_t>(x);
+  } else {
+    if (x - 1 < first) first = static_cast<uint8_t>(x - 1);
+    if (x > end) end = static_cast<uint8_t>(x);
+  }
 }
 
 void scroll_window_up() {
@@ -61,7 +82,7 @@ void put(uint8_t ch) {
     if (ch == '\n') return;
   }
   con.cells[con.y - 1][con.x - 1] = {ch, con.attr};
-  mark_rows(con.y, con.y);
+  mark_cell(con.x, con.y);
   if (con.x < con.right)
     ++con.x;
   else
@@ -170,6 +191,13 @@ int cursor_col() { return con.x; }
 int cursor_row() { return con.y; }
 uint32_t console_generation() { return con.generation; }
 uint32_t console_row_generation(int row) { return con.row_generation[clamp(row, 1, SCREEN_ROWS) - 1]; }
+
+void console_take_changes(int row, int& first, int& end) {
+  int r = clamp(row, 1, SCREEN_ROWS) - 1;
+  first = con.changed_first[r];
+  end = con.changed_end[r];
+  con.changed_first[r] = con.changed_end[r] = 0;
+}
 
 void console_restore() {
   window(1, 1, SCREEN_COLS, SCREEN_ROWS);

@@ -98,6 +98,10 @@ uint32_t console_generation();
 // The generation of the latest change to a cell of `row`, so that the
 // renderer looks only at rows that changed.
 uint32_t console_row_generation(int row);
+// The columns [first, end) of `row` (0-based; first >= end: none) that
+// changed since the previous call for that row, so that the renderer, their
+// one taker, looks only at those.
+void console_take_changes(int row, int& first, int& end);
 // Back to power-on state (blank, full window, light grey on black).
 void console_reset();
 // The console as the program found it, for every way out: full window, the

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/platform.h"
 #include "platform/real/key_decoder.h"
@@ -160,6 +161,8 @@ void platform_start() {
   // localtime(), with a stat and an allocation, and the status-line clock
   // asks once per exchange. Naming that same file once gives the same zone.
   if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
+  // Read now rather than by the first exchange, on the way to its request.
+  tzset();
   keyboard_configure(escape_delay_ms(), std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
   std::signal(SIGPIPE, SIG_IGN);
   // Ours before the terminal is taken, so that no way out leaves it raw.

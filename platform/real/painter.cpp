@@ -132,13 +132,26 @@ void Painter::frame(Output& out, int64_t now_us, int64_t hold_us) {
   if (too_small()) return;
   frame_generation_ = console_generation();
   take_overlay();
-  uint32_t recheck = held_rows_ | unfinished_;
+  uint32_t whole = unfinished_, held_before = held_rows_;
   held_rows_ = unfinished_ = 0;
   held_due_us_ = INT64_MAX;
   for (int r = 0; r < shown_rows_; ++r) {
     uint32_t generation = console_row_generation(r + 1);
-    if (seen_generation_[r] == generation && !(recheck >> r & 1)) continue;
-    int held = draw_row(out, r, now_us, hold_us);
+    bool changed = seen_generation_[r] != generation;
+    if (!changed && !((whole | held_before) >> r & 1)) continue;
+    // The spinner changes its row on every poll: only the cells that
+    // changed or wait out a hold are looked at, unless the row is drawn
+    // whole.
+    int first = SCREEN_COLS, end = 0;
+    if (changed) console_take_changes(r + 1, first, end);
+    if (whole >> r & 1) {
+      first = 0;
+      end = SCREEN_COLS;
+    } else if (held_before >> r & 1) {
+      if (held_first_[r] < first) first = held_first_[r];
+      if (held_end_[r] > end) end = held_end_[r];
+    }
+    int held = draw_row(out, r, first, end, now_us, hold_us);
     if (held < 0) {
       unfinished_ = (ALL_ROWS << r) & ALL_ROWS;
       return;  // the rest when the terminal has taken this
@@ -206,14 +219,16 @@ uint32_t Painter::wanted_cell(const Cell* cells, int row, int col) const {
 
 // Returns how many of the row's changed cells wait out their hold, or -1
 // when the output filled up before the row was done.
-int Painter::draw_row(Output& out, int row, int64_t now_us, int64_t hold_us) {
+int Painter::draw_row(Output& out, int row, int first, int end, int64_t now_us, int64_t hold_us) {
   int held = 0;
   const Cell* cells = screen_row(row + 1);
-  for (int col = 0; col < SCREEN_COLS; ++col) {
+  for (int col = first; col < end; ++col) {
     uint32_t v = wanted_cell(cells, row, col);
     if (shadow_[row][col] == v) continue;
     int64_t free_at = drawn_us_[row][col] + hold_us;
     if (now_us < free_at) {
+      if (!held) held_first_[row] = static_cast<uint8_t>(col);
+      held_end_[row] = static_cast<uint8_t>(col + 1);
       ++held;
       if (free_at < held_due_us_) held_due_us_ = free_at;
       continue;

@@ -90,7 +90,8 @@ class Painter {
 
   void repaint(Output& out);
   void enlarge_notice(Output& out);
-  int draw_row(Output& out, int row, int64_t now_us, int64_t hold_us);
+  // Draws the changed cells of `row` among columns [first, end).
+  int draw_row(Output& out, int row, int first, int end, int64_t now_us, int64_t hold_us);
   // What cell `col` of console row `row` (its cells in `cells`) should show.
   uint32_t wanted_cell(const Cell* cells, int row, int col) const;
   void draw_cell(Output& out, int row, int col, uint32_t cell);
@@ -120,7 +121,8 @@ class Painter {
   int64_t drawn_us_[SCREEN_ROWS][SCREEN_COLS];
   uint32_t frame_generation_ = 0;  // the console's, when the last frame began
   uint32_t seen_generation_[SCREEN_ROWS] = {};
-  uint32_t held_rows_ = 0;   // rows with cells waiting out their hold
+  uint32_t held_rows_ = 0;  // rows with cells waiting out their hold
+  uint8_t held_first_[SCREEN_ROWS] = {}, held_end_[SCREEN_ROWS] = {};  // their columns
   uint32_t unfinished_ = 0;  // rows not drawn for want of room in the output
   int64_t held_due_us_ = INT64_MAX;
   OverlayLine wanted_, shown_;

@@ -79,6 +79,7 @@ constexpr int MAX_EXTRA_FDS = 40;
 // says what is missing.
 bool idle_wait(VirtualUart& u) {
   u.expect(expect_bytes + (u.heard_since_sent() ? 0 : expect_lead));
+  terminal_render_before_wait();
   int64_t now = mono_us();
   int64_t frame = terminal_wake_us();
   int64_t wake = wake_at_us(u, now, frame);

@@ -218,30 +218,48 @@ void terminal_stop() {
   release_files();
 }
 
-int64_t terminal_due_us() {
-  if (!term.started) return INT64_MAX;
-  if (pending()) return mono_us() + Painter::HOLD_US;  // asks again whether it takes output
-  return term.painter.due_us();
-}
-
 int64_t terminal_wake_us() {
   if (!term.started) return INT64_MAX;
-  if (pending()) return mono_us() + Painter::HOLD_US;
+  if (pending()) return mono_us() + Painter::HOLD_US;  // asks again whether it takes output
   return term.painter.wake_us();
 }
 
-void terminal_render(bool now_please) {
-  if (!term.started) return;
+namespace {
+
+int64_t waiting_since_us = -1;  // when the service step first found a frame due
+
+// A frame when the painter's `due` time has come, or `defer_us` after the
+// service step first found it so. Asked several times per turn of the
+// exchange loop: the clock is read only when something waits to be drawn.
+void render_by(int64_t due, bool now_please, int64_t defer_us) {
   flush();
-  if (pending()) return;
-  // Asked several times per turn of the exchange loop: the clock is read
-  // only when something waits to be drawn.
-  int64_t due = now_please ? 0 : term.painter.due_us();
-  if (due == INT64_MAX) return;
+  if (pending() || due == INT64_MAX) return;
   int64_t now = mono_us();
   if (due > now) return;
+  if (defer_us > 0) {
+    if (waiting_since_us < 0) waiting_since_us = now;
+    if (now - waiting_since_us < defer_us) return;
+  }
+  waiting_since_us = -1;
   term.painter.frame(term.out, now, now_please ? 0 : Painter::HOLD_US);
   flush();
+}
+
+}  // namespace
+
+// The exchange loop waits for every reply, and draws just before (after
+// its request has gone): the service step draws only for a loop that has
+// not waited for a frame's time.
+void terminal_render(bool now_please) {
+  if (!term.started) return;
+  if (now_please)
+    render_by(0, true, 0);
+  else
+    render_by(term.painter.wake_us(), false, Painter::HOLD_US);
+}
+
+void terminal_render_before_wait() {
+  if (term.started) render_by(term.painter.due_us(), false, 0);
 }
 
 void terminal_resized() {
