@@ -384,6 +384,34 @@ TEST_P(PainterTest, CellChangingWithinAFrameWaitsOthersDoNot) {
   EXPECT_EQ(painter->due_us(), INT64_MAX) << "nothing left to draw";
 }
 
+// Frames look only at the cells that changed and those on hold: a held
+// cell stays due through frames that draw other changes of its row, and
+// ends a wait of its own only a hold after its hold is over (whatever
+// wakes the program first draws it before that).
+TEST_P(PainterTest, HeldCellIsDrawnAfterOtherChangesOfItsRow) {
+  put(3, 24, 12, 0, "\\");
+  frame(Painter::HOLD_US);
+  now += 5 * MS;
+  put(3, 24, 12, 0, "|");
+  frame(Painter::HOLD_US);
+  int64_t hold_over = painter->due_us();
+  EXPECT_EQ(hold_over, now - 5 * MS + Painter::HOLD_US);
+  EXPECT_EQ(painter->wake_us(), hold_over + Painter::HOLD_US);
+  now += 5 * MS;
+  put(70, 24, 15, 0, "13:22:07");  // the clock, on the spinner's row
+  put(1, 24, 9, 0, "\xBA");
+  EXPECT_EQ(painter->wake_us(), 0) << "a change not on hold is drawn at once";
+  frame(Painter::HOLD_US);
+  EXPECT_TRUE(matches(70, 24)) << "the clock";
+  EXPECT_TRUE(matches(1, 24)) << "the border";
+  EXPECT_EQ(cell(23, 2).chars[0], U'\\') << "the spinner still waits";
+  EXPECT_EQ(painter->due_us(), hold_over);
+  now = hold_over;
+  frame(Painter::HOLD_US);
+  EXPECT_TRUE(console_shown());
+  EXPECT_EQ(painter->wake_us(), INT64_MAX);
+}
+
 TEST_P(PainterTest, FullOutputIsFinishedByTheNextFrames) {
   // Every cell in a colour of its own: the most a repaint can cost.
   for (int y = 1; y <= SCREEN_ROWS; ++y)

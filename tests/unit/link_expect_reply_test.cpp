@@ -9,6 +9,7 @@
 
 #include "link/link.h"
 #include "platform/fake/fake.h"
+#include "platform/platform.h"
 #include "tests/unit/support.h"
 
 namespace qvx {
@@ -105,6 +106,32 @@ TEST(LinkExpectReply, ACleanReplyIsAwaitedWholeInItsParts) {
         }
       EXPECT_TRUE(seen) << "no turn after " << want.consumed << " bytes";
     }
+  }
+}
+
+// The device may sleep through the ticks of an exchange until the one it
+// is told: that must be the tick at which the exchange gives up on a
+// silent receiver, never a later one, whatever the tick count at the start.
+TEST(LinkExpectReply, TheDeviceIsToldTheTickAtWhichTheWindowEnds) {
+  for (int32_t start : {0, 1000, 123457}) {
+    SCOPED_TRACE(start);
+    test::reset_all();
+    test::put_command(ADDR_RECEIVER, {0x7F, 0x05});
+    expected = 8;
+    fake::set_ticks(start);
+    fake::set_poll_us(1000);
+    std::vector<int32_t> told;
+    int status_reads = 0;
+    fake::on_poll([&] {
+      if (++status_reads % 2 == 0) told.push_back(fake::wait_until_tick());  // the receive step's
+    });
+    ASSERT_EQ(comm_loop(), RC_TIMEOUT);
+    fake::on_poll(nullptr);
+    fake::set_poll_us(0);
+    int32_t gave_up = qvx::clock();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), gave_up) << "the window ended at another tick than the device was told";
+    for (int32_t t : told) EXPECT_EQ(t, told.front()) << "the end of one window moved";
   }
 }
 
