@@ -15,14 +15,18 @@
 //   size after a resize, a quit request as below), and console changes are
 //   put on the terminal.
 // - Drawing. The console functions change only the cell buffer. The
-//   service step draws the changes at most once every few milliseconds;
-//   getch draws at once before it waits for a key, and platform_stop draws
-//   a final frame. Nothing is drawn between two of these calls.
+//   line-status read that sleeps (below) first draws the changes (a cell
+//   that changes again within a frame's time waits for the rest of it);
+//   the service step draws what has waited a frame's time without such a
+//   sleep; getch draws at once before it waits for a key, and platform_stop
+//   draws a final frame. Nothing is drawn between two of these calls.
 // - Sleeping. Only inportb of the line status may sleep: the second status
 //   read after a bioskey, when nothing was written to the UART in between
-//   and nothing has been received, waits until the device or the keyboard
-//   has a byte, the tick count moves on, the next frame is due, a pending
-//   escape sequence times out or a missing device is to be tried again.
+//   and nothing has been received, waits until the device has the bytes
+//   the exchange expects (serial_expect) or the keyboard has one, the
+//   exchange's window ends (serial_wait_until; else the tick count moves
+//   on), the next frame is due, a pending escape sequence times out or a
+//   missing device is to be tried again.
 //   So one turn of the exchange loop (bioskey, status, byte out, status,
 //   byte in) costs no processor while nothing happens. getch waits for a
 //   key; nothing else waits.
