@@ -12,10 +12,10 @@
 // hangs up), the keyboard or one of the extra descriptors has input, the
 // exchange window ends (it is measured in ticks; without word of its end,
 // at the next tick), the renderer has a frame to draw, an escape sequence
-// times out or a missing device is to be tried again. So the receive step waits in one
-// ppoll() for the first of these, then reads the device once. Received
-// bytes wait in the kernel's buffer and in the UART's own, so none is lost
-// however long the wait.
+// times out or a missing device is to be tried again. So the receive step
+// draws what is due, then waits in one ppoll() for the first of these,
+// then reads the device once. Received bytes wait in the kernel's buffer
+// and in the UART's own, so none is lost however long the wait.
 #include <poll.h>
 #include <time.h>
 
