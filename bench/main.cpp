@@ -382,26 +382,42 @@ void run_network(const Options& o, const std::string& dir, double pass_s, double
         {"terminal output while a client polls", polled.window.out_per_s, "B/s", OUTPUT_GOAL, true, 0});
   }
   {
-    std::printf("run 4: headless with a client ...\n");
+    // Side by side, in the same window, each on a simulator of its own with
+    // a client polling it: figures of two separate runs would differ by more
+    // than the two programs do.
+    std::printf("run 4: headless beside the panel, each with a client ...\n");
     std::fflush(stdout);
-    Simulator sim(o.simulator, {"--turnaround", ta});
+    Simulator panel_sim(o.simulator, {"--turnaround", ta});
+    Simulator headless_sim(o.simulator, {"--turnaround", ta});
+    int panel_port = e2e::free_port();
+    std::vector<std::string> panel_args = o.program_args;
+    panel_args.push_back("--rigctld=127.0.0.1:" + std::to_string(panel_port));
+    Program panel(o.program, {{"QUORVIX_COM1", panel_sim.pty()}}, panel_args);
+    reach_control_panel(panel, panel_sim);
     int port = e2e::free_port();
     std::vector<std::string> args = o.program_args;
     for (std::string a : {std::string("--headless"), "--rigctld=127.0.0.1:" + std::to_string(port),
-                          std::string("--device"), sim.pty()})
+                          std::string("--device"), headless_sim.pty()})
       args.push_back(a);
     Program prog(o.program, {}, args);
-    sim.set("squelch closed");
+    panel_sim.set("squelch closed");
+    headless_sim.set("squelch closed");
+    RigPoller panel_poller(panel_port);
     RigPoller poller(port);
     sleep_s(1.0);
-    Sample a = sample(prog, sim, nullptr);
+    Sample a = sample(prog, headless_sim, nullptr);
+    Sample pa = sample(panel, panel_sim, nullptr);
     sleep_s(static_cast<double>(o.closed_passes) * pass_s);
-    Window w = window_between(a, sample(prog, sim, nullptr));
+    Window w = window_between(a, sample(prog, headless_sim, nullptr));
+    Window pw = window_between(pa, sample(panel, panel_sim, nullptr));
     if (!prog.running() || w.status_requests == 0)
       throw std::runtime_error("the headless program did not poll");
-    note("headless %.4f s/s, panel %.4f s/s, both with a client polling; panel alone %.4f s/s", w.run_per_s,
-         polled_cpu_s, panel_cpu_s);
-    rows.push_back({"CPU headless while a client polls", w.run_per_s, "s/s", polled_cpu_s, true, 4});
+    note(
+        "headless %.4f s/s, panel %.4f s/s side by side, both with a client polling; panel in run 3 %.4f "
+        "s/s, "
+        "panel alone %.4f s/s",
+        w.run_per_s, pw.run_per_s, polled_cpu_s, panel_cpu_s);
+    rows.push_back({"CPU headless while a client polls", w.run_per_s, "s/s", pw.run_per_s, true, 4});
   }
 }
 
