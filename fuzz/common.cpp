@@ -60,4 +60,15 @@ const char* entry_refusal(int64_t f, bool cellular_capable) {
   return nullptr;
 }
 
+Peer peer = Peer::ACKNOWLEDGES;
+
+void answer_as_peer(const fake::Bytes&) {
+  if (peer == Peer::ACKNOWLEDGES) fake::reply(test::ack());
+  if (peer == Peer::REFUSES) fake::reply(test::nak());
+}
+
+Peer peer_from(int value) {
+  return value % 3 == 0 ? Peer::ACKNOWLEDGES : value % 3 == 1 ? Peer::REFUSES : Peer::SILENT;
+}
+
 }  // namespace qvx::fuzz

@@ -48,6 +48,15 @@ void reset();
 // instead of thousands. While bytes move, time runs at the normal pace.
 void fast_idle_line();
 
+// A receiver that answers every request alike: FB, FA, or nothing. The
+// target picks `peer` from its input and hands answer_as_peer to
+// fake::set_peer.
+enum class Peer { ACKNOWLEDGES, REFUSES, SILENT };
+extern Peer peer;
+void answer_as_peer(const fake::Bytes& request);
+// The peer named by an input value: its value modulo 3.
+Peer peer_from(int value);
+
 // The request frames the program sent: each FE FE dst E0 ... FD, with no FF
 // and no preamble or terminator byte inside it.
 void check_requests_well_formed();

@@ -33,14 +33,6 @@
 namespace qvx::fuzz {
 namespace {
 
-enum class Peer { ACKNOWLEDGES, REFUSES, SILENT };
-Peer peer = Peer::ACKNOWLEDGES;
-
-void answer(const Bytes&) {
-  if (peer == Peer::ACKNOWLEDGES) fake::reply(test::ack());
-  if (peer == Peer::REFUSES) fake::reply(test::nak());
-}
-
 void press(uint8_t code) {
   if (code == 0) {
     fake::push_scan(0x81);  // Alt+0: key code 0, taken as no key
@@ -145,10 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reset();
   const uint8_t settings = in.next();
   cellular_capable = settings & 0x01;
-  peer = (settings >> 1) % 3 == 0   ? Peer::ACKNOWLEDGES
-         : (settings >> 1) % 3 == 1 ? Peer::REFUSES
-                                    : Peer::SILENT;
-  fake::set_peer(answer);
+  peer = peer_from(settings >> 1);
+  fake::set_peer(answer_as_peer);
   fast_idle_line();
   const bool two_per_pass = settings & 0x08;
   entry = 1;

@@ -24,14 +24,6 @@ namespace {
 
 using namespace rigctl;
 
-enum class Peer { ACKNOWLEDGES, REFUSES, SILENT };
-Peer peer = Peer::ACKNOWLEDGES;
-
-void answer_request(const Bytes&) {
-  if (peer == Peer::ACKNOWLEDGES) fake::reply(test::ack());
-  if (peer == Peer::REFUSES) fake::reply(test::nak());
-}
-
 bool known_report(int n) {
   for (int k :
        {RPRT_OK, RPRT_BAD_ARGUMENT, RPRT_UNKNOWN, RPRT_NOT_REACHABLE, RPRT_REFUSED, RPRT_NOT_AVAILABLE})
@@ -93,10 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reset();
   const uint8_t settings = in.next();
   const uint8_t chunking = in.next();
-  peer = (settings >> 5) % 3 == 0   ? Peer::ACKNOWLEDGES
-         : (settings >> 5) % 3 == 1 ? Peer::REFUSES
-                                    : Peer::SILENT;
-  fake::set_peer(answer_request);
+  peer = peer_from(settings >> 5);
+  fake::set_peer(answer_as_peer);
   fast_idle_line();
 
   static DtmfLog log;
