@@ -27,8 +27,6 @@ bool alert_add(const char* pattern, char* why, int size) {
   return true;
 }
 
-bool alert_any() { return pattern_count > 0; }
-
 bool alert_matches(const char* findings) {
   for (int i = 0; i < pattern_count; ++i)
     if (regexec(&patterns[i], findings, 0, nullptr, 0) == 0) return true;

@@ -23,7 +23,11 @@ void key_queue_reset() {
 // platform that call also marks the turn for the serial wait.
 void scan_kb() {
   if (bioskey(1) == 0 || kbhp != kbtp) return;
-  keybuffer[kbhp] = key_code(bioskey(0));
+  put_key(key_code(bioskey(0)));
+}
+
+void put_key(uint8_t code) {
+  keybuffer[kbhp] = code;
   kbhp = (kbhp + 1) & 0xFF;
 }
 

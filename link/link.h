@@ -89,5 +89,7 @@ void Send_command();
 void timeout(int result);
 void scan_kb();
 int read_kb();
+// Queues a key code as if it had been typed (headless: the stop request).
+void put_key(uint8_t code);
 
 }  // namespace qvx

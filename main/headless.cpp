@@ -47,8 +47,7 @@ void link_lost() { headless_report("link lost: no reply from the receiver; searc
 // there until the search attempt or the polling pass now running is over,
 // and the program then leaves as it does on Ctrl-X.
 void queue_exit_key() {
-  keybuffer[kbhp] = KEY_CTRL_X;
-  kbhp = (kbhp + 1) & 0xFF;
+  put_key(KEY_CTRL_X);
   exit_queued = true;
   headless_report("stop requested: leaving at the end of the current pass");
 }
