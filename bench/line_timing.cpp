@@ -1,5 +1,6 @@
 #include "bench/line_timing.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -30,14 +31,6 @@ double wait_mode_command(Relay& relay, size_t from, uint8_t mode, double timeout
   return -1;
 }
 
-// A request to the receiver: 80 E0, the command bytes, FD.
-bool is_request(const Relay::Frame& f, std::initializer_list<uint8_t> command) {
-  std::vector<uint8_t> want{0x80, 0xE0};
-  want.insert(want.end(), command);
-  want.push_back(0xFD);
-  return f.body == want;
-}
-
 // Five bytes of BCD after the command byte, least significant pair first,
 // as the receiver writes a frequency in hertz.
 bool holds_frequency(const Relay::Frame& f, long hz) {
@@ -58,12 +51,18 @@ bool is_set_frequency(const Relay::Frame& f, long hz) {
          holds_frequency(f, hz);
 }
 
-// The first reply that ends after `t`.
-const Relay::Frame* reply_after(const std::vector<Relay::Frame>& replies, double t) {
-  for (const Relay::Frame& r : replies)
-    if (r.last_byte_s > t) return &r;
-  return nullptr;
+// A request to the receiver, 80 E0 and the command bytes.
+bool request_is(const TraceFrame& f, std::initializer_list<uint8_t> command) {
+  std::vector<uint8_t> want{0x80, 0xE0};
+  want.insert(want.end(), command);
+  return f.request && f.body == want;
 }
+
+// The simulator stamps a request with its FD's arrival, its first byte
+// having come a frame's line time before; a reply with the moment it
+// starts out, its last byte leaving a frame's line time later.
+double request_start(const TraceFrame& f) { return f.t - f.wire_bytes * BYTE_TIME_S; }
+double reply_end(const TraceFrame& f) { return f.t + f.wire_bytes * BYTE_TIME_S; }
 
 }  // namespace
 
@@ -97,50 +96,50 @@ Latency measure_keys(Program& prog, Relay& relay, int keys, double pass_s, unsig
   return lat;
 }
 
-// ---- Start-up and pass to screen, through the line tap ----
+// ---- Start-up, from the simulator's trace ----
 
-Startup measure_startup(Relay& relay, Program& prog, double key_s, double turnaround_s) {
-  std::vector<Relay::Frame> req = relay.frames_since(0), rep = relay.replies_since(0);
+Startup measure_startup(const std::string& trace_path, Program& prog, double key_s, double turnaround_s) {
+  double clock0 = trace_clock(trace_path);
+  if (std::isnan(clock0)) throw std::runtime_error("the simulator's trace has no clock line");
+  std::vector<TraceFrame> trace = read_trace(trace_path);
+  // Where the requests of the first whole pass (status, frequency, volume,
+  // squelch in a row) are in the trace.
+  std::vector<size_t> req;
+  for (size_t k = 0; k < trace.size(); ++k)
+    if (trace[k].request) req.push_back(k);
   size_t i = 0;
-  while (i + 3 < req.size() && !(is_request(req[i], STATUS) && is_request(req[i + 1], FREQUENCY) &&
-                                 is_request(req[i + 2], VOLUME) && is_request(req[i + 3], SQUELCH)))
+  while (i + 3 < req.size() &&
+         !(request_is(trace[req[i]], STATUS) && request_is(trace[req[i + 1]], FREQUENCY) &&
+           request_is(trace[req[i + 2]], VOLUME) && request_is(trace[req[i + 3]], SQUELCH)))
     ++i;
   if (i + 3 >= req.size()) throw std::runtime_error("no whole polling pass after the start");
-  const Relay::Frame* last = reply_after(rep, req[i + 3].first_byte_s);
-  if (!last) throw std::runtime_error("the first pass's last request had no reply");
-  long bytes = 0;
+  size_t last = req[i + 3] + 1;
+  if (last >= trace.size() || trace[last].request)
+    throw std::runtime_error("the first pass's last request had no reply");
   Startup s;
-  for (size_t k = 0; k <= i + 3; ++k) bytes += static_cast<long>(req[k].body.size()) + 2;
-  for (const Relay::Frame& r : rep)
-    if (r.last_byte_s <= last->last_byte_s) bytes += static_cast<long>(r.body.size()) + 2;
+  long bytes = 0;
+  for (size_t k = 0; k <= last; ++k) bytes += trace[k].wire_bytes;
   s.exchanges = static_cast<int>(i + 4);
   s.line_seconds = static_cast<double>(bytes) * BYTE_TIME_S + s.exchanges * turnaround_s;
+  const TraceFrame &first = trace[req[0]], &reply = trace[last];
+  double first_byte = clock0 + request_start(first);
+  double last_byte = clock0 + reply_end(reply);
+  double gaps = 0;
+  int counted = 0;
+  for (size_t k = 1; k < i + 4; ++k)
+    if (!trace[req[k] - 1].request) {
+      gaps += request_start(trace[req[k]]) - reply_end(trace[req[k] - 1]);
+      ++counted;
+    }
+  s.mean_gap_s = counted ? gaps / counted : NAN;
   for (const Program::Chunk& k : prog.output_chunks())
-    if (k.t >= last->last_byte_s) {
+    if (k.t >= last_byte) {
       s.seconds = k.t - key_s;
-      s.first_request_s = req[0].first_byte_s - key_s;
-      s.last_reply_to_panel_s = k.t - last->last_byte_s;
+      s.first_request_s = first_byte - key_s;
+      s.last_reply_to_panel_s = k.t - last_byte;
       return s;
     }
   throw std::runtime_error("no panel after the first pass");
-}
-
-double tap_efficiency(Relay& relay, double turnaround_s) {
-  std::vector<Relay::Frame> req = relay.frames_since(0), rep = relay.replies_since(0);
-  std::vector<size_t> status;
-  for (size_t i = 0; i < req.size(); ++i)
-    if (is_request(req[i], STATUS)) status.push_back(i);
-  // From the third status request on: the start-up's are behind.
-  if (status.size() < 5) throw std::runtime_error("too few passes through the tap");
-  const Relay::Frame &first = req[status[2]], &last = req[status.back()];
-  long bytes = 0, exchanges = 0;
-  for (size_t i = status[2]; i < status.back(); ++i, ++exchanges)
-    bytes += static_cast<long>(req[i].body.size()) + 2;
-  for (const Relay::Frame& r : rep)
-    if (r.first_byte_s > first.first_byte_s && r.last_byte_s < last.first_byte_s)
-      bytes += static_cast<long>(r.body.size()) + 2;
-  double line_s = static_cast<double>(bytes) * BYTE_TIME_S + static_cast<double>(exchanges) * turnaround_s;
-  return (last.first_byte_s - first.first_byte_s) / line_s;
 }
 
 Latency measure_pass_to_screen(Program& prog, Simulator& sim, Relay& relay, ReplayedOutput& screen,

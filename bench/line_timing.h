@@ -17,12 +17,15 @@ namespace qvx::bench {
 // changes the mode and sends, each at a random moment of the pass.
 Latency measure_keys(Program& prog, Relay& relay, int keys, double pass_s, unsigned seed);
 
-// ---- Start-up and pass to screen, through the line tap ----
+// ---- Start-up, from the simulator's trace ----
 
 struct Startup {
   double seconds = 0;       // from the key to the panel with the first pass's data
   double line_seconds = 0;  // the line's own time for the exchanges on the way
   double first_request_s = 0, last_reply_to_panel_s = 0;
+  // Between a reply's last byte and the next request's first, as the
+  // simulator saw them: the program's turn and both sides' wake-ups.
+  double mean_gap_s = 0;
   int exchanges = 0;
   double ratio() const { return seconds / line_seconds; }
 };
@@ -30,13 +33,11 @@ struct Startup {
 // From the key in the port dialog to the first output after the first
 // whole polling pass (status, frequency, volume, squelch in a row): the
 // panel with data. The line time counts every exchange on the way, bytes
-// at 9600 baud plus the receiver's turnaround.
-Startup measure_startup(Relay& relay, Program& prog, double key_s, double turnaround_s);
+// at 9600 baud plus the receiver's turnaround. Timed on the simulator's
+// own line, with no tap between, its trace lined up by its clock line.
+Startup measure_startup(const std::string& trace_path, Program& prog, double key_s, double turnaround_s);
 
-// The passes seen through the tap after the start-up, over the line's
-// limit for them: what the tap itself adds, for reading the start-up's
-// figure beside the same passes' efficiency without it.
-double tap_efficiency(Relay& relay, double turnaround_s);
+// ---- Through the line tap ----
 
 // The front panel tunes the receiver to another frequency at a random
 // moment; the program reads it in its next pass. Timed from the last reply

@@ -9,8 +9,9 @@
 // preloaded into the program). Beside it the minimal line worker polls a
 // simulator of its own, the yardstick for processor time, system calls and
 // wake-ups; the terminal output is replayed to find the cells it changes.
-// Run 2 puts a tap on the line and times the start-up, a pass's values to
-// the screen and keys to the first byte of the command they cause. When the
+// Run 2 times the start-up five times from the simulator's own trace, then
+// puts a tap on the line and times a pass's values to the screen and keys
+// to the first byte of the command they cause. When the
 // program offers them, further runs measure the network control server
 // (with the panel and headless) and the activity log; --farm runs many
 // programs at once.
@@ -59,6 +60,7 @@ constexpr double CALLS_PER_PASS_GOAL = 45;
 constexpr double FLOOR_RATIO_CLOSED_GOAL = 2;
 constexpr double FLOOR_RATIO_OPEN_GOAL = 1.5;
 constexpr double STARTUP_RATIO_GOAL = 1.01;
+constexpr int STARTUPS = 5;
 constexpr double PASS_TO_SCREEN_GOAL_MS = 2;
 constexpr int SCREEN_CHANGES = 40;
 constexpr double NET_ANSWER_GOAL_MS = 2;
@@ -458,6 +460,23 @@ void run_log(const Options& o, const std::string& dir, std::vector<Row>& rows) {
   if (allocs) rows.push_back({"heap allocations with --log", p.window.allocs_per_pass, "/pass", 0, false, 3});
 }
 
+// Each start-up on a simulator and program of its own, timed from the
+// simulator's trace; the one of median ratio.
+Startup median_startup(const Options& o, const std::string& dir, double turnaround_s) {
+  std::vector<Startup> runs;
+  for (int i = 0; i < STARTUPS; ++i) {
+    std::string trace = dir + "/startup-trace-" + std::to_string(i);
+    Simulator sim(o.simulator, {"--turnaround", fmt(o.turnaround_ms, 3), "--trace", trace});
+    Program prog(o.program, {{"QUORVIX_COM1", sim.pty()}}, o.program_args);
+    double key_s = reach_control_panel(prog, sim);
+    runs.push_back(measure_startup(trace, prog, key_s, turnaround_s));
+    note("start-up %d: %.4f of its line time", i + 1, runs.back().ratio());
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const Startup& a, const Startup& b) { return a.ratio() < b.ratio(); });
+  return runs[runs.size() / 2];
+}
+
 int run(const Options& o) {
   const double turnaround_s = o.turnaround_ms / 1000;
   const std::string ta = fmt(o.turnaround_ms, 3);
@@ -594,19 +613,20 @@ int run(const Options& o) {
   {
     std::printf("run 2: start-up, pass to screen, key latency ...\n");
     std::fflush(stdout);
+    Startup start = median_startup(o, dir.path, turnaround_s);
+    std::printf(
+        "  %-15s median of %d: %d exchanges, %.1f ms on the line; panel with data after %.1f ms (first "
+        "request after %.2f ms, drawn %.2f ms after the last reply); %.0f us a turn between reply and "
+        "request on the line\n",
+        "start-up", STARTUPS, start.exchanges, start.line_seconds * 1e3, start.seconds * 1e3,
+        start.first_request_s * 1e3, start.last_reply_to_panel_s * 1e3, start.mean_gap_s * 1e6);
+    rows.push_back({"start-up/line time of its exchanges", start.ratio(), "", STARTUP_RATIO_GOAL, true, 3});
     Simulator sim(o.simulator, {"--turnaround", ta});
     Relay relay(sim.pty());
     Program prog(o.program, {{"QUORVIX_COM1", relay.path()}}, o.program_args);
-    double key_s = reach_control_panel(prog, sim);
+    reach_control_panel(prog, sim);
     sim.set("squelch closed");
     sleep_s(1.0);
-    Startup start = measure_startup(relay, prog, key_s, turnaround_s);
-    std::printf(
-        "  %-15s %d exchanges, %.1f ms on the line; panel with data after %.1f ms (first request after "
-        "%.1f ms, drawn %.1f ms after the last reply); passes through the tap %.3f of the line limit\n",
-        "start-up", start.exchanges, start.line_seconds * 1e3, start.seconds * 1e3,
-        start.first_request_s * 1e3, start.last_reply_to_panel_s * 1e3, tap_efficiency(relay, turnaround_s));
-    rows.push_back({"start-up/line time of its exchanges", start.ratio(), "", STARTUP_RATIO_GOAL, true, 3});
     ReplayedOutput screen;
     Latency shown = measure_pass_to_screen(prog, sim, relay, screen, SCREEN_CHANGES, closed_pass_s, o.seed);
     std::printf("  %-15s %zu changes, %d never shown\n", "pass to screen", shown.ms.size(), shown.lost);

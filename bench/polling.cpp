@@ -20,6 +20,15 @@ void note(const char* fmt, ...) {
   va_end(ap);
 }
 
+namespace {
+
+bool is_hex_byte(const std::string& tok) {
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  return tok.size() == 2 && hex(tok[0]) && hex(tok[1]);
+}
+
+}  // namespace
+
 std::vector<TraceFrame> read_trace(const std::string& path) {
   std::ifstream f(path);
   std::vector<TraceFrame> out;
@@ -30,14 +39,26 @@ std::vector<TraceFrame> read_trace(const std::string& path) {
     std::string rest(end);
     bool req = rest.compare(0, 4, " -> ") == 0;
     if (!req && rest.compare(0, 4, " <- ") != 0) continue;
-    std::string bytes = rest.substr(4, rest.find("  ", 4) - 4);
-    std::istringstream in(bytes);
+    // A long frame leaves one blank before the decoding, whose words are
+    // never two upper-case hex digits.
+    std::istringstream in(rest.substr(4));
     std::vector<std::string> tokens;
-    for (std::string tok; in >> tok;) tokens.push_back(tok);
+    for (std::string tok; in >> tok && is_hex_byte(tok);) tokens.push_back(tok);
     bool status = req && tokens == std::vector<std::string>{"80", "E0", "7F", "05"};
-    out.push_back({t, req, static_cast<int>(tokens.size()) + 3, status});
+    std::vector<uint8_t> body;
+    for (const std::string& tok : tokens) body.push_back(static_cast<uint8_t>(std::stoul(tok, nullptr, 16)));
+    out.push_back({t, req, static_cast<int>(tokens.size()) + 3, status, std::move(body)});
   }
   return out;
+}
+
+double trace_clock(const std::string& path) {
+  std::ifstream f(path);
+  const std::string mark = " ~~ clock: time 0 is ";
+  for (std::string line; std::getline(f, line);)
+    if (size_t at = line.find(mark); at != std::string::npos)
+      return std::strtod(line.c_str() + at + mark.size(), nullptr);
+  return NAN;
 }
 
 Passes passes_between(const std::vector<TraceFrame>& trace, uint64_t first, uint64_t last,

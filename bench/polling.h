@@ -30,15 +30,19 @@ void note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // ---- The simulator's trace ----
 
 struct TraceFrame {
-  double t;
-  bool request;    // "->": from the program
-  int wire_bytes;  // with the preamble FE FE and the FD
-  bool status;     // a status request, 80 E0 7F 05
+  double t;                   // a request: its FD in; a reply: when it went out after the turnaround
+  bool request;               // "->": from the program
+  int wire_bytes;             // with the preamble FE FE and the FD
+  bool status;                // a status request, 80 E0 7F 05
+  std::vector<uint8_t> body;  // between the preamble and the FD
 };
 
-// "0.412 -> 80 E0 7F 05                 read status": the bytes between the
-// preamble and the FD, padded, then two blanks or more and the decoding.
+// "0.412000 -> 80 E0 7F 05                 read status": the bytes between the
+// preamble and the FD, padded, then at least one blank and the decoding.
 std::vector<TraceFrame> read_trace(const std::string& path);
+
+// The trace's time 0 on CLOCK_MONOTONIC, from its clock line; NAN if none.
+double trace_clock(const std::string& path);
 
 struct Passes {
   int passes = 0;

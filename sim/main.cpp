@@ -4,12 +4,12 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -149,10 +149,17 @@ sigset_t install_signals() {
   _exit(128 + sig);
 }
 
-double since_start() {
-  static const auto start = std::chrono::steady_clock::now();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+double monotonic_s() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+
+// The simulator's time 0, on the system's monotonic clock: the trace names
+// it so that its times can be lined up with another program's.
+const double start_s = monotonic_s();
+
+double since_start() { return monotonic_s() - start_s; }
 
 bool make_raw(int fd) {
   termios t{};
@@ -430,15 +437,21 @@ int main(int argc, char** argv) {
     config.receiver.access_code = *parsed;
   }
 
-  since_start();
   Engine engine(config);
   std::ofstream trace_file;
+  std::function<void(const std::string&)> trace_sink;
   if (trace_path == "-") {
-    engine.set_trace([](const std::string& l) { std::cerr << l << std::endl; });
+    trace_sink = [](const std::string& l) { std::cerr << l << std::endl; };
   } else if (!trace_path.empty()) {
     trace_file.open(trace_path, std::ios::out | std::ios::trunc);
     if (!trace_file) fail(trace_path + ": " + std::strerror(errno));
-    engine.set_trace([&](const std::string& l) { trace_file << l << std::endl; });
+    trace_sink = [&](const std::string& l) { trace_file << l << std::endl; };
+  }
+  if (trace_sink) {
+    char clock[64];
+    std::snprintf(clock, sizeof clock, "clock: time 0 is %.6f s on CLOCK_MONOTONIC", start_s);
+    trace_sink(trace_note(0, clock));
+    engine.set_trace(trace_sink);
   }
   for (const auto& cmd : start_commands) {
     Answer a = engine.control(cmd, 0);
@@ -447,6 +460,9 @@ int main(int argc, char** argv) {
 
   // From here on a signal waits for the event loop, which then removes what
   // was made.
+  // A UART shifts each byte out on time. Without this the kernel may let a
+  // timed wait run up to 50 us late, and every reply's last byte with it.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   sigset_t blocked = install_signals(), during_poll;
   std::signal(SIGPIPE, SIG_IGN);
   sigprocmask(SIG_BLOCK, &blocked, &during_poll);

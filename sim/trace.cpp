@@ -215,7 +215,7 @@ std::string trace_line(double t, bool inbound, const Bytes& f, const std::string
   if (to > from && f[to - 1] == END) --to;
   std::string bytes = hex(Bytes(f.begin() + static_cast<long>(from), f.begin() + static_cast<long>(to)));
   char head[32];
-  std::snprintf(head, sizeof head, "%.3f %s ", t, inbound ? "->" : "<-");
+  std::snprintf(head, sizeof head, "%.6f %s ", t, inbound ? "->" : "<-");
   std::string line = head;
   line += bytes;
   if (bytes.size() < 35) line.append(35 - bytes.size(), ' ');
@@ -227,7 +227,7 @@ std::string trace_line(double t, bool inbound, const Bytes& f, const std::string
 
 std::string trace_note(double t, const std::string& text) {
   char head[32];
-  std::snprintf(head, sizeof head, "%.3f ~~ ", t);
+  std::snprintf(head, sizeof head, "%.6f ~~ ", t);
   return head + text;
 }
 

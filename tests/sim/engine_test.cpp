@@ -399,10 +399,11 @@ TEST(Engine, TraceShowsBothDirectionsWithTimes) {
   w.engine.control("refuse 7F05 1", 0);
   w.exchange(STATUS);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "0.000 ~~ control: refuse 7F05 1");
-  EXPECT_EQ(lines[1].rfind("0.007 -> 80 E0 7F 05 ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[0], "0.000000 ~~ control: refuse 7F05 1");
+  // Seven bytes of ten bits at 9600 baud, then the 2 ms turnaround.
+  EXPECT_EQ(lines[1].rfind("0.007292 -> 80 E0 7F 05 ", 0), 0u) << lines[1];
   EXPECT_NE(lines[1].find("read status"), std::string::npos) << lines[1];
-  EXPECT_EQ(lines[2].rfind("0.009 <- E0 80 FA ", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[2].rfind("0.009292 <- E0 80 FA ", 0), 0u) << lines[2];
   EXPECT_NE(lines[2].find("refused [refused by fault]"), std::string::npos) << lines[2];
 }
 

@@ -57,11 +57,11 @@ TEST(Trace, DescribesFrames) {
 }
 
 TEST(Trace, LineHasTimeDirectionBytesAndDecoding) {
-  EXPECT_EQ(trace_line(0.4124, true, req({0x7F, 0x05})),
-            "0.412 -> 80 E0 7F 05                         read status");
+  EXPECT_EQ(trace_line(0.4124567, true, req({0x7F, 0x05})),
+            "0.412457 -> 80 E0 7F 05                         read status");
   EXPECT_EQ(trace_line(12.0, false, rep({REFUSE}), "refused by fault"),
-            "12.000 <- E0 80 FA                            refused [refused by fault]");
-  EXPECT_EQ(trace_note(1.5, "noise, 300 bytes without FE"), "1.500 ~~ noise, 300 bytes without FE");
+            "12.000000 <- E0 80 FA                            refused [refused by fault]");
+  EXPECT_EQ(trace_note(1.5, "noise, 300 bytes without FE"), "1.500000 ~~ noise, 300 bytes without FE");
 }
 
 }  // namespace
