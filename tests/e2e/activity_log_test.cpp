@@ -133,9 +133,7 @@ class ActivityLog : public ::testing::Test {
     sim = std::make_unique<Simulator>();
     args.insert(args.begin(), {QVX_PROGRAM, "--alert", "DTMF=.*911"});
     t = std::make_unique<Terminal>(args, Env{{"QUORVIX_COM1", sim->pty()}});
-    if (!to_port(*t)) return ::testing::AssertionFailure() << "no port dialog";
-    if (!panel_shown(*t)) return ::testing::AssertionFailure() << "no panel";
-    return ::testing::AssertionSuccess();
+    return reach_panel(*t);
   }
   ::testing::AssertionResult commands(const std::vector<std::string>& lines) {
     std::string why = sim->commands(lines);

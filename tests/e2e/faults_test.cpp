@@ -48,9 +48,7 @@ class Faults : public ::testing::Test {
   ::testing::AssertionResult start(std::vector<std::string> args = {}, const std::string& com1 = "") {
     sim = std::make_unique<Simulator>(std::move(args));
     t = start_program({{"QUORVIX_COM1", com1.empty() ? sim->pty() : com1}});
-    if (!to_port(*t)) return ::testing::AssertionFailure() << "no port dialog\n" << t->dump();
-    if (!panel_shown(*t)) return ::testing::AssertionFailure() << "no panel\n" << t->dump();
-    return ::testing::AssertionSuccess();
+    return reach_panel(*t);
   }
 
   ::testing::AssertionResult commands(const std::vector<std::string>& lines) {

@@ -54,8 +54,7 @@ class KeyHelp : public ::testing::TestWithParam<const char*> {};
 TEST_P(KeyHelp, ListOverThePanelUntilTheNextKeyThenThePanelWhole) {
   Simulator sim;
   auto t = start_program({{"QUORVIX_COM1", sim.pty()}});
-  ASSERT_TRUE(to_port(*t));
-  ASSERT_TRUE(panel_shown(*t)) << t->dump();
+  ASSERT_TRUE(reach_panel(*t));
   ASSERT_TRUE(t->wait_for([&] { return t->text_is(29, 13, "Narrow FM"); })) << t->dump();
   const std::vector<std::string> before = still_rows(*t);
 

@@ -20,8 +20,7 @@ class Keys : public ::testing::Test {
   void SetUp() override {
     sim = std::make_unique<Simulator>();
     t = start_program({{"QUORVIX_COM1", sim->pty()}});
-    ASSERT_TRUE(to_port(*t)) << t->dump();
-    ASSERT_TRUE(panel_shown(*t)) << t->dump();
+    ASSERT_TRUE(reach_panel(*t));
   }
   void TearDown() override {
     if (HasFailure() && sim) std::cerr << "requests:\n" << requests_text();

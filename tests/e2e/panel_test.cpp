@@ -21,9 +21,7 @@ class Panel : public ::testing::Test {
   ::testing::AssertionResult start(std::vector<std::string> args = {}) {
     sim = std::make_unique<Simulator>(std::move(args));
     t = start_program({{"QUORVIX_COM1", sim->pty()}});
-    if (!to_port(*t)) return ::testing::AssertionFailure() << "no port dialog\n" << t->dump();
-    if (!panel_shown(*t)) return ::testing::AssertionFailure() << "no panel\n" << t->dump();
-    return ::testing::AssertionSuccess();
+    return reach_panel(*t);
   }
 
   ::testing::AssertionResult shows(std::initializer_list<Cells> cells) { return e2e::shows(*t, cells); }
@@ -304,8 +302,7 @@ TEST_F(Panel, LineGoneAndBackUnderTheSameName) {
   const std::string link = "/tmp/qvx-e2e-link-" + std::to_string(getpid());
   sim = std::make_unique<Simulator>(std::vector<std::string>{"--link", link});
   t = start_program({{"QUORVIX_COM1", link}});
-  ASSERT_TRUE(to_port(*t)) << t->dump();
-  ASSERT_TRUE(panel_shown(*t)) << t->dump();
+  ASSERT_TRUE(reach_panel(*t));
 
   ASSERT_EQ(sim->command("hangup"), "ok");
   EXPECT_TRUE(shows({{24, 12, kBanner, LIGHT_RED}}));

@@ -64,9 +64,7 @@ class RigServer : public ::testing::Test {
       t.reset();
     }
     if (!t) return ::testing::AssertionFailure() << "the program never started serving";
-    if (!to_port(*t)) return ::testing::AssertionFailure() << "no port dialog\n" << t->dump();
-    if (!panel_shown(*t)) return ::testing::AssertionFailure() << "no panel\n" << t->dump();
-    return ::testing::AssertionSuccess();
+    return reach_panel(*t);
   }
 
   RigctlRun rig(const std::vector<std::string>& args) { return run_rigctl("127.0.0.1", port, args); }
@@ -266,8 +264,7 @@ TEST(RigServerAddress, ListensOnIpv6Loopback) {
       std::vector<std::string>{QVX_PROGRAM, "--rigctld=[::1]:" + std::to_string(port)},
       Env{{"QUORVIX_COM1", sim->pty()}});
   if (!title_shown(*t)) GTEST_SKIP() << "no IPv6 loopback here\n" << t->dump();
-  ASSERT_TRUE(to_port(*t));
-  ASSERT_TRUE(panel_shown(*t)) << t->dump();
+  ASSERT_TRUE(reach_panel(*t));
   NetClient c("::1", port);
   ASSERT_TRUE(c.send("f\n"));
   EXPECT_EQ(c.line(), "146520000");

@@ -44,7 +44,7 @@ class SignalEnds : public ::testing::TestWithParam<Ending> {};
 TEST_P(SignalEnds, TerminalRestoredAndTheSignalReported) {
   Simulator sim;
   auto t = start_program({{"QUORVIX_COM1", sim.pty()}});
-  ASSERT_TRUE(to_port(*t) && panel_shown(*t)) << t->dump();
+  ASSERT_TRUE(reach_panel(*t));
   ASSERT_FALSE(same_termios(t->current_termios(), t->initial_termios())) << "the program runs in raw mode";
   no_core(t->pid());
 
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Panel, SignalEnds, ::testing::ValuesIn(endings()),
 TEST(SignalEndsByLimit, CpuTimeLimitRestoresTheTerminal) {
   Simulator sim;
   Terminal t({QVX_SPEND_CPU, QVX_PROGRAM}, {{"QUORVIX_COM1", sim.pty()}});
-  ASSERT_TRUE(to_port(t) && panel_shown(t)) << t.dump();
+  ASSERT_TRUE(reach_panel(t));
   no_core(t.pid());
 
   size_t before = t.output().size();

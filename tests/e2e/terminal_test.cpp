@@ -101,8 +101,7 @@ TEST_P(TerminalMono, NoColoursNoRemnantsDataBoldNoDataPlain) {
   Env env = GetParam().env;
   env.push_back({"QUORVIX_COM1", sim.pty()});
   auto t = start_program(env);
-  ASSERT_TRUE(to_port(*t)) << t->dump();
-  ASSERT_TRUE(panel_shown(*t)) << t->dump();
+  ASSERT_TRUE(reach_panel(*t));
   // Values the receiver gave against readings without data (squelch closed).
   EXPECT_TRUE(shows(*t, {{8, 13, " 146.5200 MHz", BOLD}, {11, 16, "---", NORMAL}, {53, 13, "Hz", NORMAL}}));
   // Text erased by drawing it in black on black leaves nothing behind.
@@ -127,8 +126,7 @@ class TerminalBlocked : public ::testing::Test {
   void SetUp() override {
     sim = std::make_unique<Simulator>();
     t = start_program({{"QUORVIX_COM1", sim->pty()}});
-    ASSERT_TRUE(to_port(*t)) << t->dump();
-    ASSERT_TRUE(panel_shown(*t)) << t->dump();
+    ASSERT_TRUE(reach_panel(*t));
   }
 
   // Stops reading and makes the program draw (whole screens, on resizes)

@@ -3,6 +3,8 @@
 // through the title screen and the port dialog.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +44,14 @@ inline bool to_port(Terminal& t, std::string_view port_key = "1") {
   if (!dialog_shown(t)) return false;
   t.send(port_key);
   return true;
+}
+
+// Title, any key, port dialog, `port_key`, then the panel with data;
+// otherwise what did not come, with the screen.
+inline ::testing::AssertionResult reach_panel(Terminal& t, std::string_view port_key = "1") {
+  if (!to_port(t, port_key)) return ::testing::AssertionFailure() << "no port dialog\n" << t.dump();
+  if (!panel_shown(t)) return ::testing::AssertionFailure() << "no panel\n" << t.dump();
+  return ::testing::AssertionSuccess();
 }
 
 // Title, any key, port dialog, `port_key`: the program then searches.
