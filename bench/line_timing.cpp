@@ -51,18 +51,11 @@ bool is_set_frequency(const Relay::Frame& f, long hz) {
          holds_frequency(f, hz);
 }
 
-// A request to the receiver, 80 E0 and the command bytes.
-bool request_is(const TraceFrame& f, std::initializer_list<uint8_t> command) {
-  std::vector<uint8_t> want{0x80, 0xE0};
-  want.insert(want.end(), command);
-  return f.request && f.body == want;
-}
-
 // The simulator stamps a request with its FD's arrival, its first byte
 // having come a frame's line time before; a reply with the moment it
 // starts out, its last byte leaving a frame's line time later.
-double request_start(const TraceFrame& f) { return f.t - f.wire_bytes * BYTE_TIME_S; }
-double reply_end(const TraceFrame& f) { return f.t + f.wire_bytes * BYTE_TIME_S; }
+double request_start(const TraceFrame& f) { return f.t - f.wire_bytes() * BYTE_TIME_S; }
+double reply_end(const TraceFrame& f) { return f.t + f.wire_bytes() * BYTE_TIME_S; }
 
 }  // namespace
 
@@ -109,8 +102,8 @@ Startup measure_startup(const std::string& trace_path, Program& prog, double key
     if (trace[k].request) req.push_back(k);
   size_t i = 0;
   while (i + 3 < req.size() &&
-         !(request_is(trace[req[i]], STATUS) && request_is(trace[req[i + 1]], FREQUENCY) &&
-           request_is(trace[req[i + 2]], VOLUME) && request_is(trace[req[i + 3]], SQUELCH)))
+         !(trace[req[i]].is_request(STATUS) && trace[req[i + 1]].is_request(FREQUENCY) &&
+           trace[req[i + 2]].is_request(VOLUME) && trace[req[i + 3]].is_request(SQUELCH)))
     ++i;
   if (i + 3 >= req.size()) throw std::runtime_error("no whole polling pass after the start");
   size_t last = req[i + 3] + 1;
@@ -118,7 +111,7 @@ Startup measure_startup(const std::string& trace_path, Program& prog, double key
     throw std::runtime_error("the first pass's last request had no reply");
   Startup s;
   long bytes = 0;
-  for (size_t k = 0; k <= last; ++k) bytes += trace[k].wire_bytes;
+  for (size_t k = 0; k <= last; ++k) bytes += trace[k].wire_bytes();
   s.exchanges = static_cast<int>(i + 4);
   s.line_seconds = static_cast<double>(bytes) * BYTE_TIME_S + s.exchanges * turnaround_s;
   const TraceFrame &first = trace[req[0]], &reply = trace[last];

@@ -42,12 +42,10 @@ std::vector<TraceFrame> read_trace(const std::string& path) {
     // A long frame leaves one blank before the decoding, whose words are
     // never two upper-case hex digits.
     std::istringstream in(rest.substr(4));
-    std::vector<std::string> tokens;
-    for (std::string tok; in >> tok && is_hex_byte(tok);) tokens.push_back(tok);
-    bool status = req && tokens == std::vector<std::string>{"80", "E0", "7F", "05"};
     std::vector<uint8_t> body;
-    for (const std::string& tok : tokens) body.push_back(static_cast<uint8_t>(std::stoul(tok, nullptr, 16)));
-    out.push_back({t, req, static_cast<int>(tokens.size()) + 3, status, std::move(body)});
+    for (std::string tok; in >> tok && is_hex_byte(tok);)
+      body.push_back(static_cast<uint8_t>(std::stoul(tok, nullptr, 16)));
+    out.push_back({t, req, std::move(body)});
   }
   return out;
 }
@@ -68,17 +66,17 @@ Passes passes_between(const std::vector<TraceFrame>& trace, uint64_t first, uint
   bool inside = false;
   double t0 = 0;
   for (const TraceFrame& f : trace) {
-    if (f.status && ++seen == first) {
+    if (f.is_status() && ++seen == first) {
       inside = true;
       t0 = f.t;
     }
-    if (f.status && seen == last) {
+    if (f.is_status() && seen == last) {
       p.seconds = f.t - t0;
       p.passes = static_cast<int>(last - first);
       break;
     }
     if (!inside) continue;
-    p.bytes += f.wire_bytes;
+    p.bytes += f.wire_bytes();
     if (f.request) ++p.exchanges;
   }
   if (p.passes <= 0) throw std::runtime_error("the trace lacks the status requests of the measured passes");

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,9 +33,16 @@ void note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 struct TraceFrame {
   double t;                   // a request: its FD in; a reply: when it went out after the turnaround
   bool request;               // "->": from the program
-  int wire_bytes;             // with the preamble FE FE and the FD
-  bool status;                // a status request, 80 E0 7F 05
   std::vector<uint8_t> body;  // between the preamble and the FD
+
+  // With the preamble FE FE and the FD.
+  int wire_bytes() const { return static_cast<int>(body.size()) + 3; }
+  // A request to the receiver, 80 E0, with these command bytes.
+  bool is_request(std::initializer_list<uint8_t> command) const {
+    return request && body.size() == command.size() + 2 && body[0] == 0x80 && body[1] == 0xE0 &&
+           std::equal(command.begin(), command.end(), body.begin() + 2);
+  }
+  bool is_status() const { return is_request({0x7F, 0x05}); }
 };
 
 // "0.412000 -> 80 E0 7F 05                 read status": the bytes between the
