@@ -180,8 +180,9 @@ TEST(SearchDevice, MissingDeviceIsNamedUntilItAppears) {
   EXPECT_TRUE(peer.wait_count(kIdentityQuery, 2)) << hex(peer.received());
   // The device notice gives way to what the line hears: nothing.
   const std::string silent = " no reply from the receiver (9600 8N1, address 80)";
-  EXPECT_TRUE(t->wait_for([&] { return t->text(2, 11, 77) == silent + std::string(77 - silent.size(), ' '); }))
-      << t->dump();
+  EXPECT_TRUE(t->wait_for([&] {
+    return t->text(2, 11, 77) == silent + std::string(77 - silent.size(), ' ');
+  })) << t->dump();
 }
 
 TEST_F(Search, TooSmallTerminalAsksToEnlargeThenShowsTheScreenWhole) {

@@ -138,7 +138,11 @@ TEST(KeyDecoder, QueueIsBoundedAndPeekLeavesTheKey) {
 // when the queue is nearly full must not cost the key that ends it.
 TEST(KeyDecoder, FeedingUpToRoomLosesNoKeyBehindAPendingEscape) {
   KeyDecoder d;
-  std::string input = std::string(KeyDecoder::QUEUE_SIZE - 2, 'a') + "\x1b" "a" "\x1b" "\r";
+  std::string input = std::string(KeyDecoder::QUEUE_SIZE - 2, 'a') +
+                      "\x1b"
+                      "a"
+                      "\x1b"
+                      "\r";
   size_t fed = 0;
   while (fed < input.size() && d.room() > 0) d.feed(static_cast<uint8_t>(input[fed++]), 0);
   Keys keys = drain(d);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "state/receiver.h"
 #include "control/control.h"
 #include "platform/platform.h"
 #include "screen/fields.h"
 #include "screen/panel.h"
+#include "state/receiver.h"
 #include "tests/unit/screen_support.h"
 #include "tests/unit/support.h"
 
