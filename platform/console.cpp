@@ -22,7 +22,6 @@ struct Console {
   bool cursor_on = true;
   bool pending_wrap = false;
   uint32_t generation = 1;
-  uint32_t row_generation[SCREEN_ROWS] = {};
   // Per row, the columns [first, end) changed since the renderer last took
   // them; first >= end: none.
   uint8_t changed_first[SCREEN_ROWS] = {};
@@ -33,18 +32,14 @@ constinit Console con{};
 
 void touch() { ++con.generation; }
 
-// A row's stamp is the generation that its latest change will have once the
-// change is complete (touch() follows every change).
 void mark_rows(int top, int bottom) {
   for (int r = top; r <= bottom; ++r) {
-    con.row_generation[r - 1] = con.generation + 1;
     con.changed_first[r - 1] = 0;
     con.changed_end[r - 1] = SCREEN_COLS;
   }
 }
 
 void mark_cell(int x, int y) {
-  con.row_generation[y - 1] = con.generation + 1;
   uint8_t& first = con.changed_first[y - 1];
   uint8_t& end = con.changed_end[y - 1];
   if (first >= end) {
@@ -190,7 +185,6 @@ bool cursor_visible() { return con.cursor_on; }
 int cursor_col() { return con.x; }
 int cursor_row() { return con.y; }
 uint32_t console_generation() { return con.generation; }
-uint32_t console_row_generation(int row) { return con.row_generation[clamp(row, 1, SCREEN_ROWS) - 1]; }
 
 void console_take_changes(int row, int& first, int& end) {
   int r = clamp(row, 1, SCREEN_ROWS) - 1;

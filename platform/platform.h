@@ -99,9 +99,6 @@ int cursor_row();
 // Bumped on every change of a cell or of the cursor visibility, so that the
 // renderer can tell cheaply whether anything is to be drawn.
 uint32_t console_generation();
-// The generation of the latest change to a cell of `row`, so that the
-// renderer looks only at rows that changed.
-uint32_t console_row_generation(int row);
 // The columns [first, end) of `row` (0-based; first >= end: none) that
 // changed since the previous call for that row, so that the renderer, their
 // one taker, looks only at those.

@@ -136,14 +136,16 @@ void Painter::frame(Output& out, int64_t now_us, int64_t hold_us) {
   held_rows_ = unfinished_ = 0;
   held_due_us_ = INT64_MAX;
   for (int r = 0; r < shown_rows_; ++r) {
-    uint32_t generation = console_row_generation(r + 1);
-    bool changed = seen_generation_[r] != generation;
-    if (!changed && !((whole | held_before) >> r & 1)) continue;
     // The spinner changes its row on every poll: only the cells that
     // changed or wait out a hold are looked at, unless the row is drawn
     // whole.
-    int first = SCREEN_COLS, end = 0;
-    if (changed) console_take_changes(r + 1, first, end);
+    int first = 0, end = 0;
+    console_take_changes(r + 1, first, end);
+    if (first >= end) {
+      if (!((whole | held_before) >> r & 1)) continue;
+      first = SCREEN_COLS;
+      end = 0;
+    }
     if (whole >> r & 1) {
       first = 0;
       end = SCREEN_COLS;
@@ -156,7 +158,6 @@ void Painter::frame(Output& out, int64_t now_us, int64_t hold_us) {
       unfinished_ = (ALL_ROWS << r) & ALL_ROWS;
       return;  // the rest when the terminal has taken this
     }
-    seen_generation_[r] = generation;
     if (held) held_rows_ |= 1u << r;
   }
   place_cursor(out);

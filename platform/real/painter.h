@@ -53,11 +53,9 @@ class Painter {
   static constexpr int64_t HOLD_US = 25000;  // 40 changes of a cell a second at most
 
   void configure(const TermCaps& caps, ColourDepth depth, bool utf8);
-  ColourDepth depth() const { return depth_; }
   // A new terminal size, or a screen of unknown contents: the next frame
   // clears it and draws everything.
   void resize(int rows, int cols);
-  void forget() { repaint_ = true; }
   void set_overlay(const OverlayLine& o);
 
   // Appends to `out` what brings the terminal up to the console, cursor
@@ -120,8 +118,7 @@ class Painter {
   uint32_t shadow_[SCREEN_ROWS][SCREEN_COLS];
   int64_t drawn_us_[SCREEN_ROWS][SCREEN_COLS];
   uint32_t frame_generation_ = 0;  // the console's, when the last frame began
-  uint32_t seen_generation_[SCREEN_ROWS] = {};
-  uint32_t held_rows_ = 0;  // rows with cells waiting out their hold
+  uint32_t held_rows_ = 0;         // rows with cells waiting out their hold
   uint8_t held_first_[SCREEN_ROWS] = {}, held_end_[SCREEN_ROWS] = {};  // their columns
   uint32_t unfinished_ = 0;  // rows not drawn for want of room in the output
   int64_t held_due_us_ = INT64_MAX;
