@@ -193,13 +193,10 @@ void console_take_changes(int row, int& first, int& end) {
   con.changed_first[r] = con.changed_end[r] = 0;
 }
 
+// textmode gives the whole screen, light grey on black, cleared.
 void console_restore() {
-  window(1, 1, SCREEN_COLS, SCREEN_ROWS);
   textmode(-1);
   _setcursortype(2);
-  textcolor(LIGHT_GREY);
-  textbackground(BLACK);
-  clrscr();
 }
 
 void console_reset() {
