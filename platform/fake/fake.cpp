@@ -31,13 +31,9 @@ struct World {
   uint8_t lcr = 0;
   int pending_scan = -1;  // getch: scan code still to deliver
   fake::Overlay overlay;
-  std::string device_notice;
   fake::Expectation expectation;
   int32_t wait_until_tick = -1;
-  bool stop_requested = false;
   uint32_t bytes_heard = 0;
-  int com_device = 0;
-  std::string com_path;
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> refused;  // path: why
   std::vector<std::string> handles;            // path of each handle; "" once removed
@@ -121,14 +117,11 @@ std::string row_text(int row, int from_col, int to_col) {
 const Overlay& overlay() { return world().overlay; }
 const Expectation& expectation() { return world().expectation; }
 int32_t wait_until_tick() { return world().wait_until_tick; }
-void set_device_notice(const char* text) { world().device_notice = text ? text : ""; }
-void request_stop() { world().stop_requested = true; }
 
 std::string file_text(const std::string& path) {
   auto it = world().files.find(path);
   return it == world().files.end() ? "" : it->second;
 }
-bool file_exists(const std::string& path) { return world().files.count(path) != 0; }
 void put_file(const std::string& path, const std::string& text) { world().files[path] = text; }
 void remove_file(const std::string& path) {
   World& w = world();
@@ -157,10 +150,8 @@ void overlay_line(int row, int col, int width, const char* text, int attr) {
             : fake::Overlay{};
 }
 
-const char* device_notice() {
-  const std::string& n = world().device_notice;
-  return n.empty() ? nullptr : n.c_str();
-}
+// The in-process line never fails.
+const char* device_notice() { return nullptr; }
 
 int bioskey(int cmd) {
   World& w = world();
@@ -228,10 +219,7 @@ void serial_wait_until(int32_t tick) { world().wait_until_tick = tick; }
 
 uint32_t serial_bytes_heard() { return world().bytes_heard; }
 
-void set_com_device(int com, const char* name) {
-  world().com_device = com;
-  world().com_path = name;
-}
+void set_com_device(int, const char*) {}
 
 void list_ports() {}
 int64_t wall_time_ms() { return static_cast<int64_t>(world().wall) * 1000 + world().us / 1000; }
@@ -272,7 +260,7 @@ void bell() { ++world().bells; }
 void platform_start() {}
 void platform_stop() {}
 void platform_start_headless() {}
-bool platform_stop_requested() { return world().stop_requested; }
+bool platform_stop_requested() { return false; }  // no signals here
 void platform_at_quit(void (*hook)()) { world().at_quit = hook; }
 
 }  // namespace qvx

@@ -74,8 +74,6 @@ struct Overlay {
   std::string text;
 };
 const Overlay& overlay();
-// What device_notice() gives from now on (nullptr: nothing wrong).
-void set_device_notice(const char* text);
 
 // ---- Network ----
 // In-process clients of the program's server. A client is the handle the
@@ -90,15 +88,11 @@ int net_client_writes(int client);        // net_send calls that reached it
 void net_client_stop_reading(int client);
 void net_client_close(int client);      // it goes away
 bool net_client_connected(int client);  // the program still has it
-int net_listened_port();                // the port net_listen was given, -1 before
 void net_reset();                       // part of reset()
 
-// ---- Stop request (headless) ----
-void request_stop();  // platform_stop_requested() is true from now on
 // ---- Files: in memory, by path ----
 // What is in the file at `path` ("" when there is none).
 std::string file_text(const std::string& path);
-bool file_exists(const std::string& path);
 // Puts a file in place, as if it had been there before the program ran.
 void put_file(const std::string& path, const std::string& text);
 // Takes the file away, as `rm` does: an open handle then writes to nothing

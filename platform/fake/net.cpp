@@ -24,7 +24,6 @@ struct FakeClient {
 struct Net {
   std::map<int, FakeClient> clients;
   int last_handle = 0;
-  int port = -1;
 };
 
 Net& net() {
@@ -62,14 +61,10 @@ int net_client_writes(int client) { return net().clients[client].writes; }
 void net_client_stop_reading(int client) { net().clients[client].reading = false; }
 void net_client_close(int client) { net().clients[client].closed_by_client = true; }
 bool net_client_connected(int client) { return net().clients[client].connected; }
-int net_listened_port() { return net().port; }
 
 }  // namespace fake
 
-int net_listen(const char*, int port, char*, int) {
-  net().port = port;
-  return port;
-}
+int net_listen(const char*, int port, char*, int) { return port; }
 
 int net_accept() {
   int held = 0;
