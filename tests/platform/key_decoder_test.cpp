@@ -134,8 +134,9 @@ TEST(KeyDecoder, QueueIsBoundedAndPeekLeavesTheKey) {
   EXPECT_FALSE(d.peek(k));
 }
 
-// The keyboard service feeds no more than room() bytes; an Escape pending
-// when the queue is nearly full must not cost the key that ends it.
+// Fed no more than room() bytes at a time, the decoder loses no key: an
+// Escape pending when the queue is nearly full must not cost the key that
+// ends it.
 TEST(KeyDecoder, FeedingUpToRoomLosesNoKeyBehindAPendingEscape) {
   KeyDecoder d;
   std::string input = std::string(KeyDecoder::QUEUE_SIZE - 2, 'a') +
