@@ -26,7 +26,6 @@ namespace qvx {
 namespace real {
 namespace {
 
-constexpr int MAX_LISTENERS = 4;  // the addresses of one host name, IPv4 and IPv6
 constexpr int BACKLOG = 16;
 constexpr int64_t LOOK_EVERY_US = 5000;
 constexpr int KERNEL_OUTPUT_BYTES = 32768;
@@ -47,7 +46,7 @@ struct Client {
   char peer[PEER_TEXT];
 };
 
-Listener listeners[MAX_LISTENERS];
+Listener listeners[NET_MAX_LISTENERS];
 int listener_count = 0;
 Client clients[NET_MAX_CLIENTS];
 int last_handle = 0;
@@ -109,8 +108,8 @@ void note(const pollfd* fds, int n) {
 // For a loop that has not waited lately.
 void look_if_due() {
   if (mono_us() - last_look_us < LOOK_EVERY_US) return;
-  pollfd fds[MAX_LISTENERS + NET_MAX_CLIENTS];
-  int n = fill(fds, MAX_LISTENERS + NET_MAX_CLIENTS);
+  pollfd fds[MAX_EXTRA_FDS];
+  int n = fill(fds, MAX_EXTRA_FDS);
   if (n > 0 && ::poll(fds, static_cast<nfds_t>(n), 0) < 0) n = 0;
   note(fds, n);
 }
@@ -174,7 +173,7 @@ int net_listen(const char* address, int port, char* why, int why_size) {
     return -1;
   }
   int err = 0;
-  for (const addrinfo* ai = found; ai && listener_count < MAX_LISTENERS; ai = ai->ai_next) {
+  for (const addrinfo* ai = found; ai && listener_count < NET_MAX_LISTENERS; ai = ai->ai_next) {
     if (ai->ai_family != AF_INET && ai->ai_family != AF_INET6) continue;
     int fd = open_listener(ai, port);
     if (fd < 0) {

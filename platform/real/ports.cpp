@@ -33,7 +33,6 @@ namespace {
 constexpr int BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 constinit VirtualUart uarts[4] = {VirtualUart(0), VirtualUart(1), VirtualUart(2), VirtualUart(3)};
-uint32_t bytes_heard = 0;
 // Line status reads in this turn of the exchange loop; -1 outside one
 // (port set-up), where every status read looks at the device.
 int status_reads = -1;
@@ -69,8 +68,6 @@ int64_t wake_at_us(const VirtualUart& u, int64_t now_us, int64_t frame) {
   if (retry < due) due = retry;
   return due;
 }
-
-constexpr int MAX_EXTRA_FDS = 40;
 
 // Waits as the comment at the top says; false when the wait ended for the
 // keyboard, another descriptor or the renderer's next frame alone, so the
@@ -115,7 +112,7 @@ bool idle_wait(VirtualUart& u) {
 // come the turn waits. False when the device need not be looked at.
 bool receive_step(VirtualUart& u) {
   if (sent) return true;
-  u.flush(mono_ms());
+  if (u.tx_buffered()) u.flush(mono_ms());
   return u.rx_buffered() || idle_wait(u);
 }
 
@@ -147,7 +144,11 @@ const char* device_notice() {
   return nullptr;
 }
 
-uint32_t serial_bytes_heard() { return real::bytes_heard; }
+uint32_t serial_bytes_heard() {
+  uint32_t n = 0;
+  for (const real::VirtualUart& u : real::uarts) n += u.bytes_taken();
+  return n;
+}
 
 void overlay_line(int row, int col, int width, const char* text, int attr) {
   real::terminal_overlay(row, col, width, text, attr);
@@ -163,7 +164,6 @@ uint8_t inportb(int port) {
     if (++status_reads == 1) return u->transmit_status();
     if (status_reads == 2 && !receive_step(*u)) return u->transmit_status();
   }
-  if (offset == uart::RBR && !u->divisor_latch_open() && u->rx_buffered()) ++bytes_heard;
   return u->read(offset, mono_ms());
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/real/serial_device.h"
 
 namespace qvx {
 namespace {
@@ -91,16 +92,6 @@ void print_device(const char* path) {
   if (!present(path)) std::printf("  (missing)");
 }
 
-void com_path(int com, char* out, size_t size) {
-  char name[32];
-  std::snprintf(name, sizeof name, "QUORVIX_COM%d", com);
-  const char* env = std::getenv(name);
-  if (env && *env)
-    std::snprintf(out, size, "%s", env);
-  else
-    std::snprintf(out, size, "/dev/ttyS%d", com - 1);
-}
-
 Names names;  // large: kept out of the stack
 
 }  // namespace
@@ -116,7 +107,7 @@ void set_com_device(int com, const char* name) {
     }
   }
   char variable[32];
-  std::snprintf(variable, sizeof variable, "QUORVIX_COM%d", com);
+  real::com_variable(com - 1, variable);
   setenv(variable, path, 1);
 }
 
@@ -142,7 +133,7 @@ void list_ports() {
   std::printf("COM ports:\n");
   for (int com = 1; com <= COM_PORTS; ++com) {
     char path[4096];
-    com_path(com, path, sizeof path);
+    real::com_device_path(com - 1, path, sizeof path);
     std::printf("  COM%d  ", com);
     print_device(path);
     std::printf("\n");

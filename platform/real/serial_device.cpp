@@ -16,6 +16,7 @@
 namespace qvx::real {
 namespace {
 
+// Permission is explained by permission_reason, which looks at the device.
 const char* reason(int err) {
   switch (err) {
     case 0:
@@ -24,9 +25,6 @@ const char* reason(int err) {
     case ENODEV:
     case ENXIO:
       return "not found";
-    case EACCES:
-    case EPERM:
-      return "permission denied - add your user to the dialout group";
     case EBUSY:
     case EWOULDBLOCK:
       return "in use by another program";
@@ -114,6 +112,19 @@ bool is_own_terminal(int fd) {
   return false;
 }
 
+void com_variable(int com_index, char (&out)[32]) {
+  std::snprintf(out, sizeof out, "QUORVIX_COM%d", com_index + 1);
+}
+
+bool com_device_path(int com_index, char* out, size_t size) {
+  char name[32];
+  com_variable(com_index, name);
+  const char* env = std::getenv(name);
+  int n =
+      env && *env ? std::snprintf(out, size, "%s", env) : std::snprintf(out, size, "/dev/ttyS%d", com_index);
+  return n >= 0 && static_cast<size_t>(n) < size;
+}
+
 void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* raw_path, int err) {
   const char* why = err == EACCES || err == EPERM ? permission_reason(raw_path) : reason(err);
   const char* path = escaped(raw_path);
@@ -175,16 +186,8 @@ void VirtualUart::retry(int64_t now_ms) {
   if (fd_ >= 0 && now_ms >= check_at_ms_) check_line(now_ms);
 }
 
-// The device's path from $QUORVIX_COMn, or the PC's port name; false for a
-// path longer than a path can be.
-bool VirtualUart::take_path() {
-  char name[32];
-  std::snprintf(name, sizeof name, "QUORVIX_COM%d", com_ + 1);
-  const char* env = std::getenv(name);
-  int n = env && *env ? std::snprintf(path_, sizeof path_, "%s", env)
-                      : std::snprintf(path_, sizeof path_, "/dev/ttyS%d", com_);
-  return n >= 0 && static_cast<size_t>(n) < sizeof path_;
-}
+// False for a path longer than a path can be.
+bool VirtualUart::take_path() { return com_device_path(com_, path_, sizeof path_); }
 
 void VirtualUart::open_device(int64_t now_ms) {
   next_try_ms_ = now_ms + RETRY_MS;
@@ -330,6 +333,7 @@ uint8_t VirtualUart::take_rx(int64_t now_ms) {
   if (rx_count_ == 0) return last_rx_;  // the 8250 keeps showing the last byte
   last_rx_ = rx_[rx_head_++];
   --rx_count_;
+  ++bytes_taken_;
   return last_rx_;
 }
 

@@ -63,6 +63,12 @@ constexpr int MAX_EXPECT = 255;  // the largest VMIN of a tty
 constexpr int ERR_OWN_TERMINAL = -1;  // the terminal the program runs in
 constexpr int ERR_PATH_TOO_LONG = -2;
 
+// The environment variable that names the device of COM`com_index + 1`.
+void com_variable(int com_index, char (&out)[32]);
+// The device COM`com_index + 1` stands for: $QUORVIX_COMn, or else the PC's
+// port name /dev/ttyS`com_index`. False when the path does not fit `size`.
+bool com_device_path(int com_index, char* out, size_t size);
+
 // The notice line for a device that cannot be used: "COM1 /dev/ttyUSB0:
 // permission denied - add your user to the dialout group". `err` is an
 // errno value, one of the ERR_ causes, or 0 for a device that went away
@@ -107,6 +113,8 @@ class VirtualUart {
   int fd() const { return fd_; }
   bool rx_buffered() const { return rx_count_ > 0; }
   bool tx_buffered() const { return tx_count_ > 0; }
+  // Received bytes the program has read, since the start.
+  uint32_t bytes_taken() const { return bytes_taken_; }
   // Whether a byte has been received since the latest flush that sent one.
   bool heard_since_sent() const { return heard_since_sent_; }
   bool divisor_latch_open() const { return (lcr_ & uart::LCR_DLAB) != 0; }
@@ -147,6 +155,7 @@ class VirtualUart {
   uint8_t tx_[256] = {};
   size_t tx_count_ = 0;
   uint8_t last_rx_ = 0;
+  uint32_t bytes_taken_ = 0;
   uint8_t rx_[1024] = {};
   size_t rx_head_ = 0, rx_count_ = 0;
 };
