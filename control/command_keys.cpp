@@ -41,14 +41,9 @@ int level_of(const char* text, int size) {
 bool remote() { return volume_squelch_control_status != 0; }
 bool scanning() { return scan_mode != 0; }
 
-// A command the receiver refused changed nothing: the state and the panel
-// keep showing what the receiver last reported.
-int mode_key(int wanted, int (*command)()) {
+int mode_key(int wanted) {
   if (scanning() || mode == wanted) return 0;
-  int result = command();
-  if (result == RC_TIMEOUT) return RC_TIMEOUT;
-  if (!command_refused(result)) mode = wanted;
-  return 0;
+  return switch_mode(wanted) == RC_TIMEOUT ? RC_TIMEOUT : 0;
 }
 
 int tape_key() { return switch_tape(tape_control == 0) == RC_TIMEOUT ? RC_TIMEOUT : 0; }
@@ -158,6 +153,16 @@ int upper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
 }  // namespace
 
+// A command the receiver refused changed nothing: the state and the panel
+// keep showing what the receiver last reported.
+int switch_mode(int wanted) {
+  int result = wanted == MODE_WFM  ? Enable_WFM_mode()
+               : wanted == MODE_AM ? Enable_AM_mode()
+                                   : Enable_NFM_mode();
+  if (result != RC_TIMEOUT && !command_refused(result)) mode = wanted;
+  return result;
+}
+
 int switch_tape(bool closed) {
   int result = closed ? Enable_tape_recorder() : Disable_tape_recorder();
   if (result != RC_TIMEOUT && !command_refused(result))
@@ -178,11 +183,11 @@ int scan_keys() {
     case KEY_CTRL_X:
       return RC_EXIT;
     case 'N':
-      return mode_key(MODE_NFM, Enable_NFM_mode);
+      return mode_key(MODE_NFM);
     case 'W':
-      return mode_key(MODE_WFM, Enable_WFM_mode);
+      return mode_key(MODE_WFM);
     case 'A':
-      return mode_key(MODE_AM, Enable_AM_mode);
+      return mode_key(MODE_AM);
     case 'T':
       return tape_key();
     case 'R':

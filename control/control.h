@@ -37,8 +37,10 @@ void dtmf();
 
 // Command keys
 int scan_keys();
-// The speaker and tape relay switches of the S and T keys, with their
-// panel texts, for remote control: the receiver's result code.
+// The mode (MODE_NFM, MODE_WFM, MODE_AM), kept as the receiver's only when
+// it took it, and the speaker and tape relay switches of the S and T keys
+// with their panel texts: the receiver's result code.
+int switch_mode(int wanted);
 int switch_speaker(bool on);
 int switch_tape(bool closed);
 

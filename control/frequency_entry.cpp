@@ -127,21 +127,12 @@ const char* check(int64_t f) {
   return nullptr;
 }
 
-// The mode is recorded only when the receiver took it: a refusal leaves the
-// mode it last reported on the panel.
-int set_mode(int (*command)(), int wanted) {
-  int result = command();
-  if (result == RC_TIMEOUT) return RC_TIMEOUT;
-  if (!command_refused(result)) mode = wanted;
-  return 0;
-}
-
 // Deliberate: narrow FM is set on every tune, then the band's own mode
 // where it has one.
 int tune(int32_t f) {
-  if (set_mode(Enable_NFM_mode, MODE_NFM) == RC_TIMEOUT) return RC_TIMEOUT;
-  if (band_mode(f) == MODE_WFM && set_mode(Enable_WFM_mode, MODE_WFM) == RC_TIMEOUT) return RC_TIMEOUT;
-  if (band_mode(f) == MODE_AM && set_mode(Enable_AM_mode, MODE_AM) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (switch_mode(MODE_NFM) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (band_mode(f) == MODE_WFM && switch_mode(MODE_WFM) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (band_mode(f) == MODE_AM && switch_mode(MODE_AM) == RC_TIMEOUT) return RC_TIMEOUT;
   if (Write_frequency(f) == RC_TIMEOUT) return RC_TIMEOUT;
   put_blanks(line_x(), line_y(), 20);
   entry = 0;

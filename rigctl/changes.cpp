@@ -45,11 +45,7 @@ int tune(int64_t hertz) {
 int demodulate(int wanted) {
   if (scanning()) return RPRT_REFUSED;
   if (mode == wanted) return RPRT_OK;
-  int result = wanted == MODE_WFM  ? Enable_WFM_mode()
-               : wanted == MODE_AM ? Enable_AM_mode()
-                                   : Enable_NFM_mode();
-  if (result != RC_TIMEOUT && !command_refused(result)) mode = wanted;
-  return report(result);
+  return report(switch_mode(wanted));
 }
 
 // A level set while the front panel has the levels takes them over, as the
