@@ -60,16 +60,16 @@ void redraw_line() {
   cprintf("%s", "_");
 }
 
-// atol on a text of known length, in 64 bits and saturating, so that a
-// long row of digits gives a huge value instead of wrapping.
 bool is_digit_char(char c) { return c >= '0' && c <= '9'; }
 
+// atol on a text of known length, in 64 bits and saturating, so that a
+// long row of digits gives a huge value instead of wrapping.
 int64_t to_number(const char* s) {
   while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
   bool negative = *s == '-';
   if (*s == '-' || *s == '+') ++s;
   int64_t value = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) {
+  for (; is_digit_char(*s); ++s) {
     value = value * 10 + (*s - '0');
     if (value > SATURATED) value = SATURATED;
   }
@@ -81,16 +81,14 @@ int64_t to_number(const char* s) {
 bool drop_extra_zeros(char* work, int at, int* len) {
   int last = at + DECIMALS;  // index of the sixth decimal
   if (*len - 1 <= last) return true;
-  bool zeros = true;
-  for (int i = last + 1; i < *len && zeros; ++i) zeros = work[i] == '0';
-  if (zeros) {
+  int e = last + 1;
+  while (e < *len && work[e] == '0') ++e;
+  if (e == *len) {
     *len = last + 1;
     work[*len] = 0;
     return true;
   }
-  for (int i = last + 1; i < *len && is_digit_char(work[i]); ++i)
-    if (work[i] != '0') return false;
-  return true;
+  return !is_digit_char(work[e]);
 }
 
 // The typed megahertz in hertz: a missing point goes behind the text, the
