@@ -100,12 +100,12 @@ int decoder_key() {
     if (result == RC_TIMEOUT) return RC_TIMEOUT;
     if (command_refused(result)) return 0;
     write_at(lblDCS.x(), lblDCS.y(), DARK_GREY, "DCS");
-    write_at(48, 18, mainfields, "LTR");
+    write_at(LTR_LABEL_COL, LTR_LABEL_ROW, mainfields, "LTR");
   } else if (nrz_mode == NRZ_LTR) {
     int result = Enable_DCS_mode();
     if (result == RC_TIMEOUT) return RC_TIMEOUT;
     if (command_refused(result)) return 0;
-    write_at(48, 18, DARK_GREY, "LTR");
+    write_at(LTR_LABEL_COL, LTR_LABEL_ROW, DARK_GREY, "LTR");
     write_at(lblDCS.x(), lblDCS.y(), mainfields, "DCS");
     write_at(lblCTCSS.x(), lblCTCSS.y(), mainfields, "CTCSS");
   } else {

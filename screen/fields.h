@@ -8,6 +8,9 @@ namespace qvx {
 
 extern const int mainfields;   // colour of the panel's reading labels (light green)
 extern const int bordercolor;  // colour of the frame (light blue)
+// The "LTR" label over the LTR data: drawn with the panel, recoloured by the
+// D key; not one of the global fields (lblLTR is the LTR data's heading).
+constexpr int LTR_LABEL_COL = 48, LTR_LABEL_ROW = 18;
 
 extern Field fldFrequency;
 extern Field fldMode;

@@ -81,7 +81,7 @@ void draw_readings() {
   Field lblModulation("Modulation", 63, 15, mainfields, BLACK);
   Field lblSquelch("Squelch Status", 8, 18, mainfields, BLACK);
   Field lblRelay("Tape Relay", 28, 18, mainfields, BLACK);
-  Field lblLTR("LTR", 48, 18, LABEL_GREY, BLACK);
+  Field lblLTR("LTR", LTR_LABEL_COL, LTR_LABEL_ROW, LABEL_GREY, BLACK);
   Field lblDTMF("DTMF:", 3, 22, WHITE, BLACK);
   fldSpeaker.Text(speaker_control ? " On " : "Muted");
   fldTape_control.Text(tape_control ? "On " : "Off");
