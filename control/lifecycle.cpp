@@ -175,8 +175,7 @@ bool search_pass() {
   for (;;) {
     int result = search_for_product();
     if (result == RC_EXIT) return true;
-    if (result == RC_FRAME_OK && (device == DEVICE_NATIVE || device == DEVICE_EMULATION))
-      return Quorvix_direct_frequency_entry() == RC_EXIT;
+    if (result == RC_FRAME_OK && device_identified()) return Quorvix_direct_frequency_entry() == RC_EXIT;
   }
 }
 

@@ -18,8 +18,6 @@ namespace {
 uint32_t heard_at_start = 0;  // serial_bytes_heard() when the search pass began
 bool stranger = false;        // a complete reply not from the receiver came in this pass
 
-bool known_identity() { return device == DEVICE_NATIVE || device == DEVICE_EMULATION; }
-
 void tell_timeout() {
   if (stranger) return;  // its reply says more than the bytes around it
   char text[NOTICE_WIDTH + 1];
@@ -62,7 +60,7 @@ int search_for_product() {
   int result = get_id();
   if (result == RC_FRAME_OK) {
     put_blanks(24, 12, 39);  // the banner, in the colours current now
-    if (known_identity())
+    if (device_identified())
       notice_set(NOTICE_LINE, nullptr);
     else
       tell_stranger();

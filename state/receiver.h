@@ -21,6 +21,8 @@ void receiver_reset();
 // Identity (device search and mode switch)
 extern int address;
 extern int device;
+// The identity a search found is a Quorvix receiver's, in either command set.
+inline bool device_identified() { return device == DEVICE_NATIVE || device == DEVICE_EMULATION; }
 extern uint8_t id[3];
 extern char firmver[4];
 
