@@ -43,7 +43,7 @@ void take_frequency(const uint8_t* bytes) {
 // return to after the cellular probe).
 bool frequency_valid() {
   for (int i = 3; i <= 7; ++i)
-    if ((response[i] >> 4) > 9 || (response[i] & 0x0F) > 9) return false;
+    if (!is_digit(high_digit(response[i])) || !is_digit(low_digit(response[i]))) return false;
   return true;
 }
 
