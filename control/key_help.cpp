@@ -45,10 +45,22 @@ constexpr int BOX_BOTTOM = BOX_TOP + KEY_COUNT + 3;
 
 bool shown = false;
 
+// The box in the background colour in force.
+void blank_box() {
+  for (int row = BOX_TOP; row <= BOX_BOTTOM; ++row) put_blanks(BOX_LEFT, row, BOX_RIGHT - BOX_LEFT + 1);
+}
+
+// The box gone and the frame it covered back.
+void uncover_frame() {
+  textbackground(BLACK);
+  blank_box();
+  border();
+}
+
 void draw_list() {
   textbackground(BLUE);
   textcolor(WHITE);
-  for (int row = BOX_TOP; row <= BOX_BOTTOM; ++row) put_blanks(BOX_LEFT, row, BOX_RIGHT - BOX_LEFT + 1);
+  blank_box();
   put_text(KEY_COLUMN, BOX_TOP, WHITE, "Keys (letters in upper or lower case)");
   for (int i = 0; i < KEY_COUNT; ++i) {
     put_text(KEY_COLUMN, BOX_TOP + 1 + i, YELLOW, KEY_LINES[i].keys);
@@ -61,9 +73,7 @@ void draw_list() {
 
 // Everything the list covered: the frame, the fixed texts and the values.
 void draw_panel_again() {
-  textbackground(BLACK);
-  for (int row = BOX_TOP; row <= BOX_BOTTOM; ++row) put_blanks(BOX_LEFT, row, BOX_RIGHT - BOX_LEFT + 1);
-  border();
+  uncover_frame();
   initialize_screen();
   update_display();
 }
@@ -96,9 +106,7 @@ int key_help_pass() {
 void key_help_close() {
   if (!shown) return;
   shown = false;
-  textbackground(BLACK);
-  for (int row = BOX_TOP; row <= BOX_BOTTOM; ++row) put_blanks(BOX_LEFT, row, BOX_RIGHT - BOX_LEFT + 1);
-  border();
+  uncover_frame();
 }
 
 }  // namespace qvx
