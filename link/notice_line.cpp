@@ -9,7 +9,7 @@ namespace {
 
 constexpr int NOTICE_ATTR = attribute(YELLOW, BLACK);
 
-char messages[NOTICE_SOURCES][NOTICE_WIDTH + 1];
+char messages[NOTICE_SOURCES][NOTICE_WIDTH + 1];  // the device's is the platform's own
 
 }  // namespace
 
@@ -17,11 +17,15 @@ void notice_set(NoticeSource source, const char* text) {
   std::snprintf(messages[source], sizeof messages[source], "%s", text ? text : "");
 }
 
-const char* notice_text(NoticeSource source) { return messages[source]; }
+const char* notice_text(NoticeSource source) {
+  if (source != NOTICE_DEVICE) return messages[source];
+  const char* device = device_notice();
+  return device ? device : "";
+}
 
 void notice_update() {
-  const char* text = device_notice();
-  for (int s = NOTICE_ALERT; !(text && *text) && s < NOTICE_SOURCES; ++s) text = messages[s];
+  const char* text = "";
+  for (int s = 0; !*text && s < NOTICE_SOURCES; ++s) text = notice_text(static_cast<NoticeSource>(s));
   overlay_line(NOTICE_ROW, NOTICE_FIRST_COL, NOTICE_WIDTH, text, NOTICE_ATTR);
 }
 

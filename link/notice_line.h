@@ -22,12 +22,13 @@ constexpr int NOTICE_FIRST_COL = 3;
 constexpr int NOTICE_LAST_COL = 77;
 constexpr int NOTICE_WIDTH = NOTICE_LAST_COL - NOTICE_FIRST_COL + 1;
 
-// Sets (a copy of) the message of `source`; nullptr or "" takes it away.
-// Longer texts are cut to the line.
+// Sets (a copy of) the message of `source`, other than the device's, which
+// the platform gives; nullptr or "" takes it away. Longer texts are cut to
+// the line.
 void notice_set(NoticeSource source, const char* text);
 const char* notice_text(NoticeSource source);  // "" when none
-// Puts the most urgent message on the notice line. Run once per turn of the
-// exchange loop; cheap when nothing changed.
+// Puts the most urgent message on the notice line. Run once per exchange;
+// cheap when nothing changed.
 void notice_update();
 // No messages.
 void notice_reset();

@@ -61,8 +61,7 @@ void headless_start(const char* device) {
 
 void headless_turn() {
   if (platform_stop_requested() && !exit_queued) queue_exit_key();
-  report_change(NOTICE_DEVICE, device_notice());
-  for (int s = NOTICE_ALERT; s < NOTICE_SOURCES; ++s)
+  for (int s = NOTICE_DEVICE; s < NOTICE_SOURCES; ++s)
     if (s != NOTICE_SERVER)
       report_change(static_cast<NoticeSource>(s), notice_text(static_cast<NoticeSource>(s)));
 }
