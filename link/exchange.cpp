@@ -124,11 +124,13 @@ constexpr bool window_over(int32_t elapsed) {
   return static_cast<double>(elapsed) / TICKS_PER_SECOND > EXCHANGE_WINDOW;
 }
 
+// The first tick count comm_timer takes for the end of the window.
 constexpr int32_t window_ticks() {
   int32_t n = 0;
   while (!window_over(n)) ++n;
   return n;
 }
+constexpr int32_t WINDOW_TICKS = window_ticks();
 
 }  // namespace
 
@@ -142,7 +144,7 @@ int comm_timer() {
 }
 
 int32_t window_end_tick() {
-  return static_cast<int32_t>(static_cast<uint32_t>(timer_start) + static_cast<uint32_t>(window_ticks()));
+  return static_cast<int32_t>(static_cast<uint32_t>(timer_start) + static_cast<uint32_t>(WINDOW_TICKS));
 }
 
 }  // namespace qvx
