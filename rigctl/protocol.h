@@ -40,14 +40,12 @@ constexpr int RPRT_NOT_AVAILABLE = -11;  // RIG_ENAVAIL: a feature the receiver 
 struct DtmfLog {
   char digits[DTMF_KEPT];  // ring: digit number i at digits[i % DTMF_KEPT]
   uint32_t heard;          // digits heard so far
-  int last_pointer;        // the DTMF history as the previous pass left it
-  int32_t last_call;
+  uint32_t seen;           // dtmf_digits_heard as the previous pass left it
 };
 // A control phase starts (its start-up has just emptied the DTMF history);
 // the digits counted so far stay counted. A zeroed log is a fresh one.
 void dtmf_log_reset(DtmfLog& log);
-// A polling pass is done: counts the digit it collected, if any. A digit
-// shows as a new DTMF call time or a longer history.
+// A polling pass is done: counts the digit it collected, if any.
 void dtmf_log_pass(DtmfLog& log);
 
 // What the read commands answer from. fill_view() takes it from the shared

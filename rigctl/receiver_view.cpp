@@ -28,17 +28,13 @@ void fill_view(View& view, bool answering, const DtmfLog* dtmf) {
   view.dtmf = dtmf;
 }
 
-void dtmf_log_reset(DtmfLog& log) {
-  log.last_pointer = dtmf_buffer_pointer;
-  log.last_call = last_dtmf_call;
-}
+void dtmf_log_reset(DtmfLog& log) { log.seen = dtmf_digits_heard; }
 
 // One digit at most per pass: the pass reads the receiver's digit once. A
 // pause puts a blank before it in the history, which the log leaves out.
 void dtmf_log_pass(DtmfLog& log) {
-  bool collected = last_dtmf_call != log.last_call || dtmf_buffer_pointer > log.last_pointer;
-  log.last_pointer = dtmf_buffer_pointer;
-  log.last_call = last_dtmf_call;
+  bool collected = dtmf_digits_heard != log.seen;
+  log.seen = dtmf_digits_heard;
   if (!collected || dtmf_digit == ' ') return;
   log.digits[log.heard % DTMF_KEPT] = dtmf_digit;
   ++log.heard;

@@ -243,6 +243,7 @@ TEST(RigctlPerform, TheDtmfLogCountsEachDigitThePassCollects) {
     if (after_pause) dtmf_buffer[dtmf_buffer_pointer < DTMF_HISTORY ? dtmf_buffer_pointer++ : 0] = ' ';
     dtmf_digit = digit;
     if (dtmf_buffer_pointer < DTMF_HISTORY) dtmf_buffer[dtmf_buffer_pointer++] = digit;
+    ++dtmf_digits_heard;
   };
   dtmf_log_reset(log);
   dtmf_log_pass(log);
@@ -266,7 +267,7 @@ TEST(RigctlPerform, TheDtmfLogCountsEachDigitThePassCollects) {
   }
   ASSERT_EQ(dtmf_buffer_pointer, DTMF_HISTORY);
   EXPECT_EQ(log.heard, 2u + DTMF_HISTORY);
-  collect('7', false);  // the full history shifts: only the call time tells
+  collect('7', false);  // the full history shifts
   dtmf_log_pass(log);
   EXPECT_EQ(log.heard, 3u + DTMF_HISTORY);
   EXPECT_EQ(log.digits[(2 + DTMF_HISTORY) % DTMF_KEPT], '7');
