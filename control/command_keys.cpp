@@ -29,15 +29,6 @@ void blanks_at(int x, int y, int n) {
   put_blanks(x, y, n);
 }
 
-// The level as the panel shows it: its leading digits up to the first
-// other character, so an invalid read such as "7:" counts 7 and a text
-// without a leading digit 0. Never reads beyond the text's array.
-int level_of(const char* text, int size) {
-  int value = 0;
-  for (int i = 0; i < size && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-  return value;
-}
-
 bool remote() { return volume_squelch_control_status != 0; }
 bool scanning() { return scan_mode != 0; }
 
@@ -51,8 +42,8 @@ int tape_key() { return switch_tape(tape_control == 0) == RC_TIMEOUT ? RC_TIMEOU
 int remote_key() {
   if (remote()) return 0;
   if (Enable_remote_volume_squelch() == RC_TIMEOUT) return RC_TIMEOUT;
-  if (Write_volume(level_of(volume_setting, sizeof volume_setting)) == RC_TIMEOUT) return RC_TIMEOUT;
-  if (Write_squelch(level_of(squelch_setting, sizeof squelch_setting)) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (Write_volume(leading_number(volume_setting, sizeof volume_setting)) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (Write_squelch(leading_number(squelch_setting, sizeof squelch_setting)) == RC_TIMEOUT) return RC_TIMEOUT;
   return 0;
 }
 
@@ -74,10 +65,10 @@ int level_step(int step) {
   int level;
   if (volume_squelch_control_indicator == VOLUME_SELECTED) {
     write = Write_volume;
-    level = level_of(volume_setting, sizeof volume_setting);
+    level = leading_number(volume_setting, sizeof volume_setting);
   } else if (volume_squelch_control_indicator == SQUELCH_SELECTED) {
     write = Write_squelch;
-    level = level_of(squelch_setting, sizeof squelch_setting);
+    level = leading_number(squelch_setting, sizeof squelch_setting);
   } else {
     return 0;
   }

@@ -94,13 +94,6 @@ bool parse_decimal(Token token, int scale, bool exact, int64_t* value) {
   return true;
 }
 
-int leading_number(const char* text, int size, int none) {
-  if (size < 1 || !is_digit(text[0])) return none;
-  int value = 0;
-  for (int i = 0; i < size && is_digit(text[i]); ++i) value = value * 10 + (text[i] - '0');
-  return value;
-}
-
 void put(Answer& out, const char* text, int length) {
   if (out.length >= MAX_ANSWER) return;
   int room = MAX_ANSWER - out.length;

@@ -22,10 +22,6 @@ bool same(Token token, const char* word);
 // there, which every caller refuses. False for anything but a number.
 bool parse_decimal(Token token, int scale, bool exact, int64_t* value);
 
-// The leading digits of a reading, as the panel's keys count a level text
-// ("7:" is 7); `none` when it does not start with a digit.
-int leading_number(const char* text, int size, int none);
-
 // Appends cut at the end of the answer; the last byte stays a newline so a
 // cut answer is still a line.
 void put(Answer& out, const char* text);

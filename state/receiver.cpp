@@ -77,4 +77,11 @@ void receiver_reset() {
   dtmf_digit = 0;
 }
 
+int leading_number(const char* text, int size, int none) {
+  if (size < 1 || text[0] < '0' || text[0] > '9') return none;
+  int value = 0;
+  for (int i = 0; i < size && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+  return value;
+}
+
 }  // namespace qvx

@@ -55,6 +55,11 @@ extern char ltr_goto[3];
 extern char ltr_home[3];
 extern char ltr_id[4];
 extern char ltr_free[3];
+// The leading digits of a reading's text up to the first other character,
+// as the panel's keys count a level (an invalid read "7:" is 7); `none`
+// when it does not start with a digit. Never reads beyond `size`.
+int leading_number(const char* text, int size, int none = 0);
+
 extern char volume_setting[4];
 extern char squelch_setting[5];
 extern char dtmf_digit;
