@@ -19,8 +19,7 @@ bool alert_add(const char* pattern, char* why, int size) {
   }
   int rc = regcomp(&patterns[pattern_count], pattern, REG_EXTENDED | REG_NOSUB);
   if (rc != 0) {
-    regerror(rc, &patterns[pattern_count], why, static_cast<size_t>(size));
-    regfree(&patterns[pattern_count]);
+    regerror(rc, &patterns[pattern_count], why, static_cast<size_t>(size));  // nothing to free
     return false;
   }
   ++pattern_count;
