@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "state/receiver.h"
 
 namespace qvx {
@@ -122,9 +123,11 @@ void value(const Record& r, int field, char* out, int size) {
       format_time(r.time_ms, out, size);
       break;
     case DURATION:
-      // Ticks of 1/18.2 s to tenths of a second, rounded.
+      // Ticks to tenths of a second, rounded.
       if (r.duration_ticks >= 0)
-        put_tenths(out, size, (static_cast<int64_t>(r.duration_ticks) * 100 + 91) / 182);
+        put_tenths(out, size,
+                   (static_cast<int64_t>(r.duration_ticks) * 100 + TICKS_PER_TEN_SECONDS / 2) /
+                       TICKS_PER_TEN_SECONDS);
       break;
     case FREQUENCY:
       if (r.tuned) std::snprintf(out, static_cast<size_t>(size), "%ld", static_cast<long>(r.hz));

@@ -146,7 +146,8 @@ constexpr uint16_t F12 = 0x8600;
 int getch();
 
 // ---- Clock ----
-constexpr double TICKS_PER_SECOND = 18.2;
+constexpr int TICKS_PER_TEN_SECONDS = 182;
+constexpr double TICKS_PER_SECOND = TICKS_PER_TEN_SECONDS / 10.0;
 int32_t clock();          // ticks since start; never runs backwards
 std::time_t wall_time();  // for the status-line clock (time/ctime)
 // UTC milliseconds since 1970-01-01, for the time stamps of the activity log.
