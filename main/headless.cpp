@@ -73,7 +73,13 @@ void headless_report(const char* message) {
   char line[256];
   int n = std::snprintf(line, sizeof line, "%04d-%02d-%02dT%02d:%02d:%02dZ quorvix: %s\n", utc.tm_year + 1900,
                         utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, message);
-  std::fwrite(line, 1, n < static_cast<int>(sizeof line) ? static_cast<size_t>(n) : sizeof line - 1, stderr);
+  if (n < 0) return;
+  size_t length = static_cast<size_t>(n);
+  if (length >= sizeof line) {  // cut, but still a line of its own
+    length = sizeof line - 1;
+    line[length - 1] = '\n';
+  }
+  std::fwrite(line, 1, length, stderr);
 }
 
 }  // namespace qvx
