@@ -64,7 +64,7 @@ void reset(Slot& s) {
   s.handle = 0;
   s.performing = false;
   s.input_at = s.input_len = 0;
-  client_reset(s.proto);
+  client_reset(s.proto, &dtmf_log);  // a client reads the digits heard from now on
 }
 
 // The client has gone or is dropped; a command that runs keeps the slot.
@@ -134,7 +134,6 @@ void accept_clients() {
       continue;
     }
     reset(*free_slot);
-    client_reset(free_slot->proto, &dtmf_log);
     free_slot->handle = handle;
     std::snprintf(free_slot->peer, sizeof free_slot->peer, "%s", net_peer(handle));
   }
