@@ -50,6 +50,7 @@ class ControlEntry : public testing::Test {
   std::vector<std::string> sent() const {
     std::vector<std::string> out;
     for (const std::string& s : rx.request_hex()) {
+      EXPECT_EQ(s.substr(0, 6), "80 E0 ");
       std::string body = s.substr(6);
       if (out.empty() || out.back() != body) out.push_back(body);
     }
@@ -160,7 +161,10 @@ TEST_F(ControlEntry, TypedTextsAreConvertedCheckedAndTuned) {
     EXPECT_EQ(type(std::string(c.typed) + "\r"), 0);
 
     std::vector<std::string> frames;
-    for (const std::string& s : line.request_hex()) frames.push_back(s.substr(6));
+    for (const std::string& s : line.request_hex()) {
+      EXPECT_EQ(s.substr(0, 6), "80 E0 ");
+      frames.push_back(s.substr(6));
+    }
     const char* text = c.outcome == OUT_OF_RANGE       ? "Frequency out of range"
                        : c.outcome == NOT_CELLULAR     ? "Not cellular capable"
                        : c.outcome == INVALID_MULTIPLE ? "Invalid multiple"
@@ -330,6 +334,7 @@ TEST_F(ControlEntry, LostLinkLeavesTheEditorOpen) {
     EXPECT_EQ(type(std::string(c.typed) + "\r"), RC_TIMEOUT);
     std::vector<std::string> frames;
     for (const std::string& s : line.request_hex()) {
+      EXPECT_EQ(s.substr(0, 6), "80 E0 ");
       std::string body = s.substr(6);
       if (frames.empty() || frames.back() != body) frames.push_back(body);
     }

@@ -27,9 +27,7 @@ enum class Answer { ACCEPT, REFUSE, SILENT };
 // the emulation switch reports the emulation identity.
 class Keys {
  public:
-  // A receiver found by a search, which these tests skip.
   explicit Keys(Answer a) {
-    test::receiver_found();
     rx_.otherwise([a](const Bytes& r) -> Bytes {
       if (a == Answer::SILENT) return {};
       if (r[4] == 0x7F && r[5] == 0x09) return test::reply_frame({0x7F, 0x09, '4', '1', '8', 0x24, 0});
@@ -40,6 +38,7 @@ class Keys {
   std::vector<std::string> sent() const {
     std::vector<std::string> out;
     for (const std::string& s : rx_.request_hex()) {
+      EXPECT_EQ(s.substr(0, 6), "80 E0 ");
       std::string body = s.substr(6);
       if (out.empty() || out.back() != body) out.push_back(body);
     }

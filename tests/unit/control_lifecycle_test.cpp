@@ -265,7 +265,7 @@ struct Fresh {
 // The reset comes first so that the receiver stays attached to the line.
 class ControlRun : public testing::Test {
  protected:
-  void SetUp() override { device = 0; }
+  void SetUp() override { address = device = 0; }
   Fresh fresh_;
   test::ScriptedReceiver rx;
 
@@ -373,6 +373,7 @@ TEST(ControlRunOnPort, SearchesAtOnceOnThePortWithoutTitleOrDialog) {
     test::reset_all();
     base = COM1;
     test::ScriptedReceiver rx;
+    address = device = 0;  // as at program start: no search has run
     std::string banner, corner;
     bool cursor_shown = true;
     fake::on_poll([&] {

@@ -37,9 +37,7 @@ struct SimReceiver {
 
   test::ScriptedReceiver line;
 
-  // A receiver found by a search, which these tests skip.
   SimReceiver() {
-    test::receiver_found();
     line.otherwise([this](const Bytes& r) { return answer(r); });
   }
 

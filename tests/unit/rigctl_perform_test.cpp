@@ -30,7 +30,10 @@ struct Receiver : test::Reset {
   // The command bytes of each request, without address bytes.
   std::vector<std::string> sent() const {
     std::vector<std::string> out;
-    for (const std::string& s : rx.request_hex()) out.push_back(s.substr(6));
+    for (const std::string& s : rx.request_hex()) {
+      EXPECT_EQ(s.substr(0, 6), "80 E0 ");
+      out.push_back(s.substr(6));
+    }
     return out;
   }
   test::ScriptedReceiver rx;

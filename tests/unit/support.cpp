@@ -43,6 +43,7 @@ void put_command(uint8_t destination, const Bytes& body) {
 }
 
 ScriptedReceiver::ScriptedReceiver() {
+  receiver_found();
   fake::set_peer([this](const Bytes& req) {
     requests_.push_back(req);
     Bytes r;

@@ -25,9 +25,18 @@ Bytes reply_frame(const Bytes& body);
 inline Bytes ack() { return reply_frame({0xFB}); }
 inline Bytes nak() { return reply_frame({0xFA}); }
 
+// The receiver as a search leaves it: at its bus address and in its native
+// command set. At program start both are 0 until a search has run.
+inline void receiver_found() {
+  address = ADDR_RECEIVER;
+  device = DEVICE_NATIVE;
+}
+
 // The receiver side of the fake line: each request frame the program sends
 // is answered by the next entry of the script (an empty entry: silence).
-// When the script runs dry the fallback answers (default: silence).
+// When the script runs dry the fallback answers (default: silence). The
+// receiver is taken as found (receiver_found()); a test of the search sets
+// address and device back to their start values.
 class ScriptedReceiver {
  public:
   ScriptedReceiver();
@@ -53,15 +62,7 @@ class ScriptedReceiver {
 struct Reset {
   Reset() { reset_all(); }
 };
-// The receiver as a search leaves it: at its bus address and in its native
-// command set. At program start both are 0 until a search has run, so the
-// fixtures that talk to a receiver without a search set this.
-inline void receiver_found() {
-  address = ADDR_RECEIVER;
-  device = DEVICE_NATIVE;
-}
 struct ResetLine : Reset {
-  ResetLine() { receiver_found(); }
   ScriptedReceiver rx;
 };
 
