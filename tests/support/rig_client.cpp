@@ -139,18 +139,6 @@ std::optional<std::string> NetClient::line(milliseconds timeout) {
   }
 }
 
-std::optional<std::vector<std::string>> NetClient::until_rprt(milliseconds timeout) {
-  auto deadline = Clock::now() + timeout;
-  std::vector<std::string> lines;
-  for (;;) {
-    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    auto l = line(left > milliseconds(0) ? left : milliseconds(0));
-    if (!l) return std::nullopt;
-    lines.push_back(*l);
-    if (l->rfind("RPRT", 0) == 0) return lines;
-  }
-}
-
 bool NetClient::closed_by_server(milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   while (!ended_) {

@@ -39,8 +39,6 @@ class NetClient {
   bool send(const std::string& bytes);
   // The next line without its newline; nullopt at the deadline or the end.
   std::optional<std::string> line(milliseconds timeout = kTimeout);
-  // Lines up to and including the first that starts with "RPRT".
-  std::optional<std::vector<std::string>> until_rprt(milliseconds timeout = kTimeout);
   // True once the server has closed the connection (what it sent before
   // is read and dropped on the way); false at the deadline.
   bool closed_by_server(milliseconds timeout = kTimeout);
