@@ -135,7 +135,7 @@ void expect_screen(const std::vector<Text>& texts) {
 TEST(PanelLayout, DrawsTheWholePanelForEachKindOfPhase) {
   for (const Phase& p : kPhases) {
     SCOPED_TRACE(p.name);
-    reset_screen();
+    reset_all();
     enter(p);
     initialize_screen();
     expect_screen(expected_screen(p));
@@ -148,7 +148,7 @@ TEST(PanelLayout, NextPhaseShowsNothingOfTheLastOne) {
   for (const Phase& first : kPhases)
     for (const Phase& next : kPhases) {
       SCOPED_TRACE(testing::Message() << first.name << " then " << next.name);
-      reset_screen();
+      reset_all();
       enter(first);
       initialize_screen();
       update_display();  // LTR greys "CTCSS"
@@ -162,7 +162,7 @@ TEST(PanelLayout, NextPhaseShowsNothingOfTheLastOne) {
 }
 
 TEST(PanelLayout, EmulationNameBlanksTheTwoCellsAfterIt) {
-  reset_screen();
+  reset_all();
   device = DEVICE_EMULATION;
   gotoxy(20, 24);
   cprintf("%s", "xx");
@@ -173,7 +173,7 @@ TEST(PanelLayout, EmulationNameBlanksTheTwoCellsAfterIt) {
 }
 
 TEST(PanelLayout, MemoryZeroHoldingAFrequencyWritesNothingAtTheAlert) {
-  reset_screen();
+  reset_all();
   MemoryZeroEmpty = 0;
   textcolor(3);
   gotoxy(48, 24);
@@ -184,7 +184,7 @@ TEST(PanelLayout, MemoryZeroHoldingAFrequencyWritesNothingAtTheAlert) {
 
 // A decoder selection other than DCS or LTR leaves both labels as they were.
 TEST(PanelLayout, UnknownDecoderLeavesTheLabelColours) {
-  reset_screen();
+  reset_all();
   nrz_mode = 0;
   lblDCS.Color(8, 0);
   initialize_screen();

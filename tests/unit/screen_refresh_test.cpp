@@ -26,7 +26,7 @@ void set(char (&dst)[N], const char* s) {
 
 // A native receiver in DCS mode, drawn as at the start of a control phase.
 void panel() {
-  reset_screen();
+  reset_all();
   set(frequency, "0145.5000 MHz");
   set(volume_setting, "12");
   set(squelch_setting, "34");

@@ -2,7 +2,6 @@
 #include "tests/unit/screen_support.h"
 
 #include "platform/platform.h"
-#include "tests/unit/support.h"
 
 namespace qvx::test {
 
@@ -34,10 +33,5 @@ std::string seen(int col, int row, int len) {
   }
   return ::testing::AssertionSuccess();
 }
-
-// The global fields keep their texts and colours across tests as across
-// control phases; reset_all puts them back to the table's state with the
-// rest.
-void reset_screen() { reset_all(); }
 
 }  // namespace qvx::test

@@ -12,7 +12,5 @@ namespace qvx::test {
 std::string seen(int col, int row, int len);
 // `text` is visible at col,row, its non-blank cells in `fg` on black.
 ::testing::AssertionResult drawn(int col, int row, const char* text, int fg);
-// The global fields back to their table state with everything else.
-void reset_screen();
 
 }  // namespace qvx::test

@@ -51,7 +51,7 @@ const TableRow kTable[] = {
 };
 
 TEST(FieldTable, EveryGlobalFieldHasItsPlace) {
-  reset_screen();
+  reset_all();
   EXPECT_EQ(mainfields, 10);
   EXPECT_EQ(bordercolor, 9);
   for (const TableRow& r : kTable) {
@@ -82,7 +82,7 @@ bool blanked(int col, int row) {
 }
 
 TEST(ClearPanel, BlanksThePanelAreasAndLeavesFrameTitleAndStatusLine) {
-  reset_screen();
+  reset_all();
   textcolor(7);
   for (int row = 1; row <= SCREEN_ROWS; ++row) {
     gotoxy(1, row);
