@@ -83,9 +83,7 @@ class Faults : public ::testing::Test {
     return at == std::string::npos ? -1 : std::stol(stats.substr(at + 9));
   }
   ::testing::AssertionResult more_requests(size_t n) {
-    size_t want = requests() + n;
-    if (sim->wait_trace([&](const std::string&) { return requests() >= want; }))
-      return ::testing::AssertionSuccess();
+    if (sim->wait_requests(n)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "fewer than " << n << " further requests";
   }
 

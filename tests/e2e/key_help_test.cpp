@@ -60,16 +60,13 @@ TEST_P(KeyHelp, ListOverThePanelUntilTheNextKeyThenThePanelWhole) {
 
   t->send(GetParam());
   ASSERT_TRUE(list_shown(*t));
-  size_t polled = sim.requests().size();
-  ASSERT_TRUE(sim.wait_trace([&](const std::string&) { return sim.requests().size() >= polled + 20; }))
-      << "the receiver is polled under the list";
+  ASSERT_TRUE(sim.wait_requests(20)) << "the receiver is polled under the list";
   EXPECT_TRUE(list_shown(*t)) << "the refresh does not show through";
 
   t->send("w");  // closes the list, and is no wide FM
   ASSERT_TRUE(t->wait_for([&] { return still_rows(*t) == before; })) << t->dump();
   EXPECT_TRUE(frame_whole(*t));
-  polled = sim.requests().size();
-  ASSERT_TRUE(sim.wait_trace([&](const std::string&) { return sim.requests().size() >= polled + 10; }));
+  ASSERT_TRUE(sim.wait_requests(10));
   for (const std::string& r : sim.requests()) EXPECT_EQ(r.find("80 E0 06 06"), std::string::npos) << r;
   t->send("w");
   EXPECT_TRUE(shows(*t, {{29, 13, "Wide FM  ", WHITE}})) << "keys act again";

@@ -29,11 +29,7 @@ class Keys : public ::testing::Test {
   // Waits for a request (as the trace writes it, "80 E0 05 ...") among
   // those the program sent.
   bool sent(const std::string& frame) {
-    return sim->wait_trace([&](const std::string&) {
-      for (const std::string& r : sim->requests())
-        if (r.rfind(frame, 0) == 0) return true;
-      return false;
-    });
+    return sim->wait_trace([&](const std::string&) { return sim->find_request(frame) != SIZE_MAX; });
   }
   std::string requests_text() {
     std::string all;

@@ -29,16 +29,11 @@ class Panel : public ::testing::Test {
   // Waits for a request frame (bytes between preamble and FD, as the trace
   // writes them, e.g. "80 E0 06 06") sent after the first `after` requests.
   ::testing::AssertionResult sent(const std::string& frame, size_t after = 0) {
-    if (sim->wait_trace([&](const std::string&) { return find_request(frame, after) != SIZE_MAX; }))
+    if (sim->wait_trace([&](const std::string&) { return sim->find_request(frame, after) != SIZE_MAX; }))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no request " << frame << " after the first " << after;
   }
-  size_t find_request(const std::string& frame, size_t after) {
-    auto r = sim->requests();
-    for (size_t i = after; i < r.size(); ++i)
-      if (r[i].rfind(frame, 0) == 0 && (r[i].size() == frame.size() || r[i][frame.size()] == ' ')) return i;
-    return SIZE_MAX;
-  }
+  size_t find_request(const std::string& frame, size_t after) { return sim->find_request(frame, after); }
   size_t requests() { return sim->requests().size(); }
 
   // F opens the editor: the frequency gives way to the cursor mark.

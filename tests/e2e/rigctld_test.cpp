@@ -73,16 +73,9 @@ class RigServer : public ::testing::Test {
   // A request frame (as the trace writes it, "80 E0 06 02") sent after the
   // first `after` requests.
   ::testing::AssertionResult sent(const std::string& frame, size_t after = 0) {
-    if (sim->wait_trace([&](const std::string&) { return find(frame, after); }))
+    if (sim->wait_trace([&](const std::string&) { return sim->find_request(frame, after) != SIZE_MAX; }))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no request " << frame << " after the first " << after;
-  }
-  bool find(const std::string& frame, size_t after) {
-    auto r = sim->requests();
-    for (size_t i = after; i < r.size(); ++i)
-      if (r[i].rfind(frame, 0) == 0 && (r[i].size() == frame.size() || r[i][frame.size()] == ' '))
-        return true;
-    return false;
   }
   size_t requests() { return sim->requests().size(); }
 

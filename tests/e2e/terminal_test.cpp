@@ -136,9 +136,7 @@ class TerminalBlocked : public ::testing::Test {
     int unchanged = 0, last = -1;
     for (int i = 0; i < 200 && unchanged < 3; ++i) {
       t->resize(80 + i % 2, 25);
-      size_t at = sim->requests().size();
-      if (!sim->wait_trace([&](const std::string&) { return sim->requests().size() > at; }))
-        return ::testing::AssertionFailure() << "polling stopped while filling";
+      if (!sim->wait_requests(1)) return ::testing::AssertionFailure() << "polling stopped while filling";
       int now = t->unread_bytes();
       unchanged = now == last ? unchanged + 1 : 0;
       last = now;
@@ -148,9 +146,7 @@ class TerminalBlocked : public ::testing::Test {
   }
 
   ::testing::AssertionResult polls(size_t requests) {
-    size_t at = sim->requests().size();
-    if (sim->wait_trace([&](const std::string&) { return sim->requests().size() >= at + requests; }))
-      return ::testing::AssertionSuccess();
+    if (sim->wait_requests(requests)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "fewer than " << requests << " requests";
   }
 

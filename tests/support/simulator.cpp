@@ -82,14 +82,32 @@ bool Simulator::wait_trace(const std::function<bool(const std::string&)>& pred, 
   }
 }
 
-std::vector<std::string> Simulator::requests() const {
+namespace {
+
+std::vector<std::string> requests_in(const std::string& trace) {
   std::vector<std::string> out;
-  std::istringstream in(trace());
+  std::istringstream in(trace);
   for (std::string line; std::getline(in, line);) {
     size_t at = line.find(" -> ");
     if (at != std::string::npos) out.push_back(line.substr(at + 4));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string> Simulator::requests() const { return requests_in(trace()); }
+
+size_t Simulator::find_request(const std::string& frame, size_t after) const {
+  auto r = requests();
+  for (size_t i = after; i < r.size(); ++i)
+    if (r[i].rfind(frame, 0) == 0 && (r[i].size() == frame.size() || r[i][frame.size()] == ' ')) return i;
+  return SIZE_MAX;
+}
+
+bool Simulator::wait_requests(size_t n, milliseconds timeout) {
+  size_t want = requests().size() + n;
+  return wait_trace([&](const std::string& tr) { return requests_in(tr).size() >= want; }, timeout);
 }
 
 bool Simulator::fill(Clock::time_point deadline) {

@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +48,12 @@ class Simulator {
   // Lines of the trace that the program sent, from the request bytes on
   // (the part after "-> "), in order.
   std::vector<std::string> requests() const;
+  // The index of the first request from the `after`th on that is `frame`
+  // ("80 E0 06 06") whole, not only the start of a longer frame; SIZE_MAX
+  // when there is none.
+  size_t find_request(const std::string& frame, size_t after = 0) const;
+  // Waits until the program has sent `n` requests more than it had now.
+  bool wait_requests(size_t n, milliseconds timeout = kTimeout);
   // The last `lines` lines of the trace, for a failing test's message.
   std::string trace_tail(int lines) const;
 
