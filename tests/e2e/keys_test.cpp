@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/colours.h"
 #include "support/quorvix.h"
 #include "support/screen_checks.h"
 #include "support/simulator.h"
 
 namespace e2e {
 namespace {
-
-constexpr int WHITE = 15;
 
 class Keys : public ::testing::Test {
  protected:

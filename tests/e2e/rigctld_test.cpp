@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 
+#include "support/colours.h"
 #include "support/process.h"
 #include "support/quorvix.h"
 #include "support/rig_client.h"
@@ -20,8 +21,6 @@
 
 namespace e2e {
 namespace {
-
-constexpr int WHITE = 15;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
