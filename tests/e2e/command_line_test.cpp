@@ -12,6 +12,7 @@
 #include "support/command.h"
 #include "support/quorvix.h"
 #include "support/screen_checks.h"
+#include "support/text.h"
 
 namespace e2e {
 namespace {
@@ -28,15 +29,6 @@ struct ScratchDir {
   }
   std::string path;
 };
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
-    out.push_back(text.substr(at, nl - at));
-  if (at < text.size()) out.push_back(text.substr(at));
-  return out;
-}
 
 Finished run(std::vector<std::string> args, const Env& env = {}, const std::string& program = QVX_PROGRAM) {
   args.insert(args.begin(), program);

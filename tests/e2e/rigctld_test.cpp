@@ -11,23 +11,16 @@
 #include <iterator>
 #include <memory>
 #include <regex>
-#include <sstream>
 
 #include "support/colours.h"
 #include "support/process.h"
 #include "support/quorvix.h"
 #include "support/rig_client.h"
 #include "support/simulator.h"
+#include "support/text.h"
 
 namespace e2e {
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
 
 std::string listen_at(int port) { return "--rigctld=127.0.0.1:" + std::to_string(port); }
 
@@ -89,7 +82,7 @@ class RigServer : public ::testing::Test {
            << "rigctl " << (run.exit ? describe(*run.exit) : "hung") << "\nstdout:\n"
            << run.out << "stderr:\n"
            << run.err;
-  if (lines_of(run.out) != want)
+  if (lines(run.out) != want)
     return ::testing::AssertionFailure() << "rigctl printed:\n" << run.out << run.err;
   return ::testing::AssertionSuccess();
 }
@@ -104,7 +97,7 @@ using Failures = std::vector<std::pair<std::string, std::string>>;
 Failures failures(const RigctlRun& run) {
   static const std::regex error_line(R"(^(\w+): error = .*)");
   Failures out;
-  for (const std::string& l : lines_of(run.out)) {
+  for (const std::string& l : lines(run.out)) {
     std::smatch m;
     if (std::regex_match(l, m, error_line)) {
       out.push_back({m[1], ""});
@@ -118,9 +111,9 @@ Failures failures(const RigctlRun& run) {
 }
 
 std::string last_line(const RigctlRun& run) {
-  auto lines = lines_of(run.out);
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines.empty() ? "" : lines.back();
+  auto l = lines(run.out);
+  while (!l.empty() && l.back().empty()) l.pop_back();
+  return l.empty() ? "" : l.back();
 }
 
 TEST_F(RigServer, TheRealClientsSessionReachesTheReceiverAndThePanel) {
@@ -310,7 +303,7 @@ TEST_F(Headless, SameSessionNoTerminalEndedBySigterm) {
   ASSERT_TRUE(exit) << "still running after SIGTERM";
   EXPECT_TRUE(exit->exited && exit->code == 0) << describe(*exit);
   EXPECT_EQ(p->out(), "") << "nothing drawn";
-  for (const std::string& line : lines_of(p->err()))
+  for (const std::string& line : lines(p->err()))
     EXPECT_TRUE(std::regex_match(line, kStampedLine)) << "not one stamped line: " << line;
 }
 
