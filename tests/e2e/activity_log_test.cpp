@@ -6,15 +6,13 @@
 // is refused before the terminal is taken.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "support/quorvix.h"
+#include "support/scratch.h"
 #include "support/simulator.h"
 
 namespace e2e {
@@ -100,13 +98,6 @@ std::vector<Fields> parse_jsonl(const std::string& text) {
   return out;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool is_iso_time(const std::string& s) {
   // 2026-12-22T12:08:44.850Z
   if (s.size() != 24 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' ||
@@ -119,14 +110,8 @@ bool is_iso_time(const std::string& s) {
 
 class ActivityLog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quorvix-log-test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
   void TearDown() override {
     if (HasFailure() && t) std::cerr << t->dump();
-    std::filesystem::remove_all(dir);
   }
 
   ::testing::AssertionResult start(std::vector<std::string> args) {
@@ -235,7 +220,8 @@ class ActivityLog : public ::testing::Test {
     EXPECT_EQ(records[6], (Fields{{"event", "exit"}, {"time", records[6].at("time")}}));
   }
 
-  std::string dir;
+  const scratch::Dir scratch{"log-test"};
+  const std::string dir = scratch.path;
   std::unique_ptr<Simulator> sim;
   std::unique_ptr<Terminal> t;
 };
@@ -244,7 +230,7 @@ TEST_F(ActivityLog, AScriptOfTransmissionsAsCsv) {
   std::string path = dir + "/log.csv";
   ASSERT_TRUE(start({"--log", path}));
   run_script();
-  std::string text = read_file(path);
+  std::string text = scratch::read_file(path);
   EXPECT_EQ(
       text.substr(0, text.find('\n')),
       "event,time,duration_s,frequency_hz,mode,peak_dbm,mean_dbm,ctcss_hz,dcs,ltr_area,ltr_goto,ltr_home,"
@@ -256,7 +242,7 @@ TEST_F(ActivityLog, AScriptOfTransmissionsAsJsonLines) {
   std::string path = dir + "/log.jsonl";
   ASSERT_TRUE(start({"--log", path, "--log-format", "jsonl"}));
   run_script();
-  check_script(parse_jsonl(read_file(path)));
+  check_script(parse_jsonl(scratch::read_file(path)));
 }
 
 TEST_F(ActivityLog, SigtermDuringATransmissionLeavesItInTheFile) {
@@ -268,7 +254,7 @@ TEST_F(ActivityLog, SigtermDuringATransmissionLeavesItInTheFile) {
   t->signal(SIGTERM);
   auto exit = t->wait_exit();
   ASSERT_TRUE(exit && exit->signal == SIGTERM) << (exit ? describe(*exit) : "still running");
-  std::vector<Fields> records = parse_csv(read_file(path));
+  std::vector<Fields> records = parse_csv(scratch::read_file(path));
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[2]["event"], "transmission");
   EXPECT_EQ(records[2]["ctcss_hz"], "88.5");

@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <regex>
 
 #include "support/command.h"
 #include "support/quorvix.h"
+#include "support/scratch.h"
 #include "support/screen_checks.h"
 #include "support/text.h"
 
@@ -18,18 +18,6 @@ namespace e2e {
 namespace {
 
 // A scratch directory under /tmp, removed with what is in it.
-struct ScratchDir {
-  ScratchDir() {
-    char name[] = "/tmp/qvx-e2e-cli-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~ScratchDir() {
-    std::string rm = "rm -rf '" + path + "'";
-    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path.c_str());
-  }
-  std::string path;
-};
-
 Finished run(std::vector<std::string> args, const Env& env = {}, const std::string& program = QVX_PROGRAM) {
   args.insert(args.begin(), program);
   auto f = run_to_end(args, env);
@@ -62,7 +50,7 @@ TEST(CommandLine, VersionIsOneLineWithTheName) {
 // One line that says what is wrong, under the name as invoked, then the
 // pointer to --help; exit status 2.
 TEST(CommandLine, BadUsageSaysWhatIsWrongAndPointsToHelp) {
-  ScratchDir dir;
+  scratch::Dir dir("e2e-cli");
   const std::string alias = dir.path + "/qvx";
   ASSERT_EQ(symlink(QVX_PROGRAM, alias.c_str()), 0);
   struct Case {
@@ -94,7 +82,7 @@ TEST(CommandLine, BadUsageSaysWhatIsWrongAndPointsToHelp) {
 }
 
 TEST(CommandLine, ListPortsShowsEachComPortWithItsDevice) {
-  ScratchDir dir;
+  scratch::Dir dir("e2e-cli");
   SerialPeer peer;
   const std::string link = dir.path + "/adapter";
   ASSERT_EQ(symlink(peer.path().c_str(), link.c_str()), 0);
@@ -138,7 +126,7 @@ TEST(CommandLine, AnswersLeaveTheTerminalUntouched) {
 // uses the one mapped to COM N: no title, no port dialog, the search and
 // its identity queries at once, Ctrl-X leaves.
 TEST(CommandLine, DeviceOrComPortSkipsTitleAndDialog) {
-  ScratchDir dir;
+  scratch::Dir dir("e2e-cli");
   SerialPeer peer;
   const std::string link = dir.path + "/by-id-name";  // names under /dev/serial/by-id are links
   ASSERT_EQ(symlink(peer.path().c_str(), link.c_str()), 0);

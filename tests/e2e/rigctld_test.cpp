@@ -6,9 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <memory>
 #include <regex>
 
@@ -16,6 +14,7 @@
 #include "support/process.h"
 #include "support/quorvix.h"
 #include "support/rig_client.h"
+#include "support/scratch.h"
 #include "support/simulator.h"
 #include "support/text.h"
 
@@ -317,11 +316,8 @@ TEST_F(Headless, SigintEndsItToo) {
 
 TEST(HeadlessLog, TheActivityLogAloneIsEnoughToRunHeadless) {
   auto sim = std::make_unique<Simulator>();
-  char name[] = "/tmp/qvx-headless-log-XXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  unlink(name);
+  const scratch::Dir dir("headless-log");
+  const std::string name = dir.path + "/log";
   Process p({QVX_PROGRAM, "--headless", "--log", name, sim->pty()});
   EXPECT_TRUE(p.wait_err([](const std::string& e) { return e.find("link found") != std::string::npos; }))
       << p.err();
@@ -329,10 +325,8 @@ TEST(HeadlessLog, TheActivityLogAloneIsEnoughToRunHeadless) {
   auto exit = p.wait_exit();
   ASSERT_TRUE(exit);
   EXPECT_TRUE(exit->exited && exit->code == 0) << describe(*exit);
-  std::ifstream log(name);
-  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  std::string text = scratch::read_file(name);
   EXPECT_NE(text.find("link"), std::string::npos) << "the log has the control phase:\n" << text;
-  unlink(name);
 }
 
 // ---- The command line ----

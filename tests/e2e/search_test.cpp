@@ -11,6 +11,7 @@
 
 #include "support/colours.h"
 #include "support/quorvix.h"
+#include "support/scratch.h"
 #include "support/screen_checks.h"
 
 namespace e2e {
@@ -156,27 +157,18 @@ TEST_F(Search, ForeignIdentityErasesTheBannerAndTheSearchGoesOn) {
   EXPECT_EQ(describe(*e), "exit code 0");
 }
 
-// A scratch path under /tmp that is removed again at the end of the test.
-struct ScratchPath {
-  explicit ScratchPath(const char* what)
-      : path("/tmp/qvx-e2e-" + std::string(what) + "-" + std::to_string(getpid())) {
-    unlink(path.c_str());
-  }
-  ~ScratchPath() { unlink(path.c_str()); }
-  std::string path;
-};
-
 TEST(SearchDevice, MissingDeviceIsNamedUntilItAppears) {
-  ScratchPath com1("com1");
+  const scratch::Dir dir("e2e-com1");
+  const std::string com1 = dir.path + "/com1";  // not there until plugged in
   SerialPeer peer;
-  auto t = start_program({{"QUORVIX_COM1", com1.path}});
+  auto t = start_program({{"QUORVIX_COM1", com1}});
   ASSERT_TRUE(to_search(*t)) << t->dump();
-  const std::string notice = "COM1 " + com1.path + ": not found";
+  const std::string notice = "COM1 " + com1 + ": not found";
   ASSERT_TRUE(t->wait_for([&] { return t->row(11).find(notice) != std::string::npos; })) << t->dump();
   EXPECT_EQ(t->fg(static_cast<int>(t->row(11).find("COM1")) - 1, 11), YELLOW);
   EXPECT_TRUE(t->text_is(24, 12, kBanner)) << "the search goes on";
 
-  ASSERT_EQ(symlink(peer.path().c_str(), com1.path.c_str()), 0);  // plugged in
+  ASSERT_EQ(symlink(peer.path().c_str(), com1.c_str()), 0);  // plugged in
   EXPECT_TRUE(peer.wait_count(kIdentityQuery, 2)) << hex(peer.received());
   // The device notice gives way to what the line hears: nothing.
   const std::string silent = " no reply from the receiver (9600 8N1, address 80)";

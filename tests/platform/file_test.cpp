@@ -1,37 +1,24 @@
 // The real file face: appending, the empty-file flag, a full device, paths
 // that are not files, and a file moved away under an open handle.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/platform.h"
+#include "tests/support/scratch.h"
 
 namespace qvx {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class RealFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quorvix-file-test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string dir;
+  const scratch::Dir scratch{"file-test"};
+  const std::string dir = scratch.path;
 };
 
 TEST_F(RealFile, AppendsAndTellsWhetherTheFileWasEmpty) {
@@ -49,7 +36,7 @@ TEST_F(RealFile, AppendsAndTellsWhetherTheFileWasEmpty) {
   EXPECT_FALSE(empty);
   ASSERT_TRUE(file_append(h, "two\n", 4, &why)) << why;
   file_close(h);
-  EXPECT_EQ(read_file(path), "one\ntwo\n");
+  EXPECT_EQ(scratch::read_file(path), "one\ntwo\n");
 }
 
 TEST_F(RealFile, AMovedOrRemovedFileIsNoticed) {

@@ -7,10 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "support/scratch.h"
 
 #ifndef QVX_SIM
 #error "QVX_SIM must name the simulator binary"
@@ -66,12 +67,7 @@ Simulator::~Simulator() {
   if (!trace_path_.empty()) unlink(trace_path_.c_str());
 }
 
-std::string Simulator::trace() const {
-  std::ifstream in(trace_path_);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+std::string Simulator::trace() const { return scratch::read_file(trace_path_); }
 
 bool Simulator::wait_trace(const std::function<bool(const std::string&)>& pred, milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
