@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "support/colours.h"
+#include "support/command.h"
 #include "support/process.h"
 #include "support/quorvix.h"
 #include "support/rig_client.h"
@@ -348,11 +349,10 @@ TEST(RigServerOptions, RefusedBeforeAnythingStarts) {
   for (const Usage& u : cases) {
     std::vector<std::string> argv = {QVX_PROGRAM};
     argv.insert(argv.end(), u.args.begin(), u.args.end());
-    Process p(argv);
-    auto exit = p.wait_exit();
-    ASSERT_TRUE(exit) << u.args[0];
-    EXPECT_TRUE(exit->exited && exit->code == u.code) << u.args[0] << ": " << describe(*exit);
-    EXPECT_NE(p.err().find(u.says), std::string::npos) << p.err();
+    auto f = run_to_end(argv);
+    ASSERT_TRUE(f) << u.args[0];
+    EXPECT_TRUE(f->exit.exited && f->exit.code == u.code) << u.args[0] << ": " << describe(f->exit);
+    EXPECT_NE(f->err.find(u.says), std::string::npos) << f->err;
   }
 }
 
