@@ -13,6 +13,7 @@
 
 #include "support/quorvix.h"
 #include "support/scratch.h"
+#include "support/sim_checks.h"
 #include "support/simulator.h"
 
 namespace e2e {
@@ -121,8 +122,7 @@ class ActivityLog : public ::testing::Test {
     return reach_panel(*t);
   }
   ::testing::AssertionResult commands(const std::vector<std::string>& lines) {
-    std::string why = sim->commands(lines);
-    return why.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << why;
+    return sim_commands(*sim, lines);
   }
   ::testing::AssertionResult squelch(bool open) {
     if (!commands({open ? "squelch open" : "squelch closed"}))

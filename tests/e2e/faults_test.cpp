@@ -17,6 +17,7 @@
 #include "support/leave_checks.h"
 #include "support/quorvix.h"
 #include "support/screen_checks.h"
+#include "support/sim_checks.h"
 #include "support/simulator.h"
 
 namespace e2e {
@@ -52,8 +53,7 @@ class Faults : public ::testing::Test {
   }
 
   ::testing::AssertionResult commands(const std::vector<std::string>& lines) {
-    std::string why = sim->commands(lines);
-    return why.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << why;
+    return sim_commands(*sim, lines);
   }
 
   // Still running, with the frame and the labels of the panel whole.
