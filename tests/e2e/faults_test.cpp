@@ -96,10 +96,7 @@ class Faults : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (HasFailure() && sim) {
-      std::string tr = sim->trace();
-      std::cerr << "trace tail:\n" << tr.substr(tr.size() > 4000 ? tr.size() - 4000 : 0);
-    }
+    if (HasFailure() && sim) std::cerr << "trace tail:\n" << sim->trace_tail(80);
   }
 
   std::unique_ptr<Simulator> sim;
