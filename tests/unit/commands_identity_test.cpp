@@ -16,10 +16,6 @@ namespace {
 using test::Bytes;
 using test::reply_frame;
 
-Bytes identity(const char* name, uint8_t version) {
-  return reply_frame({0x7F, 0x09, uint8_t(name[0]), uint8_t(name[1]), uint8_t(name[2]), version, 0x00});
-}
-
 TEST(CommandsIdentity, GetId) {
   struct Case {
     const char* name;
@@ -41,7 +37,7 @@ TEST(CommandsIdentity, GetId) {
     SCOPED_TRACE(c.name);
     test::ResetLine line;
     device = c.device_before;
-    line.rx.then(identity(c.name, c.version));
+    line.rx.then(test::identity_reply(c.name, c.version));
     EXPECT_EQ(get_id(), RC_FRAME_OK);
     EXPECT_EQ(line.rx.request_hex(), std::vector<std::string>{"80 E0 7F 09"});
     EXPECT_EQ(expected, 10);
@@ -63,7 +59,7 @@ TEST(CommandsIdentity, GetIdIsOneExchangeWithoutAccounting) {
   EXPECT_EQ(device, 0);
 
   count = LINK_LOST;  // the search queries even while the link counts as lost
-  line.rx.then(identity("QVX", 0x24));
+  line.rx.then(test::identity_reply("QVX", 0x24));
   EXPECT_EQ(get_id(), RC_FRAME_OK);
   EXPECT_EQ(device, DEVICE_NATIVE);
 }
@@ -74,7 +70,7 @@ TEST(CommandsIdentity, GetIdIsOneExchangeWithoutAccounting) {
 TEST(CommandsIdentity, GetIdTakesNoRefusalForAnIdentity) {
   test::ResetLine line;
   device = 0;
-  line.rx.then(identity("418", 0x13));
+  line.rx.then(test::identity_reply("418", 0x13));
   line.rx.then(test::nak());
   EXPECT_EQ(get_id(), RC_FRAME_OK);
   device = 0;
@@ -91,7 +87,7 @@ TEST(CommandsIdentity, ReadIdLeavesTheFirmwareVersion) {
   test::ResetLine line;
   std::strcpy(firmver, "2.4");
   line.rx.then_silence(2);
-  line.rx.then(identity("418", 0x99));
+  line.rx.then(test::identity_reply("418", 0x99));
   EXPECT_EQ(read_id(), RC_FRAME_OK);
   EXPECT_EQ(device, DEVICE_EMULATION);
   EXPECT_EQ(test::text(firmver), "2.4");
@@ -126,7 +122,7 @@ TEST(CommandsModeSwitch, SwitchAndReadTheIdentityBack) {
     device = c.from;
     line.rx.then(test::nak());
     line.rx.then(test::ack());
-    line.rx.then(identity(c.reported, 0x24));
+    line.rx.then(test::identity_reply(c.reported, 0x24));
     EXPECT_EQ(Switch_Quorvix_mode(), RC_FRAME_OK);
     EXPECT_EQ(device, c.to);
     std::string sw = std::string("80 E0 7F D2 4B 54 34 31 38 ") + c.direction;
@@ -206,7 +202,7 @@ TEST(CommandsModeSwitch, SendsTheConfiguredAccessCode) {
   test::ResetLine line;
   ASSERT_TRUE(set_access_code("00a1b2c3d4", nullptr));
   line.rx.then(test::ack());
-  line.rx.then(identity("418", 0x24));
+  line.rx.then(test::identity_reply("418", 0x24));
   EXPECT_EQ(Switch_Quorvix_mode(), RC_FRAME_OK);
   EXPECT_EQ(line.rx.request_hex()[0], "80 E0 7F D2 00 A1 B2 C3 D4 01");
   EXPECT_FALSE(set_access_code("zz", nullptr));  // no reason wanted: still refused

@@ -30,7 +30,7 @@ class Keys {
   explicit Keys(Answer a) {
     rx_.otherwise([a](const Bytes& r) -> Bytes {
       if (a == Answer::SILENT) return {};
-      if (r[4] == 0x7F && r[5] == 0x09) return test::reply_frame({0x7F, 0x09, '4', '1', '8', 0x24, 0});
+      if (r[4] == 0x7F && r[5] == 0x09) return test::identity_reply("418");
       return a == Answer::ACCEPT ? test::ack() : test::nak();
     });
   }

@@ -23,10 +23,6 @@ constexpr char COPYRIGHT[] = "Copyright (c) 1996-2026";
 constexpr char BANNER[] = "Unable to Communicate With Quorvix";
 const std::string IDENTITY_QUERY = "80 E0 7F 09";
 
-Bytes identity(const char* id) {
-  return test::reply_frame({0x7F, 0x09, uint8_t(id[0]), uint8_t(id[1]), uint8_t(id[2]), 0x24, 0x00});
-}
-
 // Screen position of a position inside the dialog box at 21,7.
 int box_col(int x) { return 20 + x; }
 int box_row(int y) { return 6 + y; }
@@ -192,11 +188,11 @@ struct AttemptCase {
 
 TEST(ControlSearchForProduct, OneAttemptPerIdentityAndKey) {
   const std::vector<AttemptCase> cases = {
-      {"native identity", {identity("QVX")}, 0, 0, RC_FRAME_OK, DEVICE_NATIVE, true, 0},
-      {"emulation identity", {identity("418")}, 0, 0, RC_FRAME_OK, DEVICE_EMULATION, true, 0},
-      {"unknown identity", {identity("ABC")}, 0, 0, RC_FRAME_OK, 0, true, 0},
+      {"native identity", {test::identity_reply("QVX")}, 0, 0, RC_FRAME_OK, DEVICE_NATIVE, true, 0},
+      {"emulation identity", {test::identity_reply("418")}, 0, 0, RC_FRAME_OK, DEVICE_EMULATION, true, 0},
+      {"unknown identity", {test::identity_reply("ABC")}, 0, 0, RC_FRAME_OK, 0, true, 0},
       {"unknown identity keeps the earlier one",
-       {identity("ABC")},
+       {test::identity_reply("ABC")},
        DEVICE_EMULATION,
        0,
        RC_FRAME_OK,
@@ -207,7 +203,7 @@ TEST(ControlSearchForProduct, OneAttemptPerIdentityAndKey) {
       {"silence and Ctrl-X", {}, 0, KEY_CTRL_X, RC_EXIT, 0, false, 0},
       {"silence and another key, consumed", {}, 0, 'a', RC_TIMEOUT, 0, false, 0},
       {"Ctrl-X while the receiver answers stays queued",
-       {identity("QVX")},
+       {test::identity_reply("QVX")},
        0,
        KEY_CTRL_X,
        RC_FRAME_OK,
@@ -312,7 +308,7 @@ TEST_F(ControlRun, SearchScreenThenCtrlXEndsWithinOneAttemptAndRestoresTheConsol
 TEST_F(ControlRun, UnknownIdentityKeepsSearchingWithTheBannerErased) {
   fake::push_char(' ');
   fake::push_char('\r');
-  rx.then(identity("ABC"));
+  rx.then(test::identity_reply("ABC"));
   std::string second_attempt_banner;
   fake::on_poll([&] {
     if (rx.requests().size() == 2 && second_attempt_banner.empty()) {
@@ -330,7 +326,7 @@ TEST_F(ControlRun, UnknownIdentityKeepsSearchingWithTheBannerErased) {
 TEST_F(ControlRun, LostLinkStartsANewPassWithCountersAndEditorCursorReset) {
   fake::push_char(' ');
   fake::push_char('\r');
-  rx.then(identity("QVX"));
+  rx.then(test::identity_reply("QVX"));
   struct {
     bool seen = false;
     int count = -1, previous = -1, pos = -1;

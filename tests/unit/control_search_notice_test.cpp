@@ -16,10 +16,6 @@ namespace {
 
 using fake::Bytes;
 
-Bytes identity(const char* id) {
-  return test::reply_frame({0x7F, 0x09, uint8_t(id[0]), uint8_t(id[1]), uint8_t(id[2]), 0x24, 0x00});
-}
-
 class SearchNotice : public test::ResetLine {
  public:
   SearchNotice() {
@@ -45,9 +41,10 @@ TEST(SearchNoticeTest, SaysWhatTheLineBrought) {
        {0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x09, 0xFD},
        "7 bytes heard, no complete frame"},
       {"a refusal", test::nak(), "the identity query was refused (FA)"},
-      {"another device", identity("AB\x07"), "answered as 41 42 07 \"AB.\", not as a Quorvix receiver"},
-      {"the receiver", identity("QVX"), ""},
-      {"its emulation", identity("418"), ""},
+      {"another device", test::identity_reply("AB\x07"),
+       "answered as 41 42 07 \"AB.\", not as a Quorvix receiver"},
+      {"the receiver", test::identity_reply("QVX"), ""},
+      {"its emulation", test::identity_reply("418"), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,7 +67,7 @@ TEST(SearchNoticeTest, CountsFromThePassStartAndKeepsAStrangerNamed) {
   search_started();
   s.rx.then_silence();
   EXPECT_EQ(s.attempt(), "no reply from the receiver (9600 8N1, address 80)");
-  s.rx.then(identity("XYZ"));
+  s.rx.then(test::identity_reply("XYZ"));
   s.rx.then_silence();
   EXPECT_EQ(s.attempt(), "answered as 58 59 5A \"XYZ\", not as a Quorvix receiver");
   EXPECT_EQ(s.attempt(), "answered as 58 59 5A \"XYZ\", not as a Quorvix receiver");

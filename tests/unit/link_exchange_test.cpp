@@ -16,12 +16,7 @@ namespace {
 
 using test::Bytes;
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts)
-    for (uint8_t b : p) out.push_back(b);
-  return out;
-}
+using test::concat;
 
 // Nothing to send; the line delivers `incoming` one byte per poll.
 int receive(int want, const Bytes& incoming) {

@@ -16,6 +16,7 @@ namespace qvx {
 namespace {
 
 using test::Bytes;
+using test::concat;
 
 struct Turn {
   int consumed;  // bytes the exchange has read so far
@@ -43,12 +44,6 @@ std::vector<Turn> turns_of(int want, const Bytes& incoming) {
   EXPECT_EQ(comm_loop(), RC_FRAME_OK);
   fake::on_poll(nullptr);
   return turns;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
 }
 
 TEST(LinkExpectReply, NeverWaitsForMoreThanTheReplyStillNeeds) {

@@ -34,6 +34,17 @@ Bytes reply_frame(const Bytes& body) {
   return f;
 }
 
+Bytes identity_reply(const char* id, uint8_t version) {
+  return reply_frame({0x7F, 0x09, uint8_t(id[0]), uint8_t(id[1]), uint8_t(id[2]), version, 0x00});
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts)
+    for (uint8_t b : p) out.push_back(b);  // not insert(): GCC 12 warns falsely on it
+  return out;
+}
+
 void put_command(uint8_t destination, const Bytes& body) {
   size_t i = 0;
   for (uint8_t b : {uint8_t{0xFE}, uint8_t{0xFE}, destination, ADDR_CONTROLLER}) command[i++] = b;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ void reset_all();
 Bytes reply_frame(const Bytes& body);
 inline Bytes ack() { return reply_frame({0xFB}); }
 inline Bytes nak() { return reply_frame({0xFA}); }
+// The receiver's answer to the identity query (7F 09): the three characters
+// of its name, then its firmware version byte and 00.
+Bytes identity_reply(const char* id, uint8_t version = 0x24);
+// The parts one after the other in one byte string.
+Bytes concat(std::initializer_list<Bytes> parts);
 
 // The receiver as a search leaves it: at its bus address and in its native
 // command set. At program start both are 0 until a search has run.
