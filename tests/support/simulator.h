@@ -41,7 +41,7 @@ class Simulator {
   // line that did not, with its answer.
   std::string commands(const std::vector<std::string>& lines);
 
-  // The trace: one line per frame, "0.412 -> 80 E0 7F 05   read status" for
+  // The trace: one line per frame, "0.412000 -> 80 E0 7F 05   read status" for
   // what the program sent, "<-" for the replies.
   std::string trace() const;
   bool wait_trace(const std::function<bool(const std::string&)>& pred, milliseconds timeout = kTimeout);
