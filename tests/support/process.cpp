@@ -66,10 +66,19 @@ const std::string& Process::out() {
 }
 
 bool Process::wait_err(const std::function<bool(const std::string&)>& pred, milliseconds timeout) {
+  return wait_text(err_, pred, timeout);
+}
+
+bool Process::wait_out(const std::function<bool(const std::string&)>& pred, milliseconds timeout) {
+  return wait_text(out_, pred, timeout);
+}
+
+bool Process::wait_text(const std::string& text, const std::function<bool(const std::string&)>& pred,
+                        milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   for (;;) {
     pump(0);
-    if (pred(err_)) return true;
+    if (pred(text)) return true;
     auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     pump(static_cast<int>(left < 50 ? left : 50));

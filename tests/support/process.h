@@ -24,8 +24,9 @@ class Process {
   // Everything it wrote so far (pumps its pipes first).
   const std::string& err();
   const std::string& out();
-  // Waits until what it wrote on standard error satisfies `pred`.
+  // Waits until what it wrote on standard error (output) satisfies `pred`.
   bool wait_err(const std::function<bool(const std::string&)>& pred, milliseconds timeout = kTimeout);
+  bool wait_out(const std::function<bool(const std::string&)>& pred, milliseconds timeout = kTimeout);
   void signal(int sig);
   bool running();
   pid_t pid() const { return pid_; }
@@ -33,6 +34,8 @@ class Process {
 
  private:
   void pump(int timeout_ms);
+  bool wait_text(const std::string& text, const std::function<bool(const std::string&)>& pred,
+                 milliseconds timeout);
 
   pid_t pid_ = -1;
   int out_fd_ = -1;
