@@ -67,8 +67,8 @@ constexpr double NET_ANSWER_GOAL_MS = 2;
 constexpr int NET_QUERIES = 100, NET_SETS = 40;
 
 struct Options {
-  std::string program = QVX_BENCH_PROGRAM;
-  std::string simulator = QVX_BENCH_SIM;
+  std::string program = QVX_PROGRAM;
+  std::string simulator = QVX_SIM;
   std::string counter = QVX_BENCH_COUNTER;
   std::string worker = QVX_BENCH_WORKER;
   std::vector<std::string> program_args;
