@@ -203,26 +203,22 @@ FarmResult run_farm(const Options& o, const std::string& dir, double turnaround_
   int passes = std::max(50, o.closed_passes / 2);
   double deadline = now_s() + passes * 1.0 + 10;
   for (size_t i = 0; i < farm.size(); ++i)
-    while (farm[i]->sim.stats().status < a[i].stats.status + static_cast<uint64_t>(passes) + 2) {
-      if (now_s() > deadline || !farm[i]->prog.running())
-        throw std::runtime_error("a farm program stopped polling");
-      sleep_s(0.1);
-    }
+    if (!wait_passes(farm[i]->prog, farm[i]->sim, a[i], passes, deadline))
+      throw std::runtime_error("a farm program stopped polling");
   FarmResult r;
   for (size_t i = 0; i < farm.size(); ++i) {
     FarmHand& h = *farm[i];
+    SideBySide s;
     Sample b = sample(h.prog, h.sim, nullptr);
-    WorkerWindow w = worker_window(wa[i], h.yard.sample());
-    Window pw = window_between(a[i], b);
-    ReplayedOutput::Cost out = h.screen.feed_until(h.prog, h.prog.output_chunk_count());
-    Passes p = passes_between(read_trace(h.trace), a[i].stats.status + 2, b.stats.status, turnaround_s);
-    r.worst_efficiency = std::max(r.worst_efficiency, p.efficiency());
-    r.worst_cpu_ratio = std::max(r.worst_cpu_ratio, pw.run_per_s / w.run_per_s);
-    r.worst_floor_ratio =
-        std::max(r.worst_floor_ratio, static_cast<double>(out.bytes) / static_cast<double>(out.floor.bytes));
-    r.worst_wakes = std::max(r.worst_wakes, pw.wakes_per_pass);
-    note("farm %zu: efficiency %.3f, program %.4f s/s, worker %.4f s/s", i, p.efficiency(), pw.run_per_s,
-         w.run_per_s);
+    s.worker = worker_window(wa[i], h.yard.sample());
+    s.output = h.screen.feed_until(h.prog, h.prog.output_chunk_count());
+    s.program = polling_between(a[i], b, h.trace, turnaround_s);
+    r.worst_efficiency = std::max(r.worst_efficiency, s.program.passes.efficiency());
+    r.worst_cpu_ratio = std::max(r.worst_cpu_ratio, s.cpu_ratio());
+    r.worst_floor_ratio = std::max(r.worst_floor_ratio, s.floor_ratio());
+    r.worst_wakes = std::max(r.worst_wakes, s.program.window.wakes_per_pass);
+    note("farm %zu: efficiency %.3f, program %.4f s/s, worker %.4f s/s", i, s.program.passes.efficiency(),
+         s.program.window.run_per_s, s.worker.run_per_s);
   }
   return r;
 }
