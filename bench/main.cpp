@@ -194,7 +194,7 @@ FarmResult run_farm(const Options& o, const std::string& dir, double turnaround_
   }
   sleep_s(1.0);
   std::vector<Sample> a;
-  std::vector<Yardstick::Sample> wa;
+  std::vector<Sample> wa;
   for (auto& h : farm) {
     h->screen.feed_until(h->prog, h->prog.output_chunk_count());
     a.push_back(sample(h->prog, h->sim, nullptr));
@@ -210,7 +210,7 @@ FarmResult run_farm(const Options& o, const std::string& dir, double turnaround_
     FarmHand& h = *farm[i];
     SideBySide s;
     Sample b = sample(h.prog, h.sim, nullptr);
-    s.worker = worker_window(wa[i], h.yard.sample());
+    s.worker = window_between(wa[i], h.yard.sample());
     s.output = h.screen.feed_until(h.prog, h.prog.output_chunk_count());
     s.program = polling_between(a[i], b, h.trace, turnaround_s);
     r.worst_efficiency = std::max(r.worst_efficiency, s.program.passes.efficiency());

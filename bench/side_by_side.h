@@ -33,26 +33,23 @@ class Yardstick {
     worker_.reset();
     worker_ = std::make_unique<e2e::Process>(std::vector<std::string>{path_, sim_.pty(), pass});
   }
-  struct Sample {
-    double t, run;
-    long wakes;
-    uint64_t status;
-  };
-  Sample sample() { return {now_s(), run_seconds(pid()), voluntary_switches(pid()), sim_.stats().status}; }
+  // As the program's, less what the worker has not: terminal output and a
+  // counter of allocations.
+  Sample sample() {
+    Sample s{};
+    s.stats = sim_.stats();
+    s.t = now_s();
+    s.cpu = cpu_seconds(pid());
+    s.run = run_seconds(pid());
+    s.wakes = voluntary_switches(pid());
+    return s;
+  }
 
  private:
   Simulator sim_;
   std::string path_;
   std::unique_ptr<e2e::Process> worker_;
 };
-
-struct WorkerWindow {
-  double run_per_s = 0;
-  double wakes_per_pass = 0;
-  double passes_per_s = 0;
-};
-
-WorkerWindow worker_window(const Yardstick::Sample& a, const Yardstick::Sample& b);
 
 // The program's output replayed as it came, up to a chunk.
 struct ReplayedOutput {
@@ -78,7 +75,7 @@ struct ReplayedOutput {
 
 struct SideBySide {
   Polling program;
-  WorkerWindow worker;
+  Window worker;
   ReplayedOutput::Cost output;
   double cpu_ratio() const { return program.window.run_per_s / worker.run_per_s; }
   double floor_ratio() const {
