@@ -15,24 +15,19 @@
 // program offers them, further runs measure the network control server
 // (with the panel and headless) and the activity log; --farm runs many
 // programs at once.
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/mman.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
