@@ -74,7 +74,6 @@ struct Options {
   double turnaround_ms = 2;
   unsigned seed = 1;
   int farm = 0;
-  bool verbose = false;
 };
 
 const char* USAGE =
@@ -315,7 +314,7 @@ Options parse(int argc, char** argv) {
         o.counter = optarg;
         break;
       case VERBOSE:
-        o.verbose = true;
+        verbose = true;
         break;
       case HELP:
         std::fputs(USAGE, stdout);
@@ -522,7 +521,7 @@ int run(const Options& o) {
     sleep_s(0.5);
     double draw = full_draw_bytes(prog, closed.window.out_per_s);
     sleep_s(0.5);
-    if (o.verbose) std::fprintf(stderr, "%s", screen.replay.text().c_str());
+    if (verbose) std::fprintf(stderr, "%s", screen.replay.text().c_str());
 
     note("squelch open, CTCSS, DCS and a DTMF digit in every status");
     for (const char* c : {"squelch open", "ctcss 88.5", "dcs 023", "dtmf-flood on"}) {
@@ -652,7 +651,6 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
   qvx::bench::Options o = qvx::bench::parse(argc, argv);
-  qvx::bench::verbose = o.verbose;
   try {
     return qvx::bench::run(o);
   } catch (const std::exception& e) {
