@@ -145,7 +145,7 @@ Latency measure_pass_to_screen(Program& prog, Simulator& sim, Relay& relay, Repl
     std::string shown = i % 2 ? "146.545" : "146.535";
     sleep_s(pause(rng));
     screen.feed_until(prog, prog.output_chunk_count());
-    size_t replies_from = relay.replies_since(0).size();
+    size_t replies_from = relay.reply_count();
     sim.set("frequency " + std::to_string(hz));
     double deadline = now_s() + 2, pass_end = -1;
     while (pass_end < 0 && now_s() < deadline) {
