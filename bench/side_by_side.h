@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,9 @@ struct ReplayedOutput {
     Replay::Change floor;
     uint64_t bytes = 0;  // what the program wrote meanwhile
   };
-  Cost feed_until(Program& prog, size_t end) {
+  // Chunk after chunk up to `end`, or up to the first after which
+  // `stop(chunk)` holds.
+  Cost feed_until(Program& prog, size_t end, const std::function<bool(const Program::Chunk&)>& stop = {}) {
     Cost c;
     for (const Program::Chunk& k : prog.output_chunks(fed)) {
       if (fed == end) break;
@@ -68,6 +71,7 @@ struct ReplayedOutput {
       c.floor.bytes += ch.bytes;
       c.bytes += k.bytes.size();
       ++fed;
+      if (stop && stop(k)) break;
     }
     return c;
   }
