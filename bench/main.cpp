@@ -331,6 +331,20 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
+// The program's environment on `sim`'s line, with the allocation counter
+// preloaded (unless none is to count) to write into `counter_file`.
+Env counted_env(const Options& o, const Simulator& sim, const std::string& counter_file) {
+  Env env{{"QUORVIX_COM1", sim.pty()}};
+  if (!o.counter.empty()) {
+    env.push_back({"LD_PRELOAD", o.counter});
+    env.push_back({ALLOC_COUNTER_ENV, counter_file});
+  }
+  return env;
+}
+
+// The option that starts the network server on loopback `port`.
+std::string listen_at(int port) { return "--rigctld=127.0.0.1:" + std::to_string(port); }
+
 // A client polls the program with the panel on and then headless, beside
 // the timing of single commands.
 void run_network(const Options& o, const std::string& dir, double pass_s, double panel_cpu_s,
@@ -346,7 +360,7 @@ void run_network(const Options& o, const std::string& dir, double pass_s, double
     Relay relay(sim.pty());
     int port = e2e::free_port();
     std::vector<std::string> args = o.program_args;
-    args.push_back("--rigctld=127.0.0.1:" + std::to_string(port));
+    args.push_back(listen_at(port));
     Program prog(o.program, {{"QUORVIX_COM1", relay.path()}}, args);
     reach_control_panel(prog, sim);
     sim.set("squelch closed");
@@ -383,13 +397,13 @@ void run_network(const Options& o, const std::string& dir, double pass_s, double
     Simulator headless_sim(o.simulator, {"--turnaround", ta});
     int panel_port = e2e::free_port();
     std::vector<std::string> panel_args = o.program_args;
-    panel_args.push_back("--rigctld=127.0.0.1:" + std::to_string(panel_port));
+    panel_args.push_back(listen_at(panel_port));
     Program panel(o.program, {{"QUORVIX_COM1", panel_sim.pty()}}, panel_args);
     reach_control_panel(panel, panel_sim);
     int port = e2e::free_port();
     std::vector<std::string> args = o.program_args;
-    for (std::string a : {std::string("--headless"), "--rigctld=127.0.0.1:" + std::to_string(port),
-                          std::string("--device"), headless_sim.pty()})
+    for (std::string a :
+         {std::string("--headless"), listen_at(port), std::string("--device"), headless_sim.pty()})
       args.push_back(a);
     Program prog(o.program, {}, args);
     panel_sim.set("squelch closed");
@@ -422,11 +436,7 @@ void run_log(const Options& o, const std::string& dir, std::vector<Row>& rows) {
   std::fflush(stdout);
   CounterPage counter(counter_file);
   Simulator sim(o.simulator, {"--turnaround", ta, "--trace", trace, "--scenario", "lively"});
-  Env env{{"QUORVIX_COM1", sim.pty()}};
-  if (!o.counter.empty()) {
-    env.push_back({"LD_PRELOAD", o.counter});
-    env.push_back({ALLOC_COUNTER_ENV, counter_file});
-  }
+  Env env = counted_env(o, sim, counter_file);
   std::vector<std::string> args = o.program_args;
   args.push_back("--log");
   args.push_back(log);
@@ -492,11 +502,7 @@ int run(const Options& o) {
     CounterPage counter(counter_file);
     Simulator sim(o.simulator, {"--turnaround", ta, "--trace", trace});
     Yardstick yard(o.simulator, o.worker, ta);
-    Env env{{"QUORVIX_COM1", sim.pty()}};
-    if (!o.counter.empty()) {
-      env.push_back({"LD_PRELOAD", o.counter});
-      env.push_back({ALLOC_COUNTER_ENV, counter_file});
-    }
+    Env env = counted_env(o, sim, counter_file);
     Program prog(o.program, env, o.program_args);
     reach_control_panel(prog, sim);
     const CounterPage* allocs = counter.live() ? &counter : nullptr;
