@@ -1,6 +1,7 @@
 #include "bench/line_timing.h"
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -145,7 +146,7 @@ Latency measure_pass_to_screen(Program& prog, Simulator& sim, Relay& relay, Repl
     std::string shown = i % 2 ? "146.545" : "146.535";
     sleep_s(pause(rng));
     screen.feed_until(prog, prog.output_chunk_count());
-    size_t replies_from = relay.replies_since(0).size();
+    size_t replies_from = relay.reply_count();
     sim.set("frequency " + std::to_string(hz));
     double deadline = now_s() + 2, pass_end = -1;
     while (pass_end < 0 && now_s() < deadline) {
@@ -159,14 +160,11 @@ Latency measure_pass_to_screen(Program& prog, Simulator& sim, Relay& relay, Repl
     }
     double seen = -1;
     while (seen < 0 && now_s() < deadline) {
-      for (const Program::Chunk& k : prog.output_chunks(screen.fed)) {
-        screen.replay.feed(k.bytes);
-        ++screen.fed;
-        if (screen.replay.text().find(shown) != std::string::npos) {
-          seen = k.t;
-          break;
-        }
-      }
+      screen.feed_until(prog, SIZE_MAX, [&](const Program::Chunk& k) {
+        if (screen.replay.text().find(shown) == std::string::npos) return false;
+        seen = k.t;
+        return true;
+      });
       sleep_s(0.005);
     }
     if (pass_end < 0 || seen < 0) {

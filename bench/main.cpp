@@ -15,24 +15,19 @@
 // program offers them, further runs measure the network control server
 // (with the panel and headless) and the activity log; --farm runs many
 // programs at once.
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/mman.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -67,8 +62,8 @@ constexpr double NET_ANSWER_GOAL_MS = 2;
 constexpr int NET_QUERIES = 100, NET_SETS = 40;
 
 struct Options {
-  std::string program = QVX_BENCH_PROGRAM;
-  std::string simulator = QVX_BENCH_SIM;
+  std::string program = QVX_PROGRAM;
+  std::string simulator = QVX_SIM;
   std::string counter = QVX_BENCH_COUNTER;
   std::string worker = QVX_BENCH_WORKER;
   std::vector<std::string> program_args;
@@ -79,7 +74,6 @@ struct Options {
   double turnaround_ms = 2;
   unsigned seed = 1;
   int farm = 0;
-  bool verbose = false;
 };
 
 const char* USAGE =
@@ -194,7 +188,7 @@ FarmResult run_farm(const Options& o, const std::string& dir, double turnaround_
   }
   sleep_s(1.0);
   std::vector<Sample> a;
-  std::vector<Yardstick::Sample> wa;
+  std::vector<Sample> wa;
   for (auto& h : farm) {
     h->screen.feed_until(h->prog, h->prog.output_chunk_count());
     a.push_back(sample(h->prog, h->sim, nullptr));
@@ -203,26 +197,22 @@ FarmResult run_farm(const Options& o, const std::string& dir, double turnaround_
   int passes = std::max(50, o.closed_passes / 2);
   double deadline = now_s() + passes * 1.0 + 10;
   for (size_t i = 0; i < farm.size(); ++i)
-    while (farm[i]->sim.stats().status < a[i].stats.status + static_cast<uint64_t>(passes) + 2) {
-      if (now_s() > deadline || !farm[i]->prog.running())
-        throw std::runtime_error("a farm program stopped polling");
-      sleep_s(0.1);
-    }
+    if (!wait_passes(farm[i]->prog, farm[i]->sim, a[i], passes, deadline))
+      throw std::runtime_error("a farm program stopped polling");
   FarmResult r;
   for (size_t i = 0; i < farm.size(); ++i) {
     FarmHand& h = *farm[i];
+    SideBySide s;
     Sample b = sample(h.prog, h.sim, nullptr);
-    WorkerWindow w = worker_window(wa[i], h.yard.sample());
-    Window pw = window_between(a[i], b);
-    ReplayedOutput::Cost out = h.screen.feed_until(h.prog, h.prog.output_chunk_count());
-    Passes p = passes_between(read_trace(h.trace), a[i].stats.status + 2, b.stats.status, turnaround_s);
-    r.worst_efficiency = std::max(r.worst_efficiency, p.efficiency());
-    r.worst_cpu_ratio = std::max(r.worst_cpu_ratio, pw.run_per_s / w.run_per_s);
-    r.worst_floor_ratio =
-        std::max(r.worst_floor_ratio, static_cast<double>(out.bytes) / static_cast<double>(out.floor.bytes));
-    r.worst_wakes = std::max(r.worst_wakes, pw.wakes_per_pass);
-    note("farm %zu: efficiency %.3f, program %.4f s/s, worker %.4f s/s", i, p.efficiency(), pw.run_per_s,
-         w.run_per_s);
+    s.worker = window_between(wa[i], h.yard.sample());
+    s.output = h.screen.feed_until(h.prog, h.prog.output_chunk_count());
+    s.program = polling_between(a[i], b, h.trace, turnaround_s);
+    r.worst_efficiency = std::max(r.worst_efficiency, s.program.passes.efficiency());
+    r.worst_cpu_ratio = std::max(r.worst_cpu_ratio, s.cpu_ratio());
+    r.worst_floor_ratio = std::max(r.worst_floor_ratio, s.floor_ratio());
+    r.worst_wakes = std::max(r.worst_wakes, s.program.window.wakes_per_pass);
+    note("farm %zu: efficiency %.3f, program %.4f s/s, worker %.4f s/s", i, s.program.passes.efficiency(),
+         s.program.window.run_per_s, s.worker.run_per_s);
   }
   return r;
 }
@@ -324,7 +314,7 @@ Options parse(int argc, char** argv) {
         o.counter = optarg;
         break;
       case VERBOSE:
-        o.verbose = true;
+        verbose = true;
         break;
       case HELP:
         std::fputs(USAGE, stdout);
@@ -341,6 +331,20 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
+// The program's environment on `sim`'s line, with the allocation counter
+// preloaded (unless none is to count) to write into `counter_file`.
+Env counted_env(const Options& o, const Simulator& sim, const std::string& counter_file) {
+  Env env{{"QUORVIX_COM1", sim.pty()}};
+  if (!o.counter.empty()) {
+    env.push_back({"LD_PRELOAD", o.counter});
+    env.push_back({ALLOC_COUNTER_ENV, counter_file});
+  }
+  return env;
+}
+
+// The option that starts the network server on loopback `port`.
+std::string listen_at(int port) { return "--rigctld=127.0.0.1:" + std::to_string(port); }
+
 // A client polls the program with the panel on and then headless, beside
 // the timing of single commands.
 void run_network(const Options& o, const std::string& dir, double pass_s, double panel_cpu_s,
@@ -356,7 +360,7 @@ void run_network(const Options& o, const std::string& dir, double pass_s, double
     Relay relay(sim.pty());
     int port = e2e::free_port();
     std::vector<std::string> args = o.program_args;
-    args.push_back("--rigctld=127.0.0.1:" + std::to_string(port));
+    args.push_back(listen_at(port));
     Program prog(o.program, {{"QUORVIX_COM1", relay.path()}}, args);
     reach_control_panel(prog, sim);
     sim.set("squelch closed");
@@ -393,13 +397,13 @@ void run_network(const Options& o, const std::string& dir, double pass_s, double
     Simulator headless_sim(o.simulator, {"--turnaround", ta});
     int panel_port = e2e::free_port();
     std::vector<std::string> panel_args = o.program_args;
-    panel_args.push_back("--rigctld=127.0.0.1:" + std::to_string(panel_port));
+    panel_args.push_back(listen_at(panel_port));
     Program panel(o.program, {{"QUORVIX_COM1", panel_sim.pty()}}, panel_args);
     reach_control_panel(panel, panel_sim);
     int port = e2e::free_port();
     std::vector<std::string> args = o.program_args;
-    for (std::string a : {std::string("--headless"), "--rigctld=127.0.0.1:" + std::to_string(port),
-                          std::string("--device"), headless_sim.pty()})
+    for (std::string a :
+         {std::string("--headless"), listen_at(port), std::string("--device"), headless_sim.pty()})
       args.push_back(a);
     Program prog(o.program, {}, args);
     panel_sim.set("squelch closed");
@@ -432,11 +436,7 @@ void run_log(const Options& o, const std::string& dir, std::vector<Row>& rows) {
   std::fflush(stdout);
   CounterPage counter(counter_file);
   Simulator sim(o.simulator, {"--turnaround", ta, "--trace", trace, "--scenario", "lively"});
-  Env env{{"QUORVIX_COM1", sim.pty()}};
-  if (!o.counter.empty()) {
-    env.push_back({"LD_PRELOAD", o.counter});
-    env.push_back({ALLOC_COUNTER_ENV, counter_file});
-  }
+  Env env = counted_env(o, sim, counter_file);
   std::vector<std::string> args = o.program_args;
   args.push_back("--log");
   args.push_back(log);
@@ -502,11 +502,7 @@ int run(const Options& o) {
     CounterPage counter(counter_file);
     Simulator sim(o.simulator, {"--turnaround", ta, "--trace", trace});
     Yardstick yard(o.simulator, o.worker, ta);
-    Env env{{"QUORVIX_COM1", sim.pty()}};
-    if (!o.counter.empty()) {
-      env.push_back({"LD_PRELOAD", o.counter});
-      env.push_back({ALLOC_COUNTER_ENV, counter_file});
-    }
+    Env env = counted_env(o, sim, counter_file);
     Program prog(o.program, env, o.program_args);
     reach_control_panel(prog, sim);
     const CounterPage* allocs = counter.live() ? &counter : nullptr;
@@ -531,7 +527,7 @@ int run(const Options& o) {
     sleep_s(0.5);
     double draw = full_draw_bytes(prog, closed.window.out_per_s);
     sleep_s(0.5);
-    if (o.verbose) std::fprintf(stderr, "%s", screen.replay.text().c_str());
+    if (verbose) std::fprintf(stderr, "%s", screen.replay.text().c_str());
 
     note("squelch open, CTCSS, DCS and a DTMF digit in every status");
     for (const char* c : {"squelch open", "ctcss 88.5", "dcs 023", "dtmf-flood on"}) {
@@ -661,7 +657,6 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
   qvx::bench::Options o = qvx::bench::parse(argc, argv);
-  qvx::bench::verbose = o.verbose;
   try {
     return qvx::bench::run(o);
   } catch (const std::exception& e) {

@@ -130,17 +130,24 @@ Window window_between(const Sample& a, const Sample& b) {
   return w;
 }
 
+bool wait_passes(Program& prog, Simulator& sim, const Sample& from, int passes, double deadline) {
+  // Two more: see polling_between.
+  while (sim.stats().status < from.stats.status + static_cast<uint64_t>(passes) + 2) {
+    if (now_s() > deadline || !prog.running()) return false;
+    sleep_s(0.1);
+  }
+  return true;
+}
+
 Polling measure_polling(Program& prog, Simulator& sim, const CounterPage* counter, const std::string& trace,
                         int passes, double turnaround_s) {
   Sample a = sample(prog, sim, counter);
-  double deadline = now_s() + passes * 1.0 + 10;
-  Simulator::Stats s = a.stats;
-  while (s.status < a.stats.status + static_cast<uint64_t>(passes) + 2) {
-    if (now_s() > deadline || !prog.running()) throw std::runtime_error("the program stopped polling");
-    sleep_s(0.1);
-    s = sim.stats();
-  }
-  Sample b = sample(prog, sim, counter);
+  if (!wait_passes(prog, sim, a, passes, now_s() + passes * 1.0 + 10))
+    throw std::runtime_error("the program stopped polling");
+  return polling_between(a, sample(prog, sim, counter), trace, turnaround_s);
+}
+
+Polling polling_between(const Sample& a, const Sample& b, const std::string& trace, double turnaround_s) {
   Polling p;
   p.window = window_between(a, b);
   // Request a+1 may have been on its way when the window opened; whole

@@ -129,6 +129,13 @@ struct Polling {
   Window window;
 };
 
+// Waits until `passes` whole passes have followed the sample `from`; false
+// when the program ended or `deadline` (now_s()) passed first.
+bool wait_passes(Program& prog, Simulator& sim, const Sample& from, int passes, double deadline);
+
+// The window between two samples and its whole passes in the trace.
+Polling polling_between(const Sample& a, const Sample& b, const std::string& trace, double turnaround_s);
+
 Polling measure_polling(Program& prog, Simulator& sim, const CounterPage* counter, const std::string& trace,
                         int passes, double turnaround_s);
 

@@ -130,4 +130,9 @@ size_t Relay::frame_count() {
   return frames_.size();
 }
 
+size_t Relay::reply_count() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return replies_.size();
+}
+
 }  // namespace qvx::bench

@@ -35,6 +35,7 @@ class Relay {
   size_t frame_count();
   // Frames the receiver has sent from index `from` on.
   std::vector<Frame> replies_since(size_t from);
+  size_t reply_count();
 
  private:
   // Frame assembly for one direction, relay thread only.

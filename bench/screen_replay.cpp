@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/pty_terminal.h"
+
 namespace qvx::bench {
 namespace {
 
@@ -156,16 +158,7 @@ std::string Replay::text() {
       Cell k = shown_[static_cast<size_t>(r * cols_ + c)];
       for (uint32_t ch : k.ch) {
         if (!ch) break;
-        if (ch < 0x80) {
-          out += static_cast<char>(ch);
-        } else if (ch < 0x800) {
-          out += static_cast<char>(0xC0 | ch >> 6);
-          out += static_cast<char>(0x80 | (ch & 0x3F));
-        } else {
-          out += static_cast<char>(0xE0 | ch >> 12);
-          out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
-          out += static_cast<char>(0x80 | (ch & 0x3F));
-        }
+        out += e2e::utf8(ch);
       }
     }
     out += '\n';

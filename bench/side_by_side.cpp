@@ -9,29 +9,19 @@ constexpr double SYSCALL_WINDOW_S = 3;
 
 }  // namespace
 
-WorkerWindow worker_window(const Yardstick::Sample& a, const Yardstick::Sample& b) {
-  WorkerWindow w;
-  double seconds = b.t - a.t;
-  double passes = static_cast<double>(b.status - a.status);
-  w.run_per_s = (b.run - a.run) / seconds;
-  w.wakes_per_pass = static_cast<double>(b.wakes - a.wakes) / passes;
-  w.passes_per_s = passes / seconds;
-  return w;
-}
-
 SideBySide measure_side_by_side(Program& prog, Simulator& sim, Yardstick& yard, ReplayedOutput& screen,
                                 const CounterPage* counter, const std::string& trace, int passes,
                                 double turnaround_s) {
   SideBySide s;
   screen.feed_until(prog, prog.output_chunk_count());
-  Yardstick::Sample a = yard.sample();
+  Sample a = yard.sample();
   s.program = measure_polling(prog, sim, counter, trace, passes, turnaround_s);
-  Yardstick::Sample b = yard.sample();
+  Sample b = yard.sample();
   s.output = screen.feed_until(prog, prog.output_chunk_count());
-  s.worker = worker_window(a, b);
+  s.worker = window_between(a, b);
   note("program %.4f s/s, %.1f wake-ups a pass; worker %.4f s/s, %.1f wake-ups a pass, %.1f passes/s",
        s.program.window.run_per_s, s.program.window.wakes_per_pass, s.worker.run_per_s,
-       s.worker.wakes_per_pass, s.worker.passes_per_s);
+       s.worker.wakes_per_pass, static_cast<double>(s.worker.status_requests) / s.worker.seconds);
   note("terminal: %llu bytes for %ld changed cells, floor %ld bytes",
        static_cast<unsigned long long>(s.output.bytes), s.output.floor.cells, s.output.floor.bytes);
   return s;

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,26 +34,23 @@ class Yardstick {
     worker_.reset();
     worker_ = std::make_unique<e2e::Process>(std::vector<std::string>{path_, sim_.pty(), pass});
   }
-  struct Sample {
-    double t, run;
-    long wakes;
-    uint64_t status;
-  };
-  Sample sample() { return {now_s(), run_seconds(pid()), voluntary_switches(pid()), sim_.stats().status}; }
+  // As the program's, less what the worker has not: terminal output and a
+  // counter of allocations.
+  Sample sample() {
+    Sample s{};
+    s.stats = sim_.stats();
+    s.t = now_s();
+    s.cpu = cpu_seconds(pid());
+    s.run = run_seconds(pid());
+    s.wakes = voluntary_switches(pid());
+    return s;
+  }
 
  private:
   Simulator sim_;
   std::string path_;
   std::unique_ptr<e2e::Process> worker_;
 };
-
-struct WorkerWindow {
-  double run_per_s = 0;
-  double wakes_per_pass = 0;
-  double passes_per_s = 0;
-};
-
-WorkerWindow worker_window(const Yardstick::Sample& a, const Yardstick::Sample& b);
 
 // The program's output replayed as it came, up to a chunk.
 struct ReplayedOutput {
@@ -62,7 +60,9 @@ struct ReplayedOutput {
     Replay::Change floor;
     uint64_t bytes = 0;  // what the program wrote meanwhile
   };
-  Cost feed_until(Program& prog, size_t end) {
+  // Chunk after chunk up to `end`, or up to the first after which
+  // `stop(chunk)` holds.
+  Cost feed_until(Program& prog, size_t end, const std::function<bool(const Program::Chunk&)>& stop = {}) {
     Cost c;
     for (const Program::Chunk& k : prog.output_chunks(fed)) {
       if (fed == end) break;
@@ -71,6 +71,7 @@ struct ReplayedOutput {
       c.floor.bytes += ch.bytes;
       c.bytes += k.bytes.size();
       ++fed;
+      if (stop && stop(k)) break;
     }
     return c;
   }
@@ -78,7 +79,7 @@ struct ReplayedOutput {
 
 struct SideBySide {
   Polling program;
-  WorkerWindow worker;
+  Window worker;
   ReplayedOutput::Cost output;
   double cpu_ratio() const { return program.window.run_per_s / worker.run_per_s; }
   double floor_ratio() const {

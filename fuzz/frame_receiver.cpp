@@ -18,6 +18,17 @@ constexpr int REPLY_LENGTHS[] = {4, 5, 6, 7, 8, 9, 10, 11, 13};
 constexpr int64_t POLL_US[] = {50, 500, 5'000, 20'000};
 constexpr uint8_t REQUEST[] = {0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x05, 0xFD, 0xFF};
 
+// The completion rule: whether the `length` bytes kept since the latest FE
+// end an exchange awaiting a reply of `want` bytes. A reply from the
+// receiver, E0 first, ends at an FD: at the awaited length (a data reply
+// answers the status request only when it repeats 7F 05) or, when a data
+// reply is awaited, as a refusal (FA FD) of any length.
+bool completes(const uint8_t* kept, int length, int want) {
+  if (length < 2 || kept[0] != 0xE0 || kept[length - 1] != 0xFD) return false;
+  if (length == want && (want == 4 || (kept[2] == 0x7F && kept[3] == 0x05))) return true;
+  return want != 4 && kept[length - 2] == 0xFA;
+}
+
 // The bytes kept since the latest FE, as the completion rule sees them.
 // Frames longer than the buffer are not modelled: what happens to their
 // bytes is the receive step's own business, provided it stays inside
@@ -39,10 +50,7 @@ struct Model {
       return false;
     }
     kept[length++] = byte;
-    if (byte != 0xFD || kept[0] != 0xE0) return false;
-    // A data reply answers the status request only when it repeats 7F 05.
-    if (length == want && (want == 4 || (kept[2] == 0x7F && kept[3] == 0x05))) return true;
-    return want != 4 && length >= 2 && kept[length - 2] == 0xFA;
+    return completes(kept, length, want);
   }
 };
 
@@ -52,11 +60,7 @@ void check_poll_state() {
 }
 
 void check_complete_frame() {
-  FUZZ_CHECK(rxhp >= 2);
-  FUZZ_CHECK(response[0] == 0xE0);
-  FUZZ_CHECK(response[rxhp - 1] == 0xFD);
-  FUZZ_CHECK((rxhp == expected && (expected == 4 || (response[2] == 0x7F && response[3] == 0x05))) ||
-             (expected != 4 && response[rxhp - 2] == 0xFA));
+  FUZZ_CHECK(completes(response, rxhp, expected));
   for (int i = 0; i < rxhp; ++i) FUZZ_CHECK(response[i] != 0xFE);
 }
 

@@ -13,6 +13,7 @@
 // not touch stay as they were, and every request is a well-formed frame.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "commands/commands.h"
@@ -85,15 +86,14 @@ bool native_only(const int* flag) {
   return false;
 }
 
-// fn(flag, index in `response`, mask) for every flag of the status reply.
+// fn(flag, byte, bit) for every flag of the status reply, by its place in
+// STATUS_BYTES; the byte is response[4 + byte].
 template <typename Fn>
 void each_flag(Fn fn) {
   for (int byte = 0; byte < 3; ++byte)
     for (int bit = 0; bit < 8; ++bit)
-      if (int* flag = STATUS_BYTES[byte][bit]) fn(flag, 4 + byte, 1 << bit);
+      if (int* flag = STATUS_BYTES[byte][bit]) fn(flag, byte, bit);
 }
-
-constexpr int FLAGS = 15;
 
 // What the program knew before the command, for the reads that must leave
 // it alone when they fail.
@@ -105,7 +105,7 @@ struct Before {
   int device;
   int count;
   int previous;
-  int flags[FLAGS];
+  int flags[std::size(STATUS_BYTES)][std::size(STATUS_BYTES[0])];  // by byte and bit, as STATUS_BYTES
   int nrz_mode;
   int cellular_capable;
 };
@@ -119,8 +119,7 @@ Before remember() {
   b.device = device;
   b.count = count;
   b.previous = previous;
-  int i = 0;
-  each_flag([&](int* flag, int, int) { b.flags[i++] = *flag; });
+  each_flag([&](int* flag, int byte, int bit) { b.flags[byte][bit] = *flag; });
   b.nrz_mode = nrz_mode;
   b.cellular_capable = cellular_capable;
   return b;
@@ -162,11 +161,9 @@ void check_frequency_from(const uint8_t* five) {
 // else leaves it.
 void check_status(const Before& b, bool decoded) {
   const bool emulation = device == DEVICE_EMULATION;
-  int i = 0;
-  each_flag([&](int* flag, int index, int mask) {
+  each_flag([&](int* flag, int byte, int bit) {
     const bool reported = decoded && !(emulation && native_only(flag));
-    FUZZ_CHECK(*flag == (reported ? response[index] & mask : b.flags[i]));
-    ++i;
+    FUZZ_CHECK(*flag == (reported ? response[4 + byte] & 1 << bit : b.flags[byte][bit]));
   });
   int nrz = b.nrz_mode;
   if (decoded && !emulation && (response[7] & 0x07) == 0) nrz = NRZ_DCS;
@@ -346,7 +343,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   device = settings & 0x01 ? DEVICE_EMULATION : DEVICE_NATIVE;
   if (settings & 0x02) previous = 0;  // first command after a search pass
   if (settings & 0x04) count = LINK_LOST;
-  each_flag([&](int* flag, int, int mask) { *flag = settings & 0x08 ? mask : 0; });
+  each_flag([&](int* flag, int, int bit) { *flag = settings & 0x08 ? 1 << bit : 0; });
   nrz_mode = settings & 0x10 ? NRZ_LTR : NRZ_DCS;
   mode = settings & 0x20 ? MODE_AM : MODE_NFM;
   cellular_capable = settings & 0x40 ? 1 : 0;

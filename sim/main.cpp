@@ -96,6 +96,7 @@ void remember(char (&slot)[4096], const std::string& path) {
   std::snprintf(slot, sizeof slot, "%s", path.size() < sizeof slot ? path.c_str() : "");
 }
 
+// Only unlink and stores: safe in a signal handler.
 void remove_made() {
   if (made_link[0]) unlink(made_link);
   if (made_fifo[0]) unlink(made_fifo);
@@ -111,8 +112,7 @@ constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSY
 struct sigaction before_crash[std::size(CRASH_SIGNALS)];
 
 void on_crash(int sig) {
-  if (made_link[0]) unlink(made_link);
-  if (made_fifo[0]) unlink(made_fifo);
+  remove_made();
   for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
     if (CRASH_SIGNALS[i] == sig) sigaction(sig, &before_crash[i], nullptr);
   raise(sig);

@@ -187,8 +187,7 @@ Bytes Receiver::receiver_request(const Bytes& body) {
     return data_reply({0x04}, {faults.invalid ? uint8_t{0x03} : static_cast<uint8_t>(mode_)});
   if (cmd == 0x05 && body.size() == 6) {
     auto hz = decode_frequency(&body[1]);
-    if (!hz || !tunable(*hz, cellular_)) return refuse();
-    hz_ = static_cast<uint32_t>(*hz);
+    if (!hz || !tune(*hz)) return refuse();
     frequency_received_ = true;
     return accept();
   }

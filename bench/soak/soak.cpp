@@ -226,7 +226,6 @@ class Soak {
     Values want = values_of_state(*state), have = shown();
     // The screen as it was when the receiver was asked: the state cannot
     // change meanwhile, as only the program's own requests change it.
-    if (!panel() || now < trust_from_) return;
     ++compared_;
     auto differs = [](const std::string& a, const std::string& b) {
       return a.find_first_not_of(' ') != std::string::npos && a != b;
