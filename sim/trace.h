@@ -17,9 +17,9 @@ namespace qvx::sim {
 // What a whole frame (FE FE ... FD) means, in a few words.
 std::string describe(const Bytes& frame);
 
-// A trace line: time since start in seconds.milliseconds, "->" for what the
-// program sent and "<-" for what the line carried back, the bytes, the
-// decoding and, when given, a note such as the fault that shaped a reply.
+// A trace line: time since start in seconds to the microsecond, "->" for
+// what the program sent and "<-" for what the line carried back, the bytes,
+// the decoding and, when given, a note such as the fault that shaped a reply.
 std::string trace_line(double t, bool inbound, const Bytes& frame, const std::string& note = "");
 
 // A trace line for what is not a frame: "0.412 ~~ noise, 37 bytes".
