@@ -12,8 +12,8 @@ const char* const BAND_SCENARIO = R"(
 146.52 -62 on=6 off=40
 146.55 -85 tone=100.0 on=5 off=30
 146.58 -95 dcs=023 on=4 off=50
-146.61 -70 tone=88.5 dtmf=1234 on=8 off=25
-146.94 -55 tone=146.2 on=10 off=35
+146.61 -70 tone=88.5 dtmf=1234 on=8 off=35
+146.94 -55 tone=146.2 on=10 off=50
 # VHF public service, with a unit number sent as it keys up
 155.16 -78 dcs=754 dtmf=512 on=5 off=30
 # A weather broadcast: a continuous carrier

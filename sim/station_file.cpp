@@ -1,5 +1,6 @@
 #include "sim/station_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "sim/receiver.h"
@@ -137,7 +138,10 @@ std::optional<std::vector<BandStation>> read_stations(std::istream& in, const st
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
-    auto words = split_words(line.substr(0, line.find('#')));
+    auto words = split_words(line);
+    // A word that starts with '#' starts a comment; '#' inside a word is a DTMF key.
+    words.erase(std::find_if(words.begin(), words.end(), [](const std::string& w) { return w[0] == '#'; }),
+                words.end());
     if (words.empty()) continue;
     auto station = parse_station(words, why);
     for (size_t i = 0; station && i < stations.size(); ++i)

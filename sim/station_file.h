@@ -14,7 +14,8 @@
 // octal digits) and ltr= (area, go-to, home, ID, free). dtmf= are the keys
 // the station sends each time it keys up. on= and off= are the mean
 // periods on and off the air; without them a station is always on the
-// air. In a file, '#' starts a comment and blank lines are skipped.
+// air. In a file, a word that starts with '#' starts a comment (a '#'
+// inside dtmf= is the key), and blank lines are skipped.
 #pragma once
 
 #include <istream>
