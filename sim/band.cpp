@@ -96,7 +96,8 @@ void Band::update_next_event() {
 }
 
 std::optional<bool> Band::key(uint32_t hz, Key key, double now, double for_s) {
-  auto s = std::find_if(stations_.begin(), stations_.end(), [&](const OnAir& o) { return o.station.hz == hz; });
+  auto s =
+      std::find_if(stations_.begin(), stations_.end(), [&](const OnAir& o) { return o.station.hz == hz; });
   if (s == stations_.end()) return std::nullopt;
   const bool was = s->on_air();
   if (key == Key::release) {

@@ -53,8 +53,8 @@ struct BandStation {
   uint32_t hz = 0;
   Mode mode = Mode::NFM;
   int dbm = -60;
-  int ctcss_tenths = 0;  // 0: no tone
-  int dcs_code = -1;     // negative: no DCS code
+  int ctcss_tenths = 0;                   // 0: no tone
+  int dcs_code = -1;                      // negative: no DCS code
   std::optional<std::array<int, 5>> ltr;  // area, go-to, home, ID, free
   std::vector<uint8_t> dtmf;              // DTMF codes (0..15) sent as it keys up
   Schedule schedule = Schedule::always;

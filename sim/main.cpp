@@ -378,7 +378,8 @@ int main(int argc, char** argv) {
     std::string arg = optarg ? optarg : "";
     switch (c) {
       case OPT_SCENARIO:
-        if (arg != "quiet" && arg != "lively" && arg != "band") bad_usage("--scenario: quiet, lively or band");
+        if (arg != "quiet" && arg != "lively" && arg != "band")
+          bad_usage("--scenario: quiet, lively or band");
         scenario = arg;
         break;
       case OPT_STATIONS:

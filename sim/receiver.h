@@ -161,8 +161,8 @@ class Receiver {
   std::vector<KeyUp> key_ups_;  // scratch for run_band()
   std::array<Channel, 100> memory_;
   uint32_t hz_ = 146'520'000;
-  uint32_t settled_hz_ = hz_;             // where the detectors were before the last tune
-  double settle_at_ = -Band::NEVER;       // when they are on hz_
+  uint32_t settled_hz_ = hz_;        // where the detectors were before the last tune
+  double settle_at_ = -Band::NEVER;  // when they are on hz_
   Mode mode_ = Mode::NFM;
   int volume_ = 25;
   int squelch_ = 10;

@@ -85,8 +85,9 @@ std::string take_carrier(const std::vector<std::string>& words, BandStation& s) 
   if (words.size() < 2) return "a station is FREQ_MHZ DBM [SETTINGS], e.g. 146.52 -60 tone=88.5";
   auto hz = megahertz(words[0]);
   if (!hz || !tunable(*hz, true))
-    return words[0] + ": not a frequency in MHz that the receiver tunes (25-520 or 760-1300 MHz, on a 5 or "
-                      "12.5 kHz raster)";
+    return words[0] +
+           ": not a frequency in MHz that the receiver tunes (25-520 or 760-1300 MHz, on a 5 or "
+           "12.5 kHz raster)";
   auto dbm = integer(words[1], STATION_DBM_MIN, STATION_DBM_MAX);
   if (!dbm) return words[1] + ": the strength in dBm, -119 to 0";
   s.hz = static_cast<uint32_t>(*hz);  // at most 1.3 GHz: tunable() says so
