@@ -374,6 +374,10 @@ int main(int argc, char** argv) {
                                    {nullptr, 0, nullptr, 0}};
 
   bool stdin_control = !isatty(STDIN_FILENO);
+  // getopt_long names the program by argv[0] in its messages: "quorvix-sim: ...",
+  // however it was started, as every other message here.
+  static char name[] = "quorvix-sim";
+  if (argc > 0) argv[0] = name;
   for (int c; (c = getopt_long(argc, argv, "hV", OPTIONS, nullptr)) != -1;) {
     std::string arg = optarg ? optarg : "";
     switch (c) {
