@@ -79,8 +79,11 @@ Answer Engine::control(const std::string& text, double now) {
   const size_t n = w.size();
   Receiver& rx = receiver_;
   trace(trace_note(now, "control: " + text));
-  rx.advance(now);  // what the command changes, it changes from now on
-  if (cmd == "station" || cmd == "key") return band_control(w, now);
+  // What the band model hears depends on the time, the tuning and the
+  // mode: those commands change it from now on, after what came before.
+  const bool band_command = cmd == "station" || cmd == "key";
+  if (band_command || cmd == "frequency" || cmd == "mode") rx.advance(now);
+  if (band_command) return band_control(w, now);
 
   auto switch_cmd = [&](bool& target) {
     auto v = n == 2 ? on_off(w[1]) : std::nullopt;

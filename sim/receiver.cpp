@@ -182,7 +182,7 @@ void Receiver::scan_step() {
 }
 
 std::string Receiver::band_note(const Bytes& request) const {
-  if (!band_ || request.size() < 6) return "";
+  if (!band_ || request.size() < 6 || request[2] != ADDR_RECEIVER) return "";
   const Bytes body(request.begin() + 4, request.end() - 1);
   static const Bytes READINGS[] = {{0x7F, 0x05}, {0x15, 0x02}, {0x7F, 0x06}, {0x7F, 0x07}, {0x7F, 0x12}};
   if (std::find(std::begin(READINGS), std::end(READINGS), body) == std::end(READINGS)) return "";
