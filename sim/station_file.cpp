@@ -43,9 +43,12 @@ std::optional<std::vector<uint8_t>> dtmf_keys(const std::string& w) {
   return codes;
 }
 
+// Shorter periods would have the schedule, not the line, keep the simulator busy.
+constexpr double SHORTEST_MEAN_S = 0.1;
+
 std::optional<double> mean_period(const std::string& w) {
   auto s = seconds(w);
-  return s && *s > 0 ? s : std::nullopt;
+  return s && *s >= SHORTEST_MEAN_S ? s : std::nullopt;
 }
 
 // One key=value word into the station; "" when taken, else what is wrong.
@@ -72,7 +75,7 @@ std::string take_setting(const std::string& key, const std::string& value, BandS
     s.dtmf = *codes;
   } else if (key == "on" || key == "off") {
     auto mean = mean_period(value);
-    if (!mean) return word + ": a mean period in seconds above 0, e.g. " + key + "=10";
+    if (!mean) return word + ": a mean period in seconds, 0.1 or more, e.g. " + key + "=10";
     (key == "on" ? s.on_s : s.off_s) = *mean;
   } else {
     return word + ": not a station setting (mode, tone, dcs, ltr, dtmf, on, off)";

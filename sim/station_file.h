@@ -13,8 +13,8 @@
 // tunes; the strength in dBm, -119 to 0. At most one of tone=, dcs= (three
 // octal digits) and ltr= (area, go-to, home, ID, free). dtmf= are the keys
 // the station sends each time it keys up. on= and off= are the mean
-// periods on and off the air; without them a station is always on the
-// air. In a file, a word that starts with '#' starts a comment (a '#'
+// periods on and off the air, 0.1 s or more; without them a station is
+// always on the air. In a file, a word that starts with '#' starts a comment (a '#'
 // inside dtmf= is the key), and blank lines are skipped.
 #pragma once
 

@@ -84,6 +84,7 @@ TEST(StationLine, RefusesWhatIsNoStationAndSaysWhy) {
       {"146.52 -60 on=5", "on= and off= go together"},
       {"146.52 -60 off=5", "on= and off= go together"},
       {"146.52 -60 on=0 off=5", "on=0: a mean period"},
+      {"146.52 -60 on=5 off=0.09", "off=0.09: a mean period in seconds, 0.1 or more"},
       {"146.52 -60 on=5 off=-1", "off=-1: a mean period"},
       {"146.52 -60 on=5 off=5 silent", "silent or on= and off=, not both"},
       {"146.52 -60 tone=88.5 dcs=023", "one of tone=, dcs= and ltr="},
