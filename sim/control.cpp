@@ -1,59 +1,15 @@
 // Control commands: faults and front-panel actions, one command per line.
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cmath>
-#include <sstream>
 #include <vector>
 
 #include "sim/engine.h"
+#include "sim/station_file.h"
 #include "sim/trace.h"
+#include "sim/words.h"
 
 namespace qvx::sim {
 
 namespace {
-
-std::optional<bool> on_off(const std::string& w) {
-  if (w == "on") return true;
-  if (w == "off") return false;
-  return std::nullopt;
-}
-
-std::optional<long> integer(const std::string& w, long lo, long hi) {
-  long v = 0;
-  auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-  if (ec != std::errc() || end != w.data() + w.size() || v < lo || v > hi) return std::nullopt;
-  return v;
-}
-
-std::optional<double> seconds(const std::string& w) {
-  double v = 0;
-  auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-  if (ec != std::errc() || end != w.data() + w.size() || !(v >= 0) || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-// "88.5" or "100" to tenths of a hertz, 0.1 to 999.9 Hz.
-std::optional<int> tone_tenths(const std::string& w) {
-  auto dot = w.find('.');
-  auto whole = integer(w.substr(0, dot), 0, 999);
-  if (!whole) return std::nullopt;
-  int tenths = 0;
-  if (dot != std::string::npos) {
-    auto t = w.size() == dot + 2 ? integer(w.substr(dot + 1), 0, 9) : std::nullopt;
-    if (!t) return std::nullopt;
-    tenths = static_cast<int>(*t);
-  }
-  int v = static_cast<int>(*whole) * 10 + tenths;
-  return v > 0 ? std::optional<int>(v) : std::nullopt;
-}
-
-int dtmf_code(char c) {
-  static constexpr char KEYS[] = "0123456789ABCD*#";
-  for (int i = 0; i < 16; ++i)
-    if (KEYS[i] == std::toupper(static_cast<unsigned char>(c))) return i;
-  return -1;
-}
 
 Answer ok() { return {"ok"}; }
 Answer error(const std::string& why) { return {"error: " + why}; }
@@ -62,48 +18,72 @@ Answer error(const std::string& why) { return {"error: " + why}; }
 
 const char* Engine::control_help() {
   return "Control commands (one per line; each answers one line, \"ok\" or \"error: ...\"):\n"
-         "  refuse CMD N|always|off  refuse receiver requests whose command bytes start with hex CMD\n"
-         "                           (e.g. refuse 7F05 3); refuse clear drops every rule\n"
+         "  refuse CMD N|always|off  refuse receiver requests whose command bytes start\n"
+         "                           with hex CMD (e.g. refuse 7F05 3); refuse clear\n"
+         "                           drops every rule\n"
          "  invalid on|off           reads answer digits above 9 and unlisted codes\n"
-         "  silent on|off            nothing answers; off also ends silent-for and silent-after\n"
+         "  silent on|off            nothing answers; off also ends silent-for and\n"
+         "                           silent-after\n"
          "  silent-for SECONDS       silent from now for that long\n"
          "  silent-after SECONDS     silent from that long from now on\n"
-         "  echo on|off              every byte the program sends comes back, as on a two-wire line\n"
-         "  noise on|off             random bytes between frames, with runs of 300 bytes without FE\n"
+         "  echo on|off              every byte the program sends comes back, as on a\n"
+         "                           two-wire line\n"
+         "  noise on|off             random bytes between frames, with runs of 300\n"
+         "                           bytes without FE\n"
          "  answer-twice on|off      every reply goes out twice, back to back\n"
-         "  answer-late on|off       each request is answered with the reply to the one before\n"
-         "                           (the first gets none; off drops the reply held back)\n"
-         "  identity XYZ|auto        answer the identity query with another three characters\n"
+         "  answer-late on|off       each request is answered with the reply to the\n"
+         "                           one before (the first gets none; off drops the\n"
+         "                           reply held back)\n"
+         "  identity XYZ|auto        answer the identity query with another three\n"
+         "                           characters\n"
          "  dtmf-flood on|off        a DTMF digit waits in every status\n"
          "  dtmf DIGITS              the receiver hears these DTMF keys (0-9 A-D * #)\n"
-         "  squelch open|closed|auto squelch held open or closed, or following the channel\n"
+         "  squelch open|closed|auto squelch held open or closed, or following the\n"
+         "                           channel\n"
          "  signal DBM|auto          signal strength, e.g. signal -85\n"
          "  audio on|off|auto        modulation present\n"
          "  ctcss HZ|off|auto        CTCSS tone, e.g. ctcss 88.5\n"
          "  dcs CODE|off|auto        DCS code, e.g. dcs 023 (seen with the DCS decoder)\n"
-         "  ltr A GG HH III FF|off|auto  LTR area, go-to, home, ID, free (seen with the LTR decoder)\n"
+         "  ltr A GG HH III FF|off|auto\n"
+         "                           LTR area, go-to, home, ID, free (seen with the\n"
+         "                           LTR decoder)\n"
          "  search-window on|off     the search-window status bit\n"
          "  frequency HZ             tune from the front panel\n"
          "  mode AM|NFM|WFM          demodulation from the front panel\n"
          "  tallymeter on|off        the accessory plugged in or not\n"
          "  cellular on|off          the unit tunes the cellular bands or not\n"
-         "  stats                    stats status=N requests=N rx_bytes=N tx_bytes=N frames_in=N "
-         "frames_out=N\n"
-         "  state                    state frequency=HZ mode=AM|NFM|WFM volume=N squelch=N\n"
-         "  hangup                   close the line (the pseudo-terminal and a --link go away)\n"
+         "  station add FREQ_MHZ DBM [SETTINGS]\n"
+         "                           a station in the band model, written as a line\n"
+         "                           of a stations file, e.g. station add 146.52 -60\n"
+         "                           tone=88.5 silent\n"
+         "  station list             stations N: each station as a stations file line\n"
+         "                           with (on) or (off) the air, between \" | \"\n"
+         "  key FREQ_MHZ on|off [SECONDS]\n"
+         "                           key the station on FREQ_MHZ up or down, for\n"
+         "                           SECONDS or until key FREQ_MHZ auto\n"
+         "  key FREQ_MHZ auto        the station back to its schedule\n"
+         "  stats                    stats status=N requests=N rx_bytes=N tx_bytes=N\n"
+         "                           frames_in=N frames_out=N\n"
+         "  state                    state frequency=HZ mode=AM|NFM|WFM volume=N\n"
+         "                           squelch=N\n"
+         "  hangup                   close the line (the pseudo-terminal and a --link\n"
+         "                           go away)\n"
          "  reopen                   a new line; answers \"pty PATH\"\n"
          "  quit                     end the simulator\n";
 }
 
 Answer Engine::control(const std::string& text, double now) {
-  std::istringstream in(text);
-  std::vector<std::string> w;
-  for (std::string word; in >> word;) w.push_back(word);
+  const std::vector<std::string> w = split_words(text);
   if (w.empty()) return error("empty command");
   const std::string& cmd = w[0];
   const size_t n = w.size();
   Receiver& rx = receiver_;
   trace(trace_note(now, "control: " + text));
+  // What the band model hears depends on the time, the tuning and the
+  // mode: those commands change it from now on, after what came before.
+  const bool band_command = cmd == "station" || cmd == "key";
+  if (band_command || cmd == "frequency" || cmd == "mode") rx.advance(now);
+  if (band_command) return band_control(w, now);
 
   auto switch_cmd = [&](bool& target) {
     auto v = n == 2 ? on_off(w[1]) : std::nullopt;
@@ -284,7 +264,7 @@ Answer Engine::control(const std::string& text, double now) {
         "commands: refuse invalid silent silent-for silent-after echo noise answer-twice answer-late "
         "identity "
         "dtmf-flood dtmf squelch signal audio ctcss dcs ltr search-window frequency "
-        "mode tallymeter cellular stats state hangup reopen quit"};
+        "mode tallymeter cellular station key stats state hangup reopen quit"};
   return error("unknown command: " + text);
 }
 

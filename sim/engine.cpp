@@ -121,7 +121,12 @@ void Engine::on_frame(const Bytes& f, double t) {
   if (addressed && (!replies_.empty() || t < reply_out_at_)) receiver_.note_pipelined();
   Bytes reply = receiver_.handle(f, t);
   if (reply.empty()) return;
-  queue_reply(t + turnaround_, std::move(reply), is_status_request(f), receiver_.fault_note());
+  std::string note = receiver_.fault_note();
+  if (trace_) {  // what the band model heard, only when someone reads it
+    std::string heard = receiver_.band_note(f);
+    if (!heard.empty()) note = note.empty() ? heard : note + ", " + heard;
+  }
+  queue_reply(t + turnaround_, std::move(reply), is_status_request(f), std::move(note));
 }
 
 void Engine::queue_reply(double due, Bytes reply, bool status, std::string note) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "sim/line.h"
 #include "sim/receiver.h"
@@ -69,6 +70,7 @@ class Engine {
   bool silent_at(double t) const { return silent_from_ <= t && t < silent_until_; }
 
  private:
+  Answer band_control(const std::vector<std::string>& words, double now);
   void run(double now);
   void on_byte(uint8_t b, double t);
   void on_frame(const Bytes& f, double t);

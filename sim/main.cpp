@@ -19,11 +19,13 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/control_input.h"
 #include "sim/engine.h"
+#include "sim/station_file.h"
 #include "sim/trace.h"
 
 namespace {
@@ -32,40 +34,56 @@ using namespace qvx::sim;
 
 const char* USAGE =
     "Usage: quorvix-sim [OPTION]...\n"
-    "Plays the Quorvix receiver (bus address 80) and the Tallymeter accessory (90) on one\n"
-    "serial line at 9600 baud, 8N1. By default the line is a new pseudo-terminal whose path is\n"
-    "printed as the first line on stdout: \"pty /dev/pts/N\". Control commands are read from\n"
-    "stdin, one per line, when stdin is not a terminal (a pipe, a file) or with --stdin-control;\n"
-    "so started with & from an interactive shell it runs on without being stopped. End of\n"
+    "Plays the Quorvix receiver (bus address 80) and the Tallymeter accessory (90)\n"
+    "on one serial line at 9600 baud, 8N1. By default the line is a new\n"
+    "pseudo-terminal whose path is printed as the first line on stdout:\n"
+    "\"pty /dev/pts/N\". Control commands are read from stdin, one per line, when\n"
+    "stdin is not a terminal (a pipe, a file) or with --stdin-control; so started\n"
+    "with & from an interactive shell it runs on without being stopped. End of\n"
     "input on stdin is not an end of the simulator.\n"
     "\n"
     "Line:\n"
-    "  --link PATH           also make a symlink PATH to the pseudo-terminal (an existing\n"
-    "                        symlink is replaced); removed at exit\n"
-    "  --device PATH         use this serial device instead of a pseudo-terminal (raw, 9600 8N1);\n"
-    "                        the first line is then \"device PATH\"\n"
-    "  --turnaround MS       pause from a request's last byte to the reply (default 2, max 100)\n"
-    "  --control PATH        also read control commands from the FIFO PATH (made if missing,\n"
-    "                        and then removed at exit); answers go to stdout\n"
-    "  --stdin-control       read control commands from stdin even when it is a terminal\n"
-    "  --trace FILE          write every frame both ways with its decoding; - for stderr\n"
+    "  --link PATH           also make a symlink PATH to the pseudo-terminal (an\n"
+    "                        existing symlink is replaced); removed at exit\n"
+    "  --device PATH         use this serial device instead of a pseudo-terminal\n"
+    "                        (raw, 9600 8N1); the first line is then \"device PATH\"\n"
+    "  --turnaround MS       pause from a request's last byte to the reply\n"
+    "                        (default 2, max 100)\n"
+    "  --control PATH        also read control commands from the FIFO PATH (made\n"
+    "                        if missing, and then removed at exit); answers go to\n"
+    "                        stdout\n"
+    "  --stdin-control       read control commands from stdin even when it is a\n"
+    "                        terminal\n"
+    "  --trace FILE          write every frame both ways with its decoding; - for\n"
+    "                        stderr\n"
     "\n"
     "Receiver:\n"
-    "  --scenario quiet|lively  what the channel carries (default quiet: nothing); lively:\n"
-    "                        transmissions opening the squelch, signal, CTCSS, DCS/LTR, DTMF\n"
-    "  --seed N              seed of the lively schedule and of the noise (default 1)\n"
-    "  --cellular            the unit tunes the cellular bands 824-849 and 869-894 MHz\n"
+    "  --scenario quiet|lively|band\n"
+    "                        what the receiver hears (default quiet: nothing);\n"
+    "                        lively: transmissions opening the squelch, signal,\n"
+    "                        CTCSS, DCS/LTR, DTMF, wherever it is tuned; band:\n"
+    "                        stations on their own frequencies in a few bands\n"
+    "  --stations FILE       the band model with the stations of FILE instead of\n"
+    "                        the built-in band (format below)\n"
+    "  --settle MS           band model: how long the squelch, signal and decoders\n"
+    "                        still show the frequency before a tune (default 5,\n"
+    "                        max 1000)\n"
+    "  --seed N              seed of the lively and band schedules and of the\n"
+    "                        noise (default 1)\n"
+    "  --cellular            the unit tunes the cellular bands 824-849 and 869-894\n"
+    "                        MHz\n"
     "  --no-cellular         it does not (the default)\n"
     "  --firmware X.Y        firmware version in the identity reply (default 2.4)\n"
     "  --memory-zero-empty   memory channel 0 holds no frequency\n"
     "  --emulation           start in the KT418 emulation command set\n"
     "  --no-tallymeter       no accessory at address 90\n"
-    "  The access code of the command-set switch is QUORVIX_ACCESS_CODE (ten hex digits, the\n"
-    "  five bytes in order; default 4B54343138, \"KT418\"), the same setting as the program's.\n"
+    "  The access code of the command-set switch is QUORVIX_ACCESS_CODE (ten hex\n"
+    "  digits, the five bytes in order; default 4B54343138, \"KT418\"), the same\n"
+    "  setting as the program's.\n"
     "\n"
     "Faults (also as control commands, below):\n"
-    "  --refuse CMD[:N]      refuse requests starting with hex CMD, N times (default always);\n"
-    "                        repeatable, e.g. --refuse 7F05:3\n"
+    "  --refuse CMD[:N]      refuse requests starting with hex CMD, N times\n"
+    "                        (default always); repeatable, e.g. --refuse 7F05:3\n"
     "  --invalid             reads answer digits above 9 and unlisted codes\n"
     "  --silent              answer nothing\n"
     "  --silent-after S      answer nothing from S seconds after start\n"
@@ -78,10 +96,17 @@ const char* USAGE =
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
-    "A signal whose default ends a process ends the simulator the same way, once the --link\n"
-    "symlink and the --control FIFO it made are removed. A control line longer than 4096\n"
-    "bytes is dropped whole and answered \"error: line too long ...\"; control bytes that an\n"
-    "answer repeats are written as \\xNN, so that every answer is one line.\n"
+    "A stations file holds one station a line ('#' starts a comment):\n"
+    "  FREQ_MHZ DBM [mode=NFM|WFM|AM] [tone=HZ|dcs=CODE|ltr=A,GG,HH,III,FF]\n"
+    "      [dtmf=DIGITS] [on=SECONDS off=SECONDS|silent]\n"
+    "for example \"146.61 -70 tone=88.5 on=8 off=25\": without on= and off= a\n"
+    "station is always on the air, silent ones only when keyed (quorvix-sim(1)).\n"
+    "\n"
+    "A signal whose default ends a process ends the simulator the same way, once\n"
+    "the --link symlink and the --control FIFO it made are removed. A control line\n"
+    "longer than 4096 bytes is dropped whole and answered \"error: line too long\n"
+    "...\"; control bytes that an answer repeats are written as \\xNN, so that every\n"
+    "answer is one line.\n"
     "\n";
 
 volatile std::sig_atomic_t stop_signal = 0;
@@ -250,6 +275,29 @@ void say(const std::string& line) {
   std::exit(2);
 }
 
+// A command line that cannot run: what is wrong, and where to look.
+[[noreturn]] void bad_usage(const std::string& why) {
+  std::fprintf(stderr, "quorvix-sim: %s\nTry 'quorvix-sim --help' for more information.\n", why.c_str());
+  std::exit(2);
+}
+
+std::vector<BandStation> stations_from(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) bad_usage("--stations: " + path + ": " + std::strerror(errno));
+  std::string why;
+  auto stations = read_stations(in, path, why);
+  if (!stations) bad_usage("--stations: " + why);
+  return *stations;
+}
+
+std::vector<BandStation> built_in_band() {
+  std::istringstream in(BAND_SCENARIO);
+  std::string why;
+  auto stations = read_stations(in, "the built-in band", why);
+  if (!stations) fail(why);  // a fault of the simulator itself
+  return *stations;
+}
+
 // Lines from one control source, taken as they complete.
 struct LineSource {
   int fd;
@@ -262,11 +310,13 @@ struct LineSource {
 int main(int argc, char** argv) {
   EngineConfig config;
   std::vector<std::string> start_commands;
-  std::string link, trace_path, control_path;
+  std::string link, trace_path, control_path, scenario, stations_path;
   Port port;
 
   enum {
     OPT_SCENARIO = 256,
+    OPT_STATIONS,
+    OPT_SETTLE,
     OPT_SEED,
     OPT_LINK,
     OPT_DEVICE,
@@ -294,6 +344,8 @@ int main(int argc, char** argv) {
     OPT_VERSION = 'V'
   };
   static const option OPTIONS[] = {{"scenario", required_argument, nullptr, OPT_SCENARIO},
+                                   {"stations", required_argument, nullptr, OPT_STATIONS},
+                                   {"settle", required_argument, nullptr, OPT_SETTLE},
                                    {"seed", required_argument, nullptr, OPT_SEED},
                                    {"link", required_argument, nullptr, OPT_LINK},
                                    {"device", required_argument, nullptr, OPT_DEVICE},
@@ -322,21 +374,32 @@ int main(int argc, char** argv) {
                                    {nullptr, 0, nullptr, 0}};
 
   bool stdin_control = !isatty(STDIN_FILENO);
+  // getopt_long names the program by argv[0] in its messages: "quorvix-sim: ...",
+  // however it was started, as every other message here.
+  static char name[] = "quorvix-sim";
+  if (argc > 0) argv[0] = name;
   for (int c; (c = getopt_long(argc, argv, "hV", OPTIONS, nullptr)) != -1;) {
     std::string arg = optarg ? optarg : "";
     switch (c) {
       case OPT_SCENARIO:
-        if (arg == "quiet")
-          config.receiver.scenario = Scenario::quiet;
-        else if (arg == "lively")
-          config.receiver.scenario = Scenario::lively;
-        else
-          fail("--scenario: quiet or lively");
+        if (arg != "quiet" && arg != "lively" && arg != "band")
+          bad_usage("--scenario: quiet, lively or band");
+        scenario = arg;
         break;
+      case OPT_STATIONS:
+        stations_path = arg;
+        break;
+      case OPT_SETTLE: {
+        char* end = nullptr;
+        double ms = std::strtod(arg.c_str(), &end);
+        if (arg.empty() || *end || !(ms >= 0 && ms <= 1000)) bad_usage("--settle: milliseconds, 0 to 1000");
+        config.receiver.settle_s = ms / 1000;
+        break;
+      }
       case OPT_SEED: {
         char* end = nullptr;
         unsigned long v = std::strtoul(arg.c_str(), &end, 10);
-        if (arg.empty() || *end) fail("--seed: a number");
+        if (arg.empty() || *end) bad_usage("--seed: a number");
         config.receiver.seed = static_cast<uint32_t>(v);
         break;
       }
@@ -359,7 +422,7 @@ int main(int argc, char** argv) {
       case OPT_FIRMWARE:
         if (arg.size() != 3 || !std::isdigit(static_cast<unsigned char>(arg[0])) || arg[1] != '.' ||
             !std::isdigit(static_cast<unsigned char>(arg[2])))
-          fail("--firmware: a version such as 2.4");
+          bad_usage("--firmware: a version such as 2.4");
         config.receiver.firmware = static_cast<uint8_t>((arg[0] - '0') << 4 | (arg[2] - '0'));
         break;
       case OPT_MEM0:
@@ -371,7 +434,7 @@ int main(int argc, char** argv) {
       case OPT_TURNAROUND: {
         char* end = nullptr;
         double ms = std::strtod(arg.c_str(), &end);
-        if (arg.empty() || *end || !(ms >= 0 && ms <= 100)) fail("--turnaround: milliseconds, 0 to 100");
+        if (arg.empty() || *end || !(ms >= 0 && ms <= 100)) bad_usage("--turnaround: milliseconds, 0 to 100");
         config.turnaround_s = ms / 1000;
         break;
       }
@@ -429,8 +492,15 @@ int main(int argc, char** argv) {
         return 2;
     }
   }
-  if (optind < argc) fail(std::string("unexpected argument: ") + argv[optind]);
-  if (port.is_device && !link.empty()) fail("--link goes with a pseudo-terminal, not with --device");
+  if (optind < argc) bad_usage(std::string("unexpected argument: ") + argv[optind]);
+  if (port.is_device && !link.empty()) bad_usage("--link goes with a pseudo-terminal, not with --device");
+  if (!stations_path.empty() && !scenario.empty() && scenario != "band")
+    bad_usage("--stations goes with --scenario band, not with --scenario " + scenario);
+  config.receiver.scenario = scenario == "lively" ? Scenario::lively : Scenario::quiet;
+  if (!stations_path.empty())
+    config.receiver.band = stations_from(stations_path);
+  else if (scenario == "band")
+    config.receiver.band = built_in_band();
   if (const char* code = std::getenv("QUORVIX_ACCESS_CODE"); code && *code) {
     auto parsed = parse_access_code(code);
     if (!parsed) fail("QUORVIX_ACCESS_CODE: not ten hex digits, or a byte FD, FE or FF");
@@ -455,7 +525,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& cmd : start_commands) {
     Answer a = engine.control(cmd, 0);
-    if (a.text != "ok") fail("option for \"" + cmd + "\": " + a.text);
+    if (a.text != "ok") bad_usage("option for \"" + cmd + "\": " + a.text);
   }
 
   // From here on a signal waits for the event loop, which then removes what

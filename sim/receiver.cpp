@@ -55,18 +55,6 @@ std::optional<AccessCode> parse_access_code(const std::string& text) {
   return code;
 }
 
-const char* mode_name(uint8_t mode_byte) {
-  switch (mode_byte) {
-    case 0x02:
-      return "AM";
-    case 0x05:
-      return "NFM";
-    case 0x06:
-      return "WFM";
-  }
-  return nullptr;
-}
-
 bool tunable(uint64_t hz, bool cellular) {
   bool in_band = (hz >= 25'000'000 && hz <= 520'000'000) || (hz >= 760'000'000 && hz <= 1'300'000'000);
   bool on_raster = hz % 5'000 == 0 || hz % 12'500 == 0;
@@ -80,6 +68,7 @@ Receiver::Receiver(const ReceiverConfig& config)
       emulation_(config.emulation),
       tallymeter_(config.tallymeter),
       cellular_(config.cellular) {
+  if (config.band) band_.emplace(*config.band, config.seed);
   if (!config.memory_zero_empty) memory_[0] = {146'520'000, Mode::NFM};
   std::copy(std::begin(PROGRAMMED), std::end(PROGRAMMED), memory_.begin() + 1);
 }
@@ -105,20 +94,55 @@ Bytes Receiver::handle(const Bytes& request, double now) {
 }
 
 void Receiver::advance(double now) {
-  now_ = std::max(now_, now);
   tones_.clear();
   activity_.advance(now, tones_);
   for (const auto& tone : tones_) hear_dtmf(tone.code);
+  // The band runs up to each scan step, so that a key-up is heard where
+  // the receiver listened at the time.
   while (scanning_ && scan_next_ <= now) {
+    run_band(scan_next_);
+    now_ = std::max(now_, scan_next_);
     scan_step();
     scan_next_ += SCAN_DWELL_S;
   }
+  run_band(now);
+  now_ = std::max(now_, now);
+}
+
+void Receiver::run_band(double until) {
+  if (!band_) return;
+  key_ups_.clear();
+  band_->advance(until, key_ups_);
+  for (const auto& k : key_ups_) hear_key_up(k, k.time >= settle_at_ ? hz_ : settled_hz_);
+}
+
+// A station sends its DTMF digits as it keys up: heard when the receiver
+// listens there and makes audio of it.
+void Receiver::hear_key_up(const KeyUp& key_up, uint32_t listening) {
+  const BandStation* s = band_->station_at(key_up.hz);
+  if (!s || key_up.hz != listening || !demodulates(mode_, s->mode)) return;
+  for (uint8_t code : s->dtmf) hear_dtmf(code);
+}
+
+std::optional<bool> Receiver::key_station(uint32_t hz, Band::Key key, double for_s) {
+  if (!band_) return std::nullopt;
+  auto keyed_up = band_->key(hz, key, now_, for_s);
+  if (keyed_up && *keyed_up) hear_key_up({now_, hz}, listening());
+  return keyed_up;
 }
 
 bool Receiver::tune(uint64_t hz) {
   if (!tunable(hz, cellular_)) return false;
-  hz_ = static_cast<uint32_t>(hz);  // below 1.3 GHz: tunable() says so
+  retune(static_cast<uint32_t>(hz));  // below 1.3 GHz: tunable() says so
   return true;
+}
+
+// The synthesizer moves at once; the squelch and the decoders go on
+// reporting where they were until it has settled.
+void Receiver::retune(uint32_t hz) {
+  settled_hz_ = listening();
+  hz_ = hz;
+  settle_at_ = now_ + config_.settle_s;
 }
 
 void Receiver::hear_dtmf(uint8_t code) {
@@ -130,9 +154,10 @@ void Receiver::hear_dtmf(uint8_t code) {
 }
 
 Heard Receiver::heard() const {
-  Heard h = activity_.heard();
+  Heard h = band_ ? band_->heard_at(listening(), mode_, ltr_) : activity_.heard();
   if (pins.squelch) h.squelch_open = *pins.squelch;
-  if (!h.squelch_open) h = Heard{.squelch_open = false};
+  // In the band the signal read follows the carriers around, squelch or not.
+  if (!h.squelch_open) h = Heard{.squelch_open = false, .signal = band_ ? h.signal : NOISE_FLOOR};
   if (pins.signal) h.signal = *pins.signal;
   if (pins.audio) h.audio = *pins.audio;
   if (pins.ctcss_tenths) h.ctcss_tenths = *pins.ctcss_tenths;
@@ -150,10 +175,19 @@ void Receiver::scan_step() {
     int n = (scan_channel_ + i) % static_cast<int>(memory_.size());
     if (memory_[n].hz == 0) continue;
     scan_channel_ = n;
-    hz_ = memory_[n].hz;
+    retune(memory_[n].hz);
     mode_ = memory_[n].mode;
     return;
   }
+}
+
+std::string Receiver::band_note(const Bytes& request) const {
+  if (!band_ || request.size() < 6 || request[2] != ADDR_RECEIVER) return "";
+  const Bytes body(request.begin() + 4, request.end() - 1);
+  static const Bytes READINGS[] = {{0x7F, 0x05}, {0x15, 0x02}, {0x7F, 0x06}, {0x7F, 0x07}, {0x7F, 0x12}};
+  if (std::find(std::begin(READINGS), std::end(READINGS), body) == std::end(READINGS)) return "";
+  const uint32_t at = listening();
+  return (at == hz_ ? "" : "settling, still ") + band_->describe_at(at);
 }
 
 bool Receiver::refused_by_fault(const Bytes& body) {

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "sim/activity.h"
+#include "sim/band.h"
 #include "sim/bytes.h"
+#include "sim/mode.h"
 
 namespace qvx::sim {
 
@@ -28,9 +30,6 @@ constexpr AccessCode DEFAULT_ACCESS_CODE = {0x4B, 0x54, 0x34, 0x31, 0x38};
 // cannot travel inside a frame. nullopt when the text is not such a code.
 std::optional<AccessCode> parse_access_code(const std::string& text);
 
-enum class Mode : uint8_t { AM = 0x02, NFM = 0x05, WFM = 0x06 };
-const char* mode_name(uint8_t mode_byte);  // "AM", "NFM", "WFM", or nullptr
-
 // The simulator's own copy of the band plan, kept apart from the program's
 // on purpose: it is the independent opponent that the tests play the
 // program against, so a wrong band in either shows.
@@ -39,9 +38,17 @@ const char* mode_name(uint8_t mode_byte);  // "AM", "NFM", "WFM", or nullptr
 // refuse 824-849 and 869-894 MHz (823.995, 849, 868.995 and 894 MHz tune).
 bool tunable(uint64_t hz, bool cellular);
 
+// How long the synthesizer and the squelch take to settle on a new
+// frequency, in the band model.
+constexpr double DEFAULT_SETTLE_S = 0.005;
+
 struct ReceiverConfig {
   Scenario scenario = Scenario::quiet;
   uint32_t seed = 1;
+  // The band model, in place of the scenario's one channel: what the
+  // receiver hears then depends on where it is tuned.
+  std::optional<std::vector<BandStation>> band;
+  double settle_s = DEFAULT_SETTLE_S;
   bool cellular = false;
   bool memory_zero_empty = false;
   bool tallymeter = true;
@@ -95,8 +102,12 @@ class Receiver {
   Bytes handle(const Bytes& request, double now);
   // Which fault, if any, shaped the latest reply ("" when none).
   const std::string& fault_note() const { return fault_note_; }
-  // Lets the channel and the scan run up to `now`.
+  // Lets the channel, the band and the scan run up to `now`.
   void advance(double now);
+  // What the band model hears for the trace, after a reading `request`
+  // (status, signal, the decoders); "" for other requests or without the
+  // band model.
+  std::string band_note(const Bytes& request) const;
 
   Faults faults;
   Pins pins;
@@ -109,10 +120,18 @@ class Receiver {
   void set_cellular(bool capable) { cellular_ = capable; }
   // Digits heard (codes 0..15); beyond the queue they are lost (overrun).
   void hear_dtmf(uint8_t code);
+  // The band model, when it is on: its stations are added there; keying
+  // goes through key_station(), which hears the DTMF digits of a key-up.
+  Band* band() { return band_ ? &*band_ : nullptr; }
+  const Band* band() const { return band_ ? &*band_ : nullptr; }
+  std::optional<bool> key_station(uint32_t hz, Band::Key key, double for_s = Band::NEVER);
   // A request came in while the previous reply was still going out.
   void note_pipelined() { pipeline_received_ = true; }
 
   uint32_t frequency() const { return hz_; }
+  // Where the detectors listen: the frequency tuned before the last change
+  // until the settle time has passed, then the tuned one.
+  uint32_t listening() const { return now_ >= settle_at_ ? hz_ : settled_hz_; }
   Mode mode() const { return mode_; }
   bool emulation() const { return emulation_; }
   bool scanning() const { return scanning_; }
@@ -132,11 +151,18 @@ class Receiver {
   Bytes identity();
   Bytes read_dtmf();
   void scan_step();
+  void retune(uint32_t hz);
+  void run_band(double until);
+  void hear_key_up(const KeyUp& key_up, uint32_t listening);
 
   ReceiverConfig config_;
   Activity activity_;
+  std::optional<Band> band_;
+  std::vector<KeyUp> key_ups_;  // scratch for run_band()
   std::array<Channel, 100> memory_;
   uint32_t hz_ = 146'520'000;
+  uint32_t settled_hz_ = hz_;        // where the detectors were before the last tune
+  double settle_at_ = -Band::NEVER;  // when they are on hz_
   Mode mode_ = Mode::NFM;
   int volume_ = 25;
   int squelch_ = 10;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+
+#include "sim/station_file.h"
 
 namespace qvx::sim {
 namespace {
@@ -405,6 +408,123 @@ TEST(Engine, TraceShowsBothDirectionsWithTimes) {
   EXPECT_NE(lines[1].find("read status"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[2].rfind("0.009292 <- E0 80 FA ", 0), 0u) << lines[2];
   EXPECT_NE(lines[2].find("refused [refused by fault]"), std::string::npos) << lines[2];
+}
+
+// An engine with the band model: `stations` as a stations file, no settle time.
+EngineConfig band_engine(const std::string& stations = "") {
+  EngineConfig config;
+  std::istringstream in(stations);
+  std::string why;
+  config.receiver.band = read_stations(in, "test", why).value();
+  config.receiver.settle_s = 0;
+  return config;
+}
+
+Bytes tune(uint64_t hz) {
+  Bytes body{0x05};
+  for (uint8_t b : encode_frequency(hz)) body.push_back(b);
+  return req(body);
+}
+
+TEST(Engine, BandCommandsAddKeyAndListStations) {
+  Wire w(band_engine());
+  const Bytes closed = rep({0x7F, 0x05, 0x00, 0x02, 0x00, 0x00});
+  const Bytes open_with_tone = rep({0x7F, 0x05, 0x30, 0x12, 0x00, 0x00});
+  EXPECT_EQ(w.engine.control("station list", 0).text, "stations 0");
+  ASSERT_EQ(w.engine.control("station add 146.52 -60 tone=88.5 silent", 0).text, "ok");
+  ASSERT_EQ(hex(w.exchange(tune(146'520'000))), hex(rep({ACCEPT})));
+  w.exchange(STATUS);  // takes the "frequency received" flag
+  EXPECT_EQ(hex(w.exchange(STATUS)), hex(closed)) << "silent until keyed";
+
+  ASSERT_EQ(w.engine.control("key 146.52 on", w.now).text, "ok");
+  EXPECT_EQ(hex(w.exchange(STATUS)), hex(open_with_tone));
+  EXPECT_EQ(w.engine.control("station list", w.now).text,
+            "stations 1: 146.52 -60 mode=NFM tone=88.5 silent (on)");
+  ASSERT_EQ(w.engine.control("key 146.52 auto", w.now).text, "ok");
+  EXPECT_EQ(hex(w.exchange(STATUS)), hex(closed)) << "back to its schedule";
+
+  ASSERT_EQ(w.engine.control("key 146.52 on 1.5", w.now).text, "ok");
+  EXPECT_EQ(hex(w.exchange(STATUS)), hex(open_with_tone));
+  w.run_until(w.now + 1.5);
+  EXPECT_EQ(hex(w.exchange(STATUS)), hex(closed)) << "keyed up for a second and a half";
+
+  ASSERT_EQ(w.engine.control("station add 146.525 -50 mode=AM", w.now).text, "ok");
+  EXPECT_EQ(hex(w.exchange(req({0x15, 0x02}))), hex(rep({0x15, 0x02, 0x00, 0x62})))
+      << "its leak 5 kHz away, 12 dB down";
+  EXPECT_EQ(w.engine.control("station list", w.now).text,
+            "stations 2: 146.52 -60 mode=NFM tone=88.5 silent (off) | 146.525 -50 mode=AM (on)");
+}
+
+TEST(Engine, BandCommandsRejectBadInput) {
+  struct Case {
+    bool band;
+    const char* command;
+    const char* answer;  // its start
+  } cases[] = {
+      {false, "station list", "error: station: no band model here (start with --scenario band"},
+      {false, "station add 146.52 -60", "error: station: no band model"},
+      {false, "key 146.52 on", "error: key: no band model"},
+      {true, "station", "error: usage: station add FREQ_MHZ DBM"},
+      {true, "station remove 146.52", "error: usage: station add"},
+      {true, "station list all", "error: usage: station add"},
+      {true, "station add", "error: station add: a station is FREQ_MHZ DBM"},
+      {true, "station add 146.5225 -60", "error: station add: 146.5225: not a frequency"},
+      {true, "station add 146.55 -60 tone=88.5 dcs=023", "error: station add: one of tone=, dcs= and ltr="},
+      {true, "station add 146.52 -70", "error: station add: a station on 146.52 MHz already"},
+      {true, "key", "error: usage: key FREQ_MHZ on|off [SECONDS]"},
+      {true, "key 146.52", "error: usage: key"},
+      {true, "key 146.52 maybe", "error: usage: key"},
+      {true, "key 146.52 on 0", "error: usage: key"},
+      {true, "key 146.52 on -1", "error: usage: key"},
+      {true, "key 146.52 on 1 2", "error: usage: key"},
+      {true, "key 146.52 auto 5", "error: usage: key"},
+      {true, "key 146,52 on", "error: usage: key"},
+      {true, "key 146.53 on", "error: key: no station on 146.53 MHz"},
+      {true, "key 9999.999999 on", "error: key: no station on 9999.999999 MHz"},
+  };
+  for (const auto& c : cases) {
+    Wire w(c.band ? band_engine("146.52 -60\n") : EngineConfig{});
+    Answer a = w.engine.control(c.command, 0);
+    EXPECT_EQ(a.text.rfind(c.answer, 0), 0u) << '"' << c.command << "\" gave " << a.text;
+    EXPECT_EQ(a.action, Action::none);
+  }
+  Wire w(band_engine("146.52 -60\n"));
+  for (const auto& c : cases) w.engine.control(c.command, 0);
+  EXPECT_EQ(w.engine.control("station list", 0).text, "stations 1: 146.52 -60 mode=NFM (on)")
+      << "nothing changed by the refused commands";
+}
+
+TEST(Engine, TraceNamesWhatTheBandModelHears) {
+  EngineConfig config = band_engine("146.52 -60 tone=88.5\n146.54 -70 silent\n");
+  config.receiver.settle_s = 0.5;
+  Wire w(config);
+  std::vector<std::string> lines;
+  w.engine.set_trace([&](const std::string& l) { lines.push_back(l); });
+  auto last_reply = [&] {
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l)
+      if (l->find(" <- ") != std::string::npos) return *l;
+    return std::string();
+  };
+  w.exchange(STATUS);
+  EXPECT_NE(last_reply().find("[146.52 MHz: NFM -60 dBm tone 88.5, on the air]"), std::string::npos)
+      << last_reply();
+  w.exchange(req({0x7F, 0x14}));
+  EXPECT_EQ(last_reply().find('['), std::string::npos) << "the volume read hears nothing: " << last_reply();
+  w.exchange(tune(146'530'000));
+  w.exchange(req({0x15, 0x02}));
+  EXPECT_NE(last_reply().find("[settling, still 146.52 MHz: NFM -60 dBm tone 88.5, on the air]"),
+            std::string::npos)
+      << last_reply();
+  w.run_until(w.now + 0.5);
+  w.exchange(req({0x15, 0x02}));
+  EXPECT_NE(last_reply().find("[146.53 MHz: no station, leak -84 dBm from 146.52 MHz]"), std::string::npos)
+      << last_reply();
+  w.exchange(tune(146'540'000));
+  w.run_until(w.now + 0.5);
+  w.engine.control("refuse 7F05 1", w.now);
+  w.exchange(STATUS);
+  EXPECT_NE(last_reply().find("[refused by fault, 146.54 MHz: NFM -70 dBm, off the air]"), std::string::npos)
+      << last_reply();
 }
 
 }  // namespace
