@@ -46,7 +46,7 @@ inline bool locked_out(const Channel& c) { return c.mark == Mark::lockout || c.t
 
 // A reason, about one line of a file or about the file as a whole. Fixed in
 // size, so that results carry it by value without allocating.
-constexpr int LIST_MESSAGE_TEXT = 128;
+constexpr int LIST_MESSAGE_TEXT = 160;
 struct ListMessage {
   int32_t line = 0;                   // the line a row starts on, from 1; 0: the whole file
   char text[LIST_MESSAGE_TEXT] = {};  // the reason, without file or line: "162.551 MHz is off ..."

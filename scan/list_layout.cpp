@@ -112,10 +112,13 @@ bool take_frequency(const Fields& f, Column c, Row* row) {
     return list_say(f.why, f.line, "%s MHz is outside the receiver's bands (%s-%s and %s-%s MHz)",
                     mhz(hz).text, whole_mhz(LOW_BAND.bottom).text, whole_mhz(LOW_BAND.top).text,
                     whole_mhz(HIGH_BAND.bottom).text, whole_mhz(HIGH_BAND.top).text);
-  if (!whole || !on_raster(hz))
-    return list_say(f.why, f.line, "%s MHz is off the receiver's %s/%s kHz raster",
-                    whole ? mhz(hz).text : shown(t).text, khz(RASTER_STEPS[0]).text,
-                    khz(RASTER_STEPS[1]).text);
+  const Decimal step[] = {khz(RASTER_STEPS[0]), khz(RASTER_STEPS[1])};
+  if (!whole)
+    return list_say(f.why, f.line, "%s %s is no whole number of hertz, off the receiver's %s/%s kHz raster",
+                    COLUMNS[c].name, shown(t).text, step[0].text, step[1].text);
+  if (!on_raster(hz))
+    return list_say(f.why, f.line, "%s MHz is off the receiver's %s/%s kHz raster", mhz(hz).text,
+                    step[0].text, step[1].text);
   row->hz = static_cast<int32_t>(hz);
   return true;
 }
@@ -157,28 +160,29 @@ bool take_mode(const Fields& f, Row* row) {
 
 // ---- Tones and codes ----
 
-bool ctcss(const Fields& f, Column c, std::string_view t, Row* row) {
-  int tenths = parse_ctcss(t);
+// `number` is the tone in the column's value; a refusal shows the value.
+bool ctcss(const Fields& f, Column c, std::string_view number, Row* row) {
+  int tenths = parse_ctcss(number);
   if (!standard_ctcss(tenths)) {
     char first[6], last[6];
     ctcss_text(CTCSS_TONES[0], first);
     ctcss_text(CTCSS_TONES[std::size(CTCSS_TONES) - 1], last);
     return list_say(f.why, f.line, "%s %s is not one of the %zu standard CTCSS tones (%s to %s Hz)",
-                    COLUMNS[c].name, shown(t).text, std::size(CTCSS_TONES), first, last);
+                    COLUMNS[c].name, shown(f.value(c)).text, std::size(CTCSS_TONES), first, last);
   }
   row->ctcss = static_cast<int16_t>(tenths);
   return true;
 }
 
-bool dcs(const Fields& f, Column c, std::string_view t, Row* row) {
-  int code = parse_dcs(t);
+bool dcs(const Fields& f, Column c, std::string_view number, Row* row) {
+  int code = parse_dcs(number);
   if (!standard_dcs(code)) {
     char first[4], last[4];
     dcs_text(DCS_CODES[0], first);
     dcs_text(DCS_CODES[std::size(DCS_CODES) - 1], last);
     return list_say(f.why, f.line,
                     "%s %s is not one of the %zu standard DCS codes (three octal digits, %s to %s)",
-                    COLUMNS[c].name, shown(t).text, std::size(DCS_CODES), first, last);
+                    COLUMNS[c].name, shown(f.value(c)).text, std::size(DCS_CODES), first, last);
   }
   row->dcs = static_cast<int16_t>(code);
   return true;
@@ -224,8 +228,7 @@ bool cross(const Fields& f, Row* row) {
   std::string_view tx = f.value(DTCS_CODE), rx = f.value(RX_DTCS_CODE);
   if (parse_dcs(tx) != parse_dcs(rx))
     return list_say(f.why, f.line,
-                    "CrossMode %s with DtcsCode %s and RxDtcsCode %s: the receive code depends on the radio "
-                    "the file came from; make them equal",
+                    "CrossMode %s takes DtcsCode %s or RxDtcsCode %s as the radio has it; make them equal",
                     shown(t).text, shown(tx).text, shown(rx).text);
   return chirp_dcs(f, RX_DTCS_CODE, row);
 }

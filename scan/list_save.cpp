@@ -59,8 +59,8 @@ SaveResult save_channel_list(ChannelList* list) {
   if (!list->keeps_marks()) {
     if (list->layout() == ListLayout::radioreference)
       list_say(&result.why, 0,
-               "a RadioReference list has no Skip column for lockout and priority, so they last until the "
-               "program ends; add an empty Skip column to the file to keep them");
+               "a RadioReference list has no Skip column, so lockout and priority last until the program "
+               "ends; add an empty Skip column to keep them");
     else
       list_say(&result.why, 0,
                "the file has no Skip column for lockout and priority; add an empty one to keep them");

@@ -280,13 +280,12 @@ bool file_read(int handle, char* data, int64_t size, const char** why) {
   return true;
 }
 
-// A refused path stands for a folder the program may not write in, a write
-// failure for a full disk: either way the old file stays.
+// A write failure stands for a full disk or a read-only folder alike: the
+// old file stays.
 bool file_replace(const char* path, const char* data, int64_t size, const char** why) {
   World& w = world();
-  auto refused = w.refused.find(path);
-  if (refused != w.refused.end() || !w.write_failure.empty()) {
-    *why = refused != w.refused.end() ? refused->second.c_str() : w.write_failure.c_str();
+  if (!w.write_failure.empty()) {
+    *why = w.write_failure.c_str();
     return false;
   }
   w.files[path].assign(data, static_cast<size_t>(size));

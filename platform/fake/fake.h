@@ -98,8 +98,7 @@ void put_file(const std::string& path, const std::string& text);
 // Takes the file away, as `rm` does: an open handle then writes to nothing
 // that has a name, and file_moved() tells so.
 void remove_file(const std::string& path);
-// While set, opening `path` fails with `why` (nullptr: opens again), and
-// so does replacing it, as in a folder the program may not write in.
+// While set, opening `path` fails with `why` (nullptr: opens again).
 void refuse_open(const std::string& path, const char* why);
 // While set, every write fails with `why`, as on a full disk (nullptr:
 // writes succeed again). A failed write leaves the file as it was; so
