@@ -266,10 +266,10 @@ bool radioreference_squelch(const Fields& f, Row* row) {
 bool take_location(const Fields& f, Row* row) {
   std::string_view t = f.value(LOCATION);
   int32_t n = 0;
-  bool number = !t.empty() && t.size() <= 6;
+  bool number = !t.empty() && t.size() <= 9;  // digits an int32_t holds; the range is checked below
   for (char c : t) {
     number = number && digit(c);
-    n = n * 10 + (c - '0');
+    if (number) n = n * 10 + (c - '0');
   }
   if (!number || n > LIST_MAX_LOCATION)
     return list_say(f.why, f.line, "Location %s is not a channel number (0 to %d)", shown(t).text,
