@@ -95,7 +95,6 @@ class ChannelList {
   Block<Channel> channels_;
   Block<int32_t> by_location_;  // indices into channels_, by ascending location
   int count_ = 0;
-  int columns_ = 0;       // fields of the header, and so of every row read
   int skip_column_ = -1;  // the Skip column's field index; -1: none
   ListLayout layout_ = ListLayout::chirp;
 };

@@ -1,6 +1,8 @@
 #include "scan/list_layout.h"
 
+#include <cstdio>
 #include <iterator>
+#include <span>
 
 #include "commands/band_plan.h"
 #include "scan/list_csv.h"
@@ -139,23 +141,33 @@ struct ModeName {
 constexpr ModeName CHIRP_MODES[] = {{"FM", MODE_NFM}, {"NFM", MODE_NFM}, {"WFM", MODE_WFM}, {"AM", MODE_AM}};
 constexpr ModeName RADIOREFERENCE_MODES[] = {{"FM", MODE_NFM}, {"FMN", MODE_NFM}, {"AM", MODE_AM}};
 
+// "FM, NFM, WFM and AM": the names a layout has for the receiver's modes.
+void mode_names(std::span<const ModeName> modes, char* out, size_t size) {
+  size_t n = 0;
+  for (size_t i = 0; i < modes.size() && n < size; ++i) {
+    const char* joint = i == 0 ? "" : i + 1 == modes.size() ? " and " : ", ";
+    n += static_cast<size_t>(std::snprintf(out + n, size - n, "%s%s", joint, modes[i].name));
+  }
+}
+
 bool take_mode(const Fields& f, Row* row) {
   std::string_view t = f.value(MODE);
-  bool chirp = f.header.layout == ListLayout::chirp;
-  const ModeName* begin = chirp ? std::begin(CHIRP_MODES) : std::begin(RADIOREFERENCE_MODES);
-  const ModeName* end = chirp ? std::end(CHIRP_MODES) : std::end(RADIOREFERENCE_MODES);
-  for (const ModeName* m = begin; m != end; ++m)
-    if (same_word(t, m->name)) {
-      row->mode = m->mode;
+  std::span<const ModeName> modes = f.header.layout == ListLayout::chirp
+                                        ? std::span<const ModeName>(CHIRP_MODES)
+                                        : std::span<const ModeName>(RADIOREFERENCE_MODES);
+  for (const ModeName& m : modes)
+    if (same_word(t, m.name)) {
+      row->mode = m.mode;
       return true;
     }
-  const char* modes = chirp ? "FM, NFM, WFM and AM" : "FM, FMN and AM";
-  if (t.empty()) return list_say(f.why, f.line, "no Mode (the receiver takes %s)", modes);
+  char names[48];
+  mode_names(modes, names, sizeof names);
+  if (t.empty()) return list_say(f.why, f.line, "no Mode (the receiver takes %s)", names);
   for (const char* d : DIGITAL)
     if (same_word(t, d))
       return list_say(f.why, f.line, "Mode %s is a digital mode; the receiver takes %s only", shown(t).text,
-                      modes);
-  return list_say(f.why, f.line, "Mode %s is not one the receiver has (%s)", shown(t).text, modes);
+                      names);
+  return list_say(f.why, f.line, "Mode %s is not one the receiver has (%s)", shown(t).text, names);
 }
 
 // ---- Tones and codes ----
@@ -189,15 +201,17 @@ bool dcs(const Fields& f, Column c, std::string_view number, Row* row) {
 }
 
 // CHIRP's DtcsPolarity: transmit then receive, N normal or R reversed. The
-// receiver's decoder reports codes of normal polarity only, so a reversed
-// receive code could never be heard.
+// receiver's DCS reader gives a code as three digits, with no polarity, and
+// an inverted code reads as another code: a reversed receive code could
+// only be matched against the wrong one, so it is refused.
 bool normal_receive_polarity(const Fields& f) {
   std::string_view p = f.value(DTCS_POLARITY);
-  bool known = p.size() == 2 && (p[0] == 'N' || p[0] == 'R') && (p[1] == 'N' || p[1] == 'R');
-  if (p.empty() || (known && p[1] == 'N')) return true;
+  auto polarity = [](char c) { return c == 'N' || c == 'n' || c == 'R' || c == 'r'; };
+  bool known = p.size() == 2 && polarity(p[0]) && polarity(p[1]);
+  if (p.empty() || (known && (p[1] == 'N' || p[1] == 'n'))) return true;
   if (known)
     return list_say(f.why, f.line,
-                    "DtcsPolarity %s asks for a reversed DCS code, which the receiver does not decode",
+                    "DtcsPolarity %s asks for a reversed DCS code, which the receiver cannot tell",
                     shown(p).text);
   return list_say(f.why, f.line, "DtcsPolarity %s is not NN, NR, RN or RR", shown(p).text);
 }

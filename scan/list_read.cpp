@@ -58,7 +58,7 @@ bool text_row(const char* text, const CsvRecord& r, int fields, ListMessage* why
   if (fields >= 0 && r.count != fields)
     return list_say(why, r.line, "%d field%s where the header has %d", r.count, r.count == 1 ? "" : "s",
                     fields);
-  for (int i = 0; i < r.count; ++i) {
+  for (int i = 0; i < r.count && i < CSV_MAX_FIELDS; ++i) {
     uint32_t size = r.fields[i].end - r.fields[i].begin;
     if (size > LIST_FIELD_BYTES)
       return list_say(why, r.line, "field %d is %u bytes long; a list reads fields of %d bytes at most",
@@ -173,6 +173,13 @@ void read_rows(Loader& l, Parts& p) {
   }
 }
 
+// The channels' indices by ascending location, for find().
+void index_by_location(const Channel* channels, int32_t* order, int count) {
+  for (int i = 0; i < count; ++i) order[i] = i;
+  std::sort(order, order + count,
+            [&](int32_t a, int32_t b) { return channels[a].location < channels[b].location; });
+}
+
 }  // namespace
 
 LoadResult load_channel_list(const char* path, ChannelList* list) {
@@ -207,14 +214,9 @@ LoadResult load_channel_list(const char* path, ChannelList* list) {
   read_rows(l, parts);
 
   made.count_ = parts.count;
-  made.columns_ = l.header.fields;
   made.skip_column_ = l.header.at[SKIP];
   made.layout_ = l.header.layout;
-  int32_t* order = made.by_location_.get();
-  for (int i = 0; i < made.count_; ++i) order[i] = i;
-  const Channel* channels = made.channels_.get();
-  std::sort(order, order + made.count_,
-            [&](int32_t a, int32_t b) { return channels[a].location < channels[b].location; });
+  index_by_location(made.channels_.get(), made.by_location_.get(), made.count_);
   *list = std::move(made);
   result.loaded = true;
   return result;

@@ -162,7 +162,7 @@ TEST_F(ListRead, ChirpRowsTheReceiverCannotTakeAreRefusedWithTheirReason) {
       {chirp_row({{"Tone", "DTCS"}, {"DtcsCode", "089"}}),
        "DtcsCode '089' is not one of the 104 standard DCS codes (three octal digits, 023 to 754)"},
       {chirp_row({{"Tone", "DTCS"}, {"DtcsPolarity", "NR"}}),
-       "DtcsPolarity 'NR' asks for a reversed DCS code, which the receiver does not decode"},
+       "DtcsPolarity 'NR' asks for a reversed DCS code, which the receiver cannot tell"},
       {chirp_row({{"Tone", "DTCS"}, {"DtcsPolarity", "N"}}), "DtcsPolarity 'N' is not NN, NR, RN or RR"},
       {chirp_row({{"Tone", "TSQL-R"}}), "Tone 'TSQL-R' mutes on the tone; the receiver's squelch cannot"},
       {chirp_row({{"Tone", "DTCS-R"}}), "Tone 'DTCS-R' mutes on the tone; the receiver's squelch cannot"},
