@@ -237,6 +237,22 @@ bool file_append(int handle, const char* data, int size, const char** why);
 // as log rotation does), so that it should be opened again.
 bool file_moved(int handle, const char* path);
 void file_close(int handle);
+// Whole files (the channel lists): read at once, replaced at once.
+// Opens the regular file at `path` for reading and gives its size; close it
+// with file_close. A directory, a FIFO, a device or a socket is refused (a
+// FIFO is opened without waiting for a writer, so this never blocks). -1
+// when it cannot be read.
+int file_open_read(const char* path, int64_t* size, const char** why);
+// Reads the `size` bytes file_open_read gave into `data`. False when a read
+// fails, or when the file no longer has that size (it changed meanwhile).
+bool file_read(int handle, char* data, int64_t size, const char** why);
+// Replaces the file at `path` by `size` bytes, atomically: they go to a
+// temporary file in the same folder, which is flushed to the disk, given
+// the old file's permissions (and owner, where allowed) and renamed over
+// it; a symbolic link is followed and stays. False when the bytes are not
+// safely there (a full disk, a read-only folder, ...): the old file is then
+// as it was and no temporary file is left.
+bool file_replace(const char* path, const char* data, int64_t size, const char** why);
 
 // ---- Terminal bell ----
 void bell();

@@ -39,6 +39,7 @@ struct World {
   std::vector<std::string> handles;            // path of each handle; "" once removed
   std::string write_failure;
   int appends = 0;
+  int replacements = 0;
   int bells = 0;
   void (*at_quit)() = nullptr;
 };
@@ -137,6 +138,7 @@ void refuse_open(const std::string& path, const char* why) {
 }
 void fail_writes(const char* why) { world().write_failure = why ? why : ""; }
 int file_writes() { return world().appends; }
+int file_replacements() { return world().replacements; }
 
 int bells() { return world().bells; }
 void (*at_quit_hook())() { return world().at_quit; }
@@ -254,6 +256,42 @@ bool file_moved(int handle, const char* path) {
 }
 
 void file_close(int) {}
+
+int file_open_read(const char* path, int64_t* size, const char** why) {
+  World& w = world();
+  auto refused = w.refused.find(path);
+  auto file = w.files.find(path);
+  if (refused != w.refused.end() || file == w.files.end()) {
+    *why = refused != w.refused.end() ? refused->second.c_str() : "No such file or directory";
+    return -1;
+  }
+  *size = static_cast<int64_t>(file->second.size());
+  w.handles.push_back(path);
+  return static_cast<int>(w.handles.size()) - 1;
+}
+
+bool file_read(int handle, char* data, int64_t size, const char** why) {
+  const std::string text = fake::file_text(world().handles.at(static_cast<size_t>(handle)));
+  if (static_cast<int64_t>(text.size()) != size) {
+    *why = "the file changed while it was read";
+    return false;
+  }
+  text.copy(data, text.size());
+  return true;
+}
+
+// A write failure stands for a full disk or a read-only folder alike: the
+// old file stays.
+bool file_replace(const char* path, const char* data, int64_t size, const char** why) {
+  World& w = world();
+  if (!w.write_failure.empty()) {
+    *why = w.write_failure.c_str();
+    return false;
+  }
+  w.files[path].assign(data, static_cast<size_t>(size));
+  ++w.replacements;
+  return true;
+}
 
 void bell() { ++world().bells; }
 

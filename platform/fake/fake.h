@@ -101,9 +101,11 @@ void remove_file(const std::string& path);
 // While set, opening `path` fails with `why` (nullptr: opens again).
 void refuse_open(const std::string& path, const char* why);
 // While set, every write fails with `why`, as on a full disk (nullptr:
-// writes succeed again). A failed write leaves the file as it was.
+// writes succeed again). A failed write leaves the file as it was; so
+// does a failed file_replace.
 void fail_writes(const char* why);
-int file_writes();  // successful appends so far
+int file_writes();        // successful appends so far
+int file_replacements();  // successful file_replace calls so far
 
 // ---- Bell and the at-quit hook ----
 int bells();  // how often bell() rang
