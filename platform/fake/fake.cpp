@@ -41,6 +41,7 @@ struct World {
   int appends = 0;
   int bells = 0;
   void (*at_quit)() = nullptr;
+  std::vector<std::string> error_lines;
 };
 
 World& world() {
@@ -139,6 +140,7 @@ void fail_writes(const char* why) { world().write_failure = why ? why : ""; }
 int file_writes() { return world().appends; }
 
 int bells() { return world().bells; }
+const std::vector<std::string>& error_lines() { return world().error_lines; }
 void (*at_quit_hook())() { return world().at_quit; }
 
 }  // namespace fake
@@ -257,6 +259,12 @@ void file_close(int) {}
 
 void bell() { ++world().bells; }
 
+void error_line(const char* head, const char* text) {
+  world().error_lines.push_back(std::string(head) + text);
+}
+void error_lines_flush() {}
+
+void platform_prepare() {}
 void platform_start() {}
 void platform_stop() {}
 void platform_start_headless() {}
