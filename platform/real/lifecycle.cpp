@@ -2,8 +2,9 @@
 //
 // Signal handlers only raise flags; the poll entry points (bioskey, getch,
 // inportb) act on them through service(), outside any handler. A crash
-// cannot wait for that: its handler puts the terminal back with
-// async-signal-safe calls and lets the signal take its course.
+// cannot wait for that: its handler puts the terminal back and gives up
+// the serial devices' exclusive use with async-signal-safe calls and lets
+// the signal take its course.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
