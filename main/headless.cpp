@@ -1,5 +1,7 @@
 #include "main/headless.h"
 
+#include <limits.h>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -17,6 +19,10 @@ namespace {
 const char* device_path = "";
 bool exit_queued = false;
 
+// Room for any device path that can be opened (a longer one is refused
+// with "path too long" and never found), so the line is never cut.
+char path_line[PATH_MAX + 128];
+
 // What was last reported of each notice source, to tell a new message.
 char reported[NOTICE_SOURCES][NOTICE_WIDTH + 1];
 
@@ -27,18 +33,17 @@ void report_change(NoticeSource source, const char* text) {
   if (*text) {
     headless_report(text);
   } else if (source == NOTICE_DEVICE) {
-    char line[NOTICE_WIDTH + 32];
-    std::snprintf(line, sizeof line, "%s: the device can be used again", device_path);
-    headless_report(line);
+    std::snprintf(path_line, sizeof path_line, "%s: the device can be used again", device_path);
+    headless_report(path_line);
   }
   std::snprintf(last, NOTICE_WIDTH + 1, "%s", text);
 }
 
 void link_found() {
-  char line[96];
-  std::snprintf(line, sizeof line, "link found: the receiver answers on %s (%s command set, firmware %s)",
-                device_path, device == DEVICE_EMULATION ? "emulation" : "native", firmver);
-  headless_report(line);
+  std::snprintf(path_line, sizeof path_line,
+                "link found: the receiver answers on %s (%s command set, firmware %s)", device_path,
+                device == DEVICE_EMULATION ? "emulation" : "native", firmver);
+  headless_report(path_line);
 }
 
 void link_lost() { headless_report("link lost: no reply from the receiver; searching again"); }
@@ -60,26 +65,23 @@ void headless_start(const char* device) {
 }
 
 void headless_turn() {
+  error_lines_flush();
   if (platform_stop_requested() && !exit_queued) queue_exit_key();
   for (int s = NOTICE_DEVICE; s < NOTICE_SOURCES; ++s)
     if (s != NOTICE_SERVER)
       report_change(static_cast<NoticeSource>(s), notice_text(static_cast<NoticeSource>(s)));
 }
 
+// The platform writes the line without ever waiting for standard error,
+// control characters escaped, whatever the message's length.
 void headless_report(const char* message) {
   std::time_t now = wall_time();
   std::tm utc{};
   gmtime_r(&now, &utc);
-  char line[256];
-  int n = std::snprintf(line, sizeof line, "%04d-%02d-%02dT%02d:%02d:%02dZ quorvix: %s\n", utc.tm_year + 1900,
-                        utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, message);
-  if (n < 0) return;
-  size_t length = static_cast<size_t>(n);
-  if (length >= sizeof line) {  // cut, but still a line of its own
-    length = sizeof line - 1;
-    line[length - 1] = '\n';
-  }
-  std::fwrite(line, 1, length, stderr);
+  char stamp[48];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02dZ quorvix: ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  error_line(stamp, message);
 }
 
 }  // namespace qvx

@@ -10,7 +10,9 @@ namespace qvx {
 void headless_start(const char* device);
 // One turn of the exchange loop: notices that changed, a stop request.
 void headless_turn();
-// One line on standard error: "2026-12-22T12:00:00Z quorvix: <message>".
+// One line on standard error: "2026-12-22T12:00:00Z quorvix: <message>",
+// its control characters shown as ^J, ^M, ^[; it never waits for the
+// stream (platform.h, error_line).
 void headless_report(const char* message);
 
 }  // namespace qvx

@@ -1,8 +1,10 @@
 // The program: the command line and the settings, checked before the
 // terminal is taken, then the panel's own main from title to exit, or the
 // same search and control phase without a terminal.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "activity/activity_log.h"
 #include "activity/alert.h"
@@ -76,15 +78,30 @@ int run_headless(const qvx::Options& options) {
   return rc;
 }
 
+// --help, --version and --list-ports answer on standard output: one whose
+// reader has gone is a failure to answer, said (when standard error can
+// still say it) with exit status 1.
+int answered(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  if (errno)
+    std::fprintf(stderr, "quorvix: write error: %s\n", std::strerror(errno));
+  else
+    std::fprintf(stderr, "quorvix: write error\n");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  qvx::platform_prepare();  // before anything opens a descriptor
   qvx::Options options;
   int status = qvx::parse_options(argc, argv, options);
-  if (status >= 0) return status;
+  if (status == 0) return answered(status);
+  if (status > 0) return status;
   if (options.list_ports) {
     qvx::list_ports();
-    return 0;
+    return answered(0);
   }
   const char* why = nullptr;
   if (!qvx::set_access_code(std::getenv("QUORVIX_ACCESS_CODE"), &why)) {

@@ -52,8 +52,8 @@ void usage(FILE* to) {
                "  QUORVIX_ACCESS_CODE  access code of the command-set switch, ten hex digits\n"
                "  ESCDELAY             milliseconds to wait for a lone Escape (default 25)\n"
                "\n"
-               "Exit status: 0 done, 1 the terminal cannot run the panel or the server cannot\n"
-               "listen, 2 bad usage or setting\n",
+               "Exit status: 0 done, 1 the terminal cannot run the panel, the server cannot\n"
+               "listen or an answer cannot be written, 2 bad usage or setting\n",
                program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT);
 }
 

@@ -33,9 +33,10 @@
 // - Quitting. SIGINT, SIGTERM, SIGHUP, SIGQUIT, the other signals sent to
 //   end a process, and a hung-up terminal only raise a flag; the next
 //   service step restores the console (console_restore), gives the
-//   terminal back (platform_stop), runs the platform_at_quit hook and ends
-//   the process by that signal. A crash restores the terminal in its
-//   handler and ends at once.
+//   terminal back (platform_stop), takes exclusive use off the serial
+//   devices, runs the platform_at_quit hook and ends the process by that
+//   signal. A crash restores the terminal and takes exclusive use off the
+//   devices in its handler and ends at once.
 #pragma once
 
 #include <cstdint>
@@ -254,10 +255,27 @@ bool file_read(int handle, char* data, int64_t size, const char** why);
 // as it was and no temporary file is left.
 bool file_replace(const char* path, const char* data, int64_t size, const char** why);
 
+// ---- Lines on standard error (the program run headless) ----
+// Standard error may be a journal that stalls or a pipe nobody reads: these
+// never wait for it. Lines wait in a bounded buffer until it takes them; a
+// line that does not fit is dropped, and the next line that fits ends with
+// " (N earlier lines dropped)". Control characters show as ^J, ^M, ^[, ^?,
+// so that each line is one line, and a line is never cut.
+// `head` and `text` as one line; the newline is added.
+void error_line(const char* head, const char* text);
+// Offers standard error what waits; cheap when nothing does. Run each turn.
+void error_lines_flush();
+
 // ---- Terminal bell ----
 void bell();
 
 // ---- Program start and end (real face only does anything) ----
+// The first call of main, before any file or socket is opened: standard
+// input, output and error that were closed are opened onto /dev/null, so
+// that a log file or a serial device never gets descriptor 2 and takes the
+// program's messages; SIGPIPE is ignored, so that writing to a stream
+// whose reader has gone is an error, not the end of the program.
+void platform_prepare();
 // Takes over the terminal: locale, signal handlers, terminal modes, alternate
 // screen. Output to the console before this is kept and shown afterwards.
 void platform_start();

@@ -42,6 +42,7 @@ struct World {
   int replacements = 0;
   int bells = 0;
   void (*at_quit)() = nullptr;
+  std::vector<std::string> error_lines;
 };
 
 World& world() {
@@ -141,6 +142,7 @@ int file_writes() { return world().appends; }
 int file_replacements() { return world().replacements; }
 
 int bells() { return world().bells; }
+const std::vector<std::string>& error_lines() { return world().error_lines; }
 void (*at_quit_hook())() { return world().at_quit; }
 
 }  // namespace fake
@@ -295,6 +297,12 @@ bool file_replace(const char* path, const char* data, int64_t size, const char**
 
 void bell() { ++world().bells; }
 
+void error_line(const char* head, const char* text) {
+  world().error_lines.push_back(std::string(head) + text);
+}
+void error_lines_flush() {}
+
+void platform_prepare() {}
 void platform_start() {}
 void platform_stop() {}
 void platform_start_headless() {}

@@ -107,8 +107,10 @@ void fail_writes(const char* why);
 int file_writes();        // successful appends so far
 int file_replacements();  // successful file_replace calls so far
 
-// ---- Bell and the at-quit hook ----
+// ---- Bell, standard error's lines and the at-quit hook ----
 int bells();  // how often bell() rang
+// Every error_line() so far, head and text joined, without escaping.
+const std::vector<std::string>& error_lines();
 // The hook platform_at_quit() registered, to play a quitting signal.
 void (*at_quit_hook())();
 

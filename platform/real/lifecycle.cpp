@@ -2,12 +2,15 @@
 //
 // Signal handlers only raise flags; the poll entry points (bioskey, getch,
 // inportb) act on them through service(), outside any handler. A crash
-// cannot wait for that: its handler puts the terminal back with
-// async-signal-safe calls and lets the signal take its course.
+// cannot wait for that: its handler puts the terminal back and gives up
+// the serial devices' exclusive use with async-signal-safe calls and lets
+// the signal take its course.
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +31,8 @@ volatile sig_atomic_t quit_signal = 0;
 volatile sig_atomic_t suspend_asked = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
+// How long leaving waits for a standard error that reads slowly.
+constexpr int LEAVE_WAIT_MS = 250;
 bool started = false;
 bool stopped = false;
 bool with_terminal = true;
@@ -56,9 +61,11 @@ void on_tstp(int) { suspend_asked = 1; }
 void on_cont(int) { continued = 1; }
 
 // The handler that was there before ours (the default, or a sanitizer's)
-// gets the signal once the terminal is back.
+// gets the signal once the terminal is back and the serial devices are
+// free for their next user.
 void on_crash(int sig) {
   terminal_emergency_restore();
+  serial_release_exclusive();
   for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i)
     if (CRASH_SIGNALS[i] == sig) sigaction(sig, &before_crash[i], nullptr);
   raise(sig);
@@ -96,6 +103,7 @@ int escape_delay_ms() {
 [[noreturn]] void quit_for(int sig) {
   console_restore();
   platform_stop();
+  serial_release_exclusive();  // the ports are never closed on this way out
   if (at_quit) at_quit();
   std::signal(sig, SIG_DFL);
   sigset_t set;
@@ -153,6 +161,20 @@ void wait_readable(int fd, int timeout_ms) {
 
 }  // namespace real
 
+// Descriptors 0 to 2 that are closed take /dev/null, lowest first, so
+// that each open gets the one missing.
+void platform_prepare() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
 void platform_start() {
   using namespace real;
   if (started) return;
@@ -164,7 +186,7 @@ void platform_start() {
   // Read now rather than by the first exchange, on the way to its request.
   tzset();
   keyboard_configure(escape_delay_ms(), std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
-  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);  // as platform_prepare does, for a caller that skipped it
   // Ours before the terminal is taken, so that no way out leaves it raw.
   sigemptyset(&flag_signals);
   for (int sig : QUIT_SIGNALS) quit_on(sig);
@@ -191,6 +213,7 @@ void platform_stop() {
   if (!started || stopped) return;
   stopped = true;
   terminal_stop();
+  error_lines_finish(LEAVE_WAIT_MS);
   for (int sig = 1; sig < NSIG; ++sig)
     if (sigismember(&flag_signals, sig) == 1) std::signal(sig, SIG_DFL);
   for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i)

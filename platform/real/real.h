@@ -47,6 +47,14 @@ int64_t keyboard_due_us();
 void serial_note_key_poll();
 // Closes and forgets every port, as before the program programmed one.
 void serial_reset();
+// Takes exclusive use (TIOCEXCL) off every device the ports hold open, for
+// the ways out that do not close them: a quitting signal, a crash. Only
+// async-signal-safe calls.
+void serial_release_exclusive();
+
+// Leaving: standard error's lines that still wait get up to `timeout_ms`
+// to go out (error_lines.h).
+void error_lines_finish(int timeout_ms);
 
 // Descriptors that other parts of the face want in the idle wait (the
 // network's sockets): extra_poll_fds fills up to `max` entries and returns

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/real/caret.h"
 #include "platform/real/permission.h"
 
 namespace qvx::real {
@@ -32,11 +34,25 @@ const char* reason(int err) {
       return "not a serial device";
     case ERR_OWN_TERMINAL:
       return "this program's own terminal";
+    case ERR_SESSION_TERMINAL:
+      return "the terminal of a login or a shell";
     case ERR_PATH_TOO_LONG:
       return "path too long";
     default:
       return std::strerror(err);
   }
+}
+
+// The descriptors in exclusive use, one per port, for the ways out that do
+// not close them: the crash handler reads these.
+volatile sig_atomic_t exclusive_fds[COM_PORTS] = {-1, -1, -1, -1};
+
+void note_exclusive(int com_index, int fd, bool held) {
+  if (com_index < 0 || com_index >= COM_PORTS) return;
+  if (held)
+    exclusive_fds[com_index] = fd;
+  else if (exclusive_fds[com_index] == fd)
+    exclusive_fds[com_index] = -1;
 }
 
 bool missing(int err) { return err == ENOENT || err == ENODEV || err == ENXIO; }
@@ -56,20 +72,11 @@ tcflag_t word_length(uint8_t lcr) {
   return SIZES[lcr & 0x03];
 }
 
-// A path as it can be shown on one line: control characters as ^@ .. ^_
-// and ^?.
+// A path as it can be shown on one line (caret.h).
 const char* escaped(const char* path) {
   static char out[2 * PATH_MAX + 1];
   size_t n = 0;
-  for (const char* p = path; *p && n + 2 < sizeof out; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == 0x7F) {
-      out[n++] = '^';
-      out[n++] = static_cast<char>(c ^ 0x40);
-    } else {
-      out[n++] = static_cast<char>(c);
-    }
-  }
+  for (const char* p = path; *p && n + 2 < sizeof out; ++p) n += put_caret(*p, out + n);
   out[n] = 0;
   return out;
 }
@@ -110,6 +117,11 @@ bool is_own_terminal(int fd) {
   for (int std_fd = 0; std_fd <= 2; ++std_fd)
     if (same_device(st, std_fd)) return true;
   return false;
+}
+
+void serial_release_exclusive() {
+  for (int i = 0; i < COM_PORTS; ++i)
+    if (exclusive_fds[i] >= 0) ioctl(exclusive_fds[i], TIOCNXCL);
 }
 
 void com_variable(int com_index, char (&out)[32]) {
@@ -169,10 +181,12 @@ speed_t speed_for_divisor(unsigned divisor) {
   return best->code;
 }
 
-// The exclusive-use flag outlives the descriptor on the device: cleared
-// first, or the next user (another account) is told the device is in use.
+// The exclusive-use flag outlives the descriptor on a pseudo-terminal
+// whose other side stays open (socat, the simulator): cleared first, or the
+// next user (another account) is told the device is in use.
 void VirtualUart::close() {
   if (fd_ >= 0) {
+    note_exclusive(com_, fd_, false);
     ioctl(fd_, TIOCNXCL);
     ::close(fd_);
   }
@@ -198,13 +212,17 @@ void VirtualUart::open_device(int64_t now_ms) {
   // Exclusive use: flock keeps out programs that ask, TIOCEXCL those that
   // do not (root excepted), so no other program interleaves its frames.
   // The program's own terminal would get the frames on the screen and take
-  // the keyboard's bytes as replies.
+  // the keyboard's bytes as replies; so would another session's terminal
+  // (a pseudo-terminal number given again to a login), and the line set-up
+  // would leave it raw at 9600 baud. Neither is touched.
   termios probe;
   int err = 0;
   if (tcgetattr(fd, &probe) != 0)
     err = errno;
   else if (is_own_terminal(fd))
     err = ERR_OWN_TERMINAL;
+  else if (is_session_terminal(fd))
+    err = ERR_SESSION_TERMINAL;
   else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
     err = errno == EWOULDBLOCK ? EBUSY : errno;
   if (err) {
@@ -212,6 +230,7 @@ void VirtualUart::open_device(int64_t now_ms) {
     return fail(err);
   }
   ioctl(fd, TIOCEXCL);
+  note_exclusive(com_, fd, true);
   fd_ = fd;
   rx_count_ = 0;
   tx_count_ = 0;

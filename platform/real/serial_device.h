@@ -62,6 +62,7 @@ constexpr int MAX_EXPECT = 255;  // the largest VMIN of a tty
 // Causes of an unusable device that have no errno value of their own.
 constexpr int ERR_OWN_TERMINAL = -1;  // the terminal the program runs in
 constexpr int ERR_PATH_TOO_LONG = -2;
+constexpr int ERR_SESSION_TERMINAL = -3;  // another session's terminal: a login's, a shell's
 
 // The environment variable that names the device of COM`com_index + 1`.
 void com_variable(int com_index, char (&out)[32]);
@@ -79,6 +80,10 @@ void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* path,
 // Whether the open tty `fd` is the program's own terminal: its controlling
 // terminal, or the terminal of its standard input, output or error.
 bool is_own_terminal(int fd);
+// Whether the open tty `fd` is the controlling terminal of any session (a
+// login's, a shell's): a receiver's pseudo-terminal (socat, ser2net, the
+// simulator) is no one's. Looked up in /proc (session_terminal.cpp).
+bool is_session_terminal(int fd);
 
 // Raw line settings for a line control register value (word length, stop
 // bits, parity) at `speed`: no echo, no translation, no flow control. Reads

@@ -1,6 +1,7 @@
 // The command line as a user meets it: the answers that leave at once
 // (help, version, bad usage, the port list) and never take the terminal,
 // and a device named on the command line that is searched on at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <regex>
 
 #include "support/command.h"
+#include "support/process.h"
 #include "support/quorvix.h"
 #include "support/scratch.h"
 #include "support/screen_checks.h"
@@ -105,6 +107,23 @@ TEST(CommandLine, ListPortsShowsEachComPortWithItsDevice) {
     EXPECT_EQ(coms[2], "  COM2  " + peer.path());
     EXPECT_EQ(coms[3], "  COM3  " + link + " -> " + peer.path());
     EXPECT_EQ(coms[4], "  COM4  " + gone + "  (missing)");
+  }
+}
+
+// An answer whose reader has gone (`quorvix --version | true`) is a
+// failure said on standard error with exit status 1, not a death by
+// SIGPIPE.
+TEST(CommandLine, AnAnswerNobodyReadsIsAWriteError) {
+  for (const char* option : {"--help", "--version", "--list-ports"}) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    close(fds[0]);
+    Process p({QVX_PROGRAM, option}, {}, Stdio{.out = fds[1]});
+    close(fds[1]);
+    auto e = p.wait_exit();
+    ASSERT_TRUE(e) << option << " still runs";
+    EXPECT_TRUE(e->exited && e->code == 1) << option << ": " << describe(*e);
+    EXPECT_EQ(p.err(), "quorvix: write error: Broken pipe\n") << option;
   }
 }
 

@@ -21,6 +21,7 @@
 
 #include "platform/platform.h"
 #include "platform/real/real.h"
+#include "tests/support/session_terminal.h"
 
 namespace qvx::real {
 namespace {
@@ -494,6 +495,29 @@ TEST_F(SerialDevice, TheProgramsOwnTerminalIsRefused) {
   EXPECT_EQ(notice_of(u), "COM1 " + link_ + ": this program's own terminal");
   u.read(uart::LSR, 1000);
   EXPECT_GE(u.fd(), 0) << "another terminal by then: " << notice_of(u);
+}
+
+// A pseudo-terminal number given again to a login: the terminal is that
+// session's, and the program writes nothing to it and leaves its settings
+// alone. Once no session has it, it is a line like any other.
+TEST_F(SerialDevice, AnotherSessionsTerminalIsRefusedUntouched) {
+  session_terminal::SessionTerminal login;
+  point_at(login.path());
+  termios before = login.settings();
+  VirtualUart u(0);
+  program_port(u, 0);
+  send_bytes(u, {0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x09, 0xFD}, 0);
+  EXPECT_LT(u.fd(), 0);
+  EXPECT_EQ(notice_of(u), "COM1 " + link_ + ": the terminal of a login or a shell");
+  u.read(uart::LSR, 1000);  // tried again a second later: still refused
+  EXPECT_LT(u.fd(), 0);
+  EXPECT_EQ(login.written(), "") << "nothing reaches the login's screen";
+  EXPECT_TRUE(session_terminal::same_settings(login.settings(), before))
+      << "the login's line settings are its own";
+
+  login.end_session();
+  u.read(uart::LSR, 2000);
+  EXPECT_GE(u.fd(), 0) << "no one's terminal now: " << notice_of(u);
 }
 
 // The far end of a pseudo-terminal made canonical sends end of file: the

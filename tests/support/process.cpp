@@ -11,7 +11,27 @@
 
 namespace e2e {
 
-Process::Process(std::vector<std::string> argv, const Env& env) {
+namespace {
+
+// In the child: `fd` becomes what `how` asks, `pipe_end` being the default
+// for output and error, /dev/null for input (-1).
+void place(int fd, int how, int pipe_end) {
+  if (how == Stdio::CLOSED) {
+    close(fd);
+  } else if (how >= 0) {
+    dup2(how, fd);
+  } else if (pipe_end >= 0) {
+    dup2(pipe_end, fd);
+  } else {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, fd);
+    if (null != fd) close(null);
+  }
+}
+
+}  // namespace
+
+Process::Process(std::vector<std::string> argv, const Env& env, Stdio stdio) {
   std::vector<std::string> envs = make_environment(env);
   std::vector<char*> cargv = c_strings(argv);
   std::vector<char*> cenv = c_strings(envs);
@@ -23,10 +43,9 @@ Process::Process(std::vector<std::string> argv, const Env& env) {
   if (pid_ == 0) {
     prepare_child();
     setsid();
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
+    place(0, stdio.in, -1);
+    place(1, stdio.out, out[1]);
+    place(2, stdio.err, err[1]);
     execve(cargv[0], cargv.data(), cenv.data());
     _exit(127);
   }
@@ -34,14 +53,23 @@ Process::Process(std::vector<std::string> argv, const Env& env) {
   close(err[1]);
   out_fd_ = out[0];
   err_fd_ = err[0];
-  fcntl(out_fd_, F_SETFL, fcntl(out_fd_, F_GETFL) | O_NONBLOCK);
-  fcntl(err_fd_, F_SETFL, fcntl(err_fd_, F_GETFL) | O_NONBLOCK);
+  // A stream the child does not write into its pipe is nothing to read.
+  if (stdio.out != Stdio::DEFAULT) {
+    close(out_fd_);
+    out_fd_ = -1;
+  }
+  if (stdio.err != Stdio::DEFAULT) {
+    close(err_fd_);
+    err_fd_ = -1;
+  }
+  if (out_fd_ >= 0) fcntl(out_fd_, F_SETFL, fcntl(out_fd_, F_GETFL) | O_NONBLOCK);
+  if (err_fd_ >= 0) fcntl(err_fd_, F_SETFL, fcntl(err_fd_, F_GETFL) | O_NONBLOCK);
 }
 
 Process::~Process() {
   if (!exit_) kill_child(pid_);
-  close(out_fd_);
-  close(err_fd_);
+  if (out_fd_ >= 0) close(out_fd_);
+  if (err_fd_ >= 0) close(err_fd_);
 }
 
 void Process::pump(int timeout_ms) {
@@ -49,6 +77,7 @@ void Process::pump(int timeout_ms) {
   if (poll(fds, 2, timeout_ms) <= 0) return;
   std::string* into[2] = {&out_, &err_};
   for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd < 0) continue;
     char buf[4096];
     ssize_t n;
     while ((n = read(fds[i].fd, buf, sizeof buf)) > 0) into[i]->append(buf, static_cast<size_t>(n));
