@@ -70,7 +70,13 @@ inline void link_reset() {
 }
 
 void initialize_port();
+// One exchange. What waits unread in the input when it begins came before
+// its request and is dropped first: a reply sent twice, one that came after
+// its window, noise between frames.
 int comm_loop();
+// The bytes so dropped since the start, for a trace of the line, which
+// shows the difference at each request as the bytes that came before it.
+uint32_t input_bytes_dropped();
 // Turns the exchange loop until the window of the last comm_loop ends,
 // dropping whatever arrives: an answer that does not count keeps the pace
 // of the attempts as if none had come.
