@@ -1,7 +1,8 @@
 // One attempt of the device search: a single identity query without
-// failure accounting, then a look for Ctrl-X in the key queue. Between
-// attempts the notice line says what the line has heard, so that a silent
-// cable, a wrong speed and a wrong device each look different.
+// failure accounting, then, unless the receiver answered, a look for
+// Ctrl-X in the key queue. Between attempts the notice line says what the
+// line has heard, so that a silent cable, a wrong speed and a wrong device
+// each look different.
 #include <cstdio>
 
 #include "commands/commands.h"
@@ -60,22 +61,23 @@ int search_for_product() {
   int result = get_id();
   if (result == RC_FRAME_OK) {
     put_blanks(24, 12, 39);  // the banner, in the colours current now
-    if (device_identified())
+    if (device_identified()) {
+      // A Ctrl-X typed meanwhile stays queued for the control phase.
       notice_set(NOTICE_LINE, nullptr);
-    else
-      tell_stranger();
-    return RC_FRAME_OK;
-  }
-  if (result == RC_REJECTED) {
+      return RC_FRAME_OK;
+    }
+    tell_stranger();
+  } else if (result == RC_REJECTED) {
     stranger = true;
     notice_set(NOTICE_LINE, "the identity query was refused (FA)");
   } else {
     tell_timeout();
   }
-  // Only after a failed attempt, so a Ctrl-X typed while the receiver
-  // answers stays queued for the control phase.
+  // After a failed attempt and after a stranger's reply, which may come as
+  // long as that device is on the port.
   // Deliberate: any other key waiting is taken here and dropped.
-  return read_kb() == KEY_CTRL_X ? RC_EXIT : RC_TIMEOUT;
+  if (read_kb() == KEY_CTRL_X) return RC_EXIT;
+  return result == RC_FRAME_OK ? RC_FRAME_OK : RC_TIMEOUT;
 }
 
 }  // namespace qvx

@@ -52,6 +52,10 @@ extern int kbtp;
 // program's network clients are answered while an exchange waits on the
 // receiver. Null: nothing.
 extern void (*exchange_turn_hook)();
+// Whether Ctrl-X is for now a key of the screen (the panel's frequency
+// editor and key list take it as one) rather than the request to leave.
+// Null: it is always the request to leave.
+extern bool (*ctrl_x_is_a_key)();
 
 // Back to the start values, for the tests and fuzz targets. Each file of
 // the link puts back its own; link_reset runs them all.
@@ -91,10 +95,17 @@ int comm_timer();
 int32_t window_end_tick();
 void update_spinner();
 void show_time();
+// Exchanges until a complete reply or a lost link. An exchange that times
+// out while the operator asks to leave (quit_key_waiting) gives the link up
+// at once, so that the program leaves within that exchange window rather
+// than after the remaining tries: `count` is then LINK_LOST, and the
+// control phase, finding Ctrl-X, returns RC_EXIT.
 void Send_command();
 void timeout(int result);
 void scan_kb();
 int read_kb();
+// Ctrl-X stands unread at the head of the key queue, and means leave.
+bool quit_key_waiting();
 // Queues a key code as if it had been typed (headless: the stop request).
 void put_key(uint8_t code);
 
