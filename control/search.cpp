@@ -19,6 +19,13 @@ namespace {
 uint32_t heard_at_start = 0;  // serial_bytes_heard() when the search pass began
 bool stranger = false;        // a complete reply not from the receiver came in this pass
 
+// What the line has heard is counted from here, and nothing is said yet.
+void start_account() {
+  heard_at_start = serial_bytes_heard();
+  stranger = false;
+  notice_set(NOTICE_LINE, nullptr);
+}
+
 void tell_timeout() {
   if (stranger) return;  // its reply says more than the bytes around it
   char text[NOTICE_WIDTH + 1];
@@ -50,14 +57,14 @@ void search_reset() {
   stranger = false;
 }
 
-void search_started() {
-  heard_at_start = serial_bytes_heard();
-  stranger = false;
-  notice_set(NOTICE_LINE, nullptr);
-}
+void search_started() { start_account(); }
 
 int search_for_product() {
   address = ADDR_RECEIVER;
+  // A device that cannot be used at the start or the end of the attempt
+  // may have sent nothing: the platform's notice says why, and the line
+  // has nothing to tell until the device is back.
+  bool usable = !device_notice();
   int result = get_id();
   if (result == RC_FRAME_OK) {
     put_blanks(24, 12, 39);  // the banner, in the colours current now
@@ -70,6 +77,8 @@ int search_for_product() {
   } else if (result == RC_REJECTED) {
     stranger = true;
     notice_set(NOTICE_LINE, "the identity query was refused (FA)");
+  } else if (!usable || device_notice()) {
+    start_account();
   } else {
     tell_timeout();
   }
