@@ -19,6 +19,7 @@
 #include "support/process.h"
 #include "support/quorvix.h"
 #include "support/rig_client.h"
+#include "support/scratch.h"
 #include "support/scripted_receiver.h"
 
 namespace e2e {
@@ -190,7 +191,8 @@ TEST(ScriptedDevice, InUseClaimsNoSilenceUntilTheDeviceIsFree) {
   int holder = open(rx.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(holder, 0) << strerror(errno);
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0) << strerror(errno);
-  Process p({QVX_PROGRAM, "--headless", listen_at(free_port()), rx.path()});
+  const scratch::Dir dir("in-use");  // the activity log runs it headless without a port to take
+  Process p({QVX_PROGRAM, "--headless", "--log", dir.path + "/log", rx.path()});
   auto has = [&](const std::string& text, milliseconds timeout = kTimeout) {
     return p.wait_err([&](const std::string& e) { return e.find(text) != std::string::npos; }, timeout);
   };
