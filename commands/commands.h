@@ -66,7 +66,9 @@ int Check_cellular();
 // Deliberate: 0 once a reply is decoded, not RC_FRAME_OK; otherwise
 // RC_RETRIES_EXHAUSTED, RC_TIMEOUT.
 int Read_status();
-// RC_FRAME_OK, RC_RETRIES_EXHAUSTED, RC_TIMEOUT.
+// RC_FRAME_OK, RC_RETRIES_EXHAUSTED, RC_TIMEOUT. A digit above 9 makes a
+// reply invalid; the text changes only with a valid one, so after four
+// invalid replies it still holds the last value the receiver reported.
 int Read_signal_strength();
 int Read_volume_setting();
 int Read_squelch_setting();

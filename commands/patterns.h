@@ -39,9 +39,11 @@ inline uint8_t packed(int value) { return static_cast<uint8_t>((value / 10) << 4
 // Anything else: RC_REJECTED at once.
 int acknowledged(const Request& request, Data data = {});
 
-// FA: another attempt. Otherwise `decode` writes the reader's text from
-// `response` and says whether it is valid; invalid data take another
-// attempt on the same counter and stay in the text. RC_FRAME_OK when valid.
+// FA: another attempt. Otherwise `decode` says whether the data in
+// `response` are valid; invalid data take another attempt on the same
+// counter. RC_FRAME_OK when valid. A reader that writes its text as it
+// decodes (the tone and trunking decoders) keeps invalid data in it; the
+// signal and level readers only test here and take the data once valid.
 int validated_read(const Request& request, bool (*decode)());
 
 // FA: another attempt. Any other reply stands in `response` for the caller

@@ -44,24 +44,36 @@ void take_status() {
   if (decoder == 0x01) nrz_mode = NRZ_LTR;
 }
 
-// Three digits: hundreds in the low nibble of 4, tens and units in 5.
-bool take_signal() {
+// The readings are packed decimal: a nibble above 9 is no digit, and such
+// a reply is retried. It is tested before anything is taken, as the
+// frequency is, so that the panel, the network clients and the level keys
+// only ever see a value the receiver reported.
+bool packed_digits(uint8_t byte) { return (byte >> 4) <= 9 && (byte & 0x0F) <= 9; }
+
+// Three digits: hundreds (0 or 1) in the low nibble of 4, whose high nibble
+// carries nothing, tens and units in 5.
+bool signal_valid() { return (response[4] & 0x0F) <= 1 && packed_digits(response[5]); }
+
+void take_signal() {
   signal[0] = static_cast<char>(low_digit(response[4]));
   signal[1] = static_cast<char>(high_digit(response[5]));
   signal[2] = static_cast<char>(low_digit(response[5]));
   signal[3] = '\0';
-  return (signal[0] == '0' || signal[0] == '1') && is_digit(signal[1]) && is_digit(signal[2]);
 }
 
-bool take_level(char* text) {
+bool level_valid() { return packed_digits(response[4]); }
+
+void take_level(char* text) {
   text[0] = static_cast<char>(high_digit(response[4]));
   text[1] = static_cast<char>(low_digit(response[4]));
   text[2] = '\0';
-  return is_digit(text[0]) && is_digit(text[1]);
 }
 
-bool take_volume() { return take_level(volume_setting); }
-bool take_squelch() { return take_level(squelch_setting); }
+int read_level(const Request& request, char* text) {
+  int result = validated_read(request, level_valid);
+  if (result == RC_FRAME_OK) take_level(text);
+  return result;
+}
 
 int write_level(const Request& request, int value) {
   if (value < 0 || value > 99) return RC_REJECTED;
@@ -79,8 +91,10 @@ int Read_status() {
 }
 
 int Read_signal_strength() {
-  int result = validated_read(READ_SIGNAL, take_signal);
-  if (result == RC_FRAME_OK && signal[0] == '0') {
+  int result = validated_read(READ_SIGNAL, signal_valid);
+  if (result != RC_FRAME_OK) return result;
+  take_signal();
+  if (signal[0] == '0') {
     signal[0] = signal[1];
     signal[1] = signal[2];
     signal[2] = '\0';
@@ -89,8 +103,8 @@ int Read_signal_strength() {
 }
 
 // A level below 10 keeps its leading zero.
-int Read_volume_setting() { return validated_read(READ_VOLUME, take_volume); }
-int Read_squelch_setting() { return validated_read(READ_SQUELCH, take_squelch); }
+int Read_volume_setting() { return read_level(READ_VOLUME, volume_setting); }
+int Read_squelch_setting() { return read_level(READ_SQUELCH, squelch_setting); }
 
 int Write_volume(int value) { return write_level(WRITE_VOLUME, value); }
 int Write_squelch(int value) { return write_level(WRITE_SQUELCH, value); }

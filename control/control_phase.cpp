@@ -6,6 +6,7 @@
 #include "commands/commands.h"
 #include "control/control.h"
 #include "control/services.h"
+#include "link/link.h"
 #include "platform/platform.h"
 #include "screen/fields.h"
 #include "screen/panel.h"
@@ -91,9 +92,14 @@ int reads() {
 
 namespace {
 
+// While the panel shows them, the frequency editor takes Ctrl-X as a key
+// (and swallows it) and the key list closes on it.
+bool panel_takes_ctrl_x() { return entry || key_help_shown(); }
+
 int control_loop() {
   if (start_up() == RC_TIMEOUT) return RC_TIMEOUT;
   initialize_screen();
+  ctrl_x_is_a_key = panel_takes_ctrl_x;
   services_link_found();
   for (;;) {
     if (reads() == RC_TIMEOUT) return RC_TIMEOUT;
@@ -108,10 +114,18 @@ int control_loop() {
 
 }  // namespace
 
+// When the link fails, the key waiting is taken as a failed search attempt
+// takes it: Ctrl-X leaves at once (the operator typed it while the
+// receiver did not answer, or Send_command gave the link up for it), and
+// any other key goes with the panel it was typed for, so that it cannot
+// stand in front of a Ctrl-X through search passes that read no key.
 int Quorvix_direct_frequency_entry() {
   int result = control_loop();
+  ctrl_x_is_a_key = nullptr;
   key_help_close();
-  if (result == RC_TIMEOUT) services_link_lost();
+  if (result != RC_TIMEOUT) return result;
+  if (read_kb() == KEY_CTRL_X) return RC_EXIT;
+  services_link_lost();
   return result;
 }
 

@@ -1,7 +1,8 @@
 // One attempt of the device search: a single identity query without
-// failure accounting, then a look for Ctrl-X in the key queue. Between
-// attempts the notice line says what the line has heard, so that a silent
-// cable, a wrong speed and a wrong device each look different.
+// failure accounting, then, unless the receiver answered, a look for
+// Ctrl-X in the key queue. Between attempts the notice line says what the
+// line has heard, so that a silent cable, a wrong speed and a wrong device
+// each look different.
 #include <cstdio>
 
 #include "commands/commands.h"
@@ -17,6 +18,13 @@ namespace {
 
 uint32_t heard_at_start = 0;  // serial_bytes_heard() when the search pass began
 bool stranger = false;        // a complete reply not from the receiver came in this pass
+
+// What the line has heard is counted from here, and nothing is said yet.
+void start_account() {
+  heard_at_start = serial_bytes_heard();
+  stranger = false;
+  notice_set(NOTICE_LINE, nullptr);
+}
 
 void tell_timeout() {
   if (stranger) return;  // its reply says more than the bytes around it
@@ -49,33 +57,36 @@ void search_reset() {
   stranger = false;
 }
 
-void search_started() {
-  heard_at_start = serial_bytes_heard();
-  stranger = false;
-  notice_set(NOTICE_LINE, nullptr);
-}
+void search_started() { start_account(); }
 
 int search_for_product() {
   address = ADDR_RECEIVER;
+  // A device that cannot be used at the start or the end of the attempt
+  // may have sent nothing: the platform's notice says why, and the line
+  // has nothing to tell until the device is back.
+  bool usable = !device_notice();
   int result = get_id();
   if (result == RC_FRAME_OK) {
     put_blanks(24, 12, 39);  // the banner, in the colours current now
-    if (device_identified())
+    if (device_identified()) {
+      // A Ctrl-X typed meanwhile stays queued for the control phase.
       notice_set(NOTICE_LINE, nullptr);
-    else
-      tell_stranger();
-    return RC_FRAME_OK;
-  }
-  if (result == RC_REJECTED) {
+      return RC_FRAME_OK;
+    }
+    tell_stranger();
+  } else if (result == RC_REJECTED) {
     stranger = true;
     notice_set(NOTICE_LINE, "the identity query was refused (FA)");
+  } else if (!usable || device_notice()) {
+    start_account();
   } else {
     tell_timeout();
   }
-  // Only after a failed attempt, so a Ctrl-X typed while the receiver
-  // answers stays queued for the control phase.
+  // After a failed attempt and after a stranger's reply, which may come as
+  // long as that device is on the port.
   // Deliberate: any other key waiting is taken here and dropped.
-  return read_kb() == KEY_CTRL_X ? RC_EXIT : RC_TIMEOUT;
+  if (read_kb() == KEY_CTRL_X) return RC_EXIT;
+  return result == RC_FRAME_OK ? RC_FRAME_OK : RC_TIMEOUT;
 }
 
 }  // namespace qvx

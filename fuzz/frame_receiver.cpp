@@ -3,7 +3,8 @@
 //
 // Input: one byte of settings (which reply length is awaited, how fast the
 // exchange loop polls), then the bytes that arrive on the line. Exchanges
-// run until every byte has been taken. Besides the sanitizers' checks, a
+// run until every byte has been taken or, having waited unread when the
+// next request went out, dropped. Besides the sanitizers' checks, a
 // model of the completion rule follows the same bytes and must agree with
 // the program on where each exchange ends.
 #include <cstring>
@@ -87,8 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expected = want;
     fake::clear_transmitted();
     const int pending = fake::rx_pending();
+    const uint32_t dropped_before = input_bytes_dropped();
     const int result = comm_loop();
-    const size_t now_taken = taken + static_cast<size_t>(pending - fake::rx_pending());
+    // What the line brought before this request is dropped unread first:
+    // the model starts after it.
+    const size_t dropped = input_bytes_dropped() - dropped_before;
+    FUZZ_CHECK(taken + dropped <= length);
+    taken += dropped;
+    const size_t now_taken = taken + static_cast<size_t>(pending - fake::rx_pending()) - dropped;
     FUZZ_CHECK(result == RC_FRAME_OK || result == RC_TIMEOUT);
 
     // Where the model says the first reply of this exchange completes.

@@ -108,7 +108,10 @@ struct Before {
   int flags[std::size(STATUS_BYTES)][std::size(STATUS_BYTES[0])];  // by byte and bit, as STATUS_BYTES
   int nrz_mode;
   int cellular_capable;
+  std::string readings[3];  // signal, volume, squelch: shown_reading of 5 to 7
 };
+
+std::string shown_reading(int op);
 
 Before remember() {
   Before b;
@@ -122,6 +125,7 @@ Before remember() {
   each_flag([&](int* flag, int byte, int bit) { b.flags[byte][bit] = *flag; });
   b.nrz_mode = nrz_mode;
   b.cellular_capable = cellular_capable;
+  for (int op = 5; op <= 7; ++op) b.readings[op - 5] = shown_reading(op);
   return b;
 }
 
@@ -238,9 +242,15 @@ std::string shown_reading(int op) {
   }
 }
 
-// A read that succeeds shows the valid reply; one that ran out on invalid
-// data shows that data. After a final refusal the text is an earlier one.
-void check_reading(int op, int result) {
+// A read that succeeds shows the valid reply. The signal and level reads
+// take nothing else: after a failure they show what they showed before.
+// The decoders that ran out on invalid data show that data; after a final
+// refusal their text is an earlier one.
+void check_reading(int op, int result, const Before& b) {
+  if (op <= 7 && result != RC_FRAME_OK) {
+    FUZZ_CHECK(shown_reading(op) == b.readings[op - 5]);
+    return;
+  }
   if (result != RC_FRAME_OK && (result != RC_RETRIES_EXHAUSTED || response[2] == 0xFA)) return;
   const Reading want = expected_reading(op);
   FUZZ_CHECK(want.valid == (result == RC_FRAME_OK));
@@ -418,7 +428,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 9:
     case 10:
       FUZZ_CHECK(one_of(result, {OK, OUT, LOST}));
-      check_reading(op, result);
+      check_reading(op, result, before);
       break;
     case 11:
       FUZZ_CHECK(one_of(result, {OK, RC_NO_DIGIT, BAD, OUT, LOST}));

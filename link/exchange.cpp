@@ -19,13 +19,20 @@ int32_t timer_start = 0;
 int32_t timer_stop = 0;
 void (*exchange_turn_hook)() = nullptr;
 
+namespace {
+uint32_t dropped = 0;  // input_bytes_dropped()
+}  // namespace
+
 void exchange_reset() {
   std::memset(command, 0, sizeof command);
   std::memset(response, 0, sizeof response);
   txtp = rxhp = expected = 0;
   timer_start = timer_stop = 0;
   exchange_turn_hook = nullptr;
+  dropped = 0;
 }
+
+uint32_t input_bytes_dropped() { return dropped; }
 
 namespace {
 
@@ -48,6 +55,10 @@ int comm_loop() {
   txtp = 0;
   show_time();
   notice_update();
+  // As late as can be before the request goes out. An acknowledgement
+  // carries no command bytes: one left over from an earlier request would
+  // pass for this one's.
+  dropped += static_cast<uint32_t>(serial_discard_input(base));
   timer_start = clock();
   for (;;) {
     if (exchange_turn() == RC_FRAME_OK) return RC_FRAME_OK;

@@ -13,10 +13,12 @@ namespace qvx {
 uint8_t keybuffer[256];
 int kbhp = 0;
 int kbtp = 0;
+bool (*ctrl_x_is_a_key)() = nullptr;
 
 void key_queue_reset() {
   std::memset(keybuffer, 0, sizeof keybuffer);
   kbhp = kbtp = 0;
+  ctrl_x_is_a_key = nullptr;
 }
 
 // The keyboard is asked on every turn, even with a key unread: on the real
@@ -36,6 +38,11 @@ int read_kb() {
   int key = keybuffer[kbtp];
   kbtp = (kbtp + 1) & 0xFF;
   return key;
+}
+
+// Looked at, not taken: the key stays for whoever reads the queue next.
+bool quit_key_waiting() {
+  return kbhp != kbtp && keybuffer[kbtp] == KEY_CTRL_X && !(ctrl_x_is_a_key && ctrl_x_is_a_key());
 }
 
 }  // namespace qvx

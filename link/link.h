@@ -52,6 +52,10 @@ extern int kbtp;
 // program's network clients are answered while an exchange waits on the
 // receiver. Null: nothing.
 extern void (*exchange_turn_hook)();
+// Whether Ctrl-X is for now a key of the screen (the panel's frequency
+// editor and key list take it as one) rather than the request to leave.
+// Null: it is always the request to leave.
+extern bool (*ctrl_x_is_a_key)();
 
 // Back to the start values, for the tests and fuzz targets. Each file of
 // the link puts back its own; link_reset runs them all.
@@ -70,7 +74,13 @@ inline void link_reset() {
 }
 
 void initialize_port();
+// One exchange. What waits unread in the input when it begins came before
+// its request and is dropped first: a reply sent twice, one that came after
+// its window, noise between frames.
 int comm_loop();
+// The bytes so dropped since the start, for a trace of the line, which
+// shows the difference at each request as the bytes that came before it.
+uint32_t input_bytes_dropped();
 // Turns the exchange loop until the window of the last comm_loop ends,
 // dropping whatever arrives: an answer that does not count keeps the pace
 // of the attempts as if none had come.
@@ -85,10 +95,17 @@ int comm_timer();
 int32_t window_end_tick();
 void update_spinner();
 void show_time();
+// Exchanges until a complete reply or a lost link. An exchange that times
+// out while the operator asks to leave (quit_key_waiting) gives the link up
+// at once, so that the program leaves within that exchange window rather
+// than after the remaining tries: `count` is then LINK_LOST, and the
+// control phase, finding Ctrl-X, returns RC_EXIT.
 void Send_command();
 void timeout(int result);
 void scan_kb();
 int read_kb();
+// Ctrl-X stands unread at the head of the key queue, and means leave.
+bool quit_key_waiting();
 // Queues a key code as if it had been typed (headless: the stop request).
 void put_key(uint8_t code);
 

@@ -1,6 +1,7 @@
 // Exchanges with failure accounting: `count` is the run of timed-out
 // exchanges since the latest complete reply; at LINK_LOST the link counts
-// as lost and no exchange is made until the search resets it.
+// as lost and no exchange is made until the search resets it. The operator
+// asking to leave while the receiver does not answer gives it up at once.
 #include "link/link.h"
 
 namespace qvx {
@@ -29,6 +30,10 @@ void Send_command() {
     int result = comm_loop();
     timeout(result);
     if (result == RC_FRAME_OK) return;
+    // A receiver that answers its identity but no other request would
+    // otherwise keep the program in the search and the control phase's
+    // start-up, where no key is read.
+    if (quit_key_waiting()) count = LINK_LOST;
   }
 }
 

@@ -169,6 +169,12 @@ void serial_expect(int bytes, int lead);
 // then the exchange has no use for a wake-up at every tick. Holds for the
 // current turn of the exchange loop only.
 void serial_wait_until(int32_t tick);
+// Drops what the UART at `port` has received and the program has not read
+// yet, and returns how many bytes that was; they still count as heard
+// (serial_bytes_heard). Called before a request goes out, so that nothing
+// that came before it can pass for its answer. A byte still arriving at
+// that moment may stay; the request's own reply cannot have begun.
+int serial_discard_input(int port);
 
 // ---- A line over the console ----
 // Text shown over the console's cells without changing them, for messages

@@ -24,6 +24,9 @@ struct World {
   std::function<void()> poll_hook;
   std::function<void(const fake::Bytes&)> peer;
   std::deque<uint8_t> rx;
+  // The bytes at the front of `rx` that a line-status read has found there:
+  // they have arrived, while those queued since are still coming.
+  size_t arrived = 0;
   fake::Bytes tx;
   fake::Bytes frame;  // request being assembled for the peer
   std::vector<fake::RegWrite> writes;
@@ -31,6 +34,7 @@ struct World {
   uint8_t lcr = 0;
   int pending_scan = -1;  // getch: scan code still to deliver
   fake::Overlay overlay;
+  std::string device_notice;
   fake::Expectation expectation;
   int32_t wait_until_tick = -1;
   uint32_t bytes_heard = 0;
@@ -117,6 +121,7 @@ std::string row_text(int row, int from_col, int to_col) {
 }
 
 const Overlay& overlay() { return world().overlay; }
+void set_device_notice(const char* text) { world().device_notice = text ? text : ""; }
 const Expectation& expectation() { return world().expectation; }
 int32_t wait_until_tick() { return world().wait_until_tick; }
 
@@ -154,8 +159,11 @@ void overlay_line(int row, int col, int width, const char* text, int attr) {
             : fake::Overlay{};
 }
 
-// The in-process line never fails.
-const char* device_notice() { return nullptr; }
+// The in-process line fails only when a test says so.
+const char* device_notice() {
+  const std::string& notice = world().device_notice;
+  return notice.empty() ? nullptr : notice.c_str();
+}
 
 int bioskey(int cmd) {
   World& w = world();
@@ -195,12 +203,14 @@ uint8_t inportb(int port) {
   if (off == LSR) {
     w.us += w.poll_us;
     if (w.poll_hook) w.poll_hook();
+    w.arrived = w.rx.size();
     return static_cast<uint8_t>(0x60 | (w.rx.empty() ? 0 : 0x01));
   }
   if (off == 0 && !(w.lcr & 0x80)) {
     if (w.rx.empty()) return 0;
     uint8_t b = w.rx.front();
     w.rx.pop_front();
+    if (w.arrived) --w.arrived;
     ++w.bytes_heard;
     return b;
   }
@@ -220,6 +230,17 @@ void outportb(int port, uint8_t value) {
 
 void serial_expect(int bytes, int lead) { world().expectation = {bytes, lead}; }
 void serial_wait_until(int32_t tick) { world().wait_until_tick = tick; }
+
+// What has arrived goes; what a test has queued since the latest
+// line-status read is still on its way and stays.
+int serial_discard_input(int) {
+  World& w = world();
+  size_t n = w.arrived;
+  w.rx.erase(w.rx.begin(), w.rx.begin() + static_cast<std::ptrdiff_t>(n));
+  w.arrived = 0;
+  w.bytes_heard += static_cast<uint32_t>(n);
+  return static_cast<int>(n);
+}
 
 uint32_t serial_bytes_heard() { return world().bytes_heard; }
 

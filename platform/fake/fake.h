@@ -45,10 +45,14 @@ void on_poll(std::function<void()> fn);
 // The peer sees every complete request frame the program transmits
 // (from the first FE through FD) and may answer with `reply`.
 void set_peer(std::function<void(const Bytes& frame)> fn);
-void reply(const Bytes& bytes);  // queue bytes for the program to receive
-int rx_pending();                // bytes queued, not yet read by the program
-const Bytes& transmitted();      // every byte the program wrote to THR
-std::vector<Bytes> frames();     // transmitted split into FE..FD frames
+// Queues bytes for the program to receive, one per read of the receive
+// buffer. They count as arrived once a line-status read has found them:
+// a request then drops them unread (serial_discard_input), as the real
+// line drops what waited before it; bytes queued since are still coming.
+void reply(const Bytes& bytes);
+int rx_pending();             // bytes queued, not yet read by the program
+const Bytes& transmitted();   // every byte the program wrote to THR
+std::vector<Bytes> frames();  // transmitted split into FE..FD frames
 void clear_transmitted();
 // Every register write, in order, as (offset from base, value).
 struct RegWrite {
@@ -74,6 +78,9 @@ struct Overlay {
   std::string text;
 };
 const Overlay& overlay();
+// What device_notice() says, as the real face says it for a device that
+// cannot be opened or went away (nullptr, the default: the line is fine).
+void set_device_notice(const char* text);
 
 // ---- Network ----
 // In-process clients of the program's server. A client is the handle the

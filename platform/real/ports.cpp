@@ -15,7 +15,10 @@
 // times out or a missing device is to be tried again. So the receive step
 // draws what is due, then waits in one ppoll() for the first of these,
 // then reads the device once. Received bytes wait in the kernel's buffer
-// and in the UART's own, so none is lost however long the wait.
+// and in the UART's own, so none is lost however long the wait. What waits
+// unread when the next request is about to go out is dropped
+// (serial_discard_input), without a look at the device when no byte can
+// have come since it was last read.
 #include <poll.h>
 #include <time.h>
 
@@ -173,6 +176,12 @@ void serial_expect(int bytes, int lead) {
 }
 
 void serial_wait_until(int32_t tick) { real::until_tick = tick; }
+
+int serial_discard_input(int port) {
+  int offset = 0;
+  real::VirtualUart* u = real::uart_at(port, offset);
+  return u ? static_cast<int>(u->discard_input(real::mono_ms())) : 0;
+}
 
 void outportb(int port, uint8_t value) {
   using namespace real;

@@ -237,6 +237,8 @@ void VirtualUart::open_device(int64_t now_ms) {
   apply_line();
   apply_modem();
   tcflush(fd_, TCIFLUSH);
+  read_at_us_ = mono_us();
+  read_all_ = true;
   check_at_ms_ = now_ms + CHECK_MS;
   notice_[0] = 0;
   notice_gone_ = false;
@@ -312,6 +314,8 @@ void VirtualUart::apply_modem() {
 // delivered.
 void VirtualUart::fill_rx(int64_t now_ms) {
   ssize_t n = ::read(fd_, rx_, sizeof rx_);
+  read_at_us_ = mono_us();
+  read_all_ = n < static_cast<ssize_t>(sizeof rx_);
   if (n > 0) {
     rx_head_ = 0;
     rx_count_ = static_cast<size_t>(n);
@@ -320,6 +324,34 @@ void VirtualUart::fill_rx(int64_t now_ms) {
   } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
     gone(now_ms);
   }
+}
+
+// Start bit, data bits, parity and stop bits (one and a half for five
+// data bits counted as one, the shorter time) at the line's speed.
+int64_t VirtualUart::character_us() const {
+  unsigned baud = 0;
+  for (const Speed& sp : SPEEDS)
+    if (sp.code == speed_) baud = sp.baud;
+  if (baud == 0) return 0;
+  int data = 5 + (lcr_ & 0x03);
+  int stop = (lcr_ & 0x04) && data > 5 ? 2 : 1;
+  int bits = 1 + data + ((lcr_ & 0x08) ? 1 : 0) + stop;
+  return bits * 1000000LL / baud;
+}
+
+// A read that filled the buffer may have left more in the device: read on
+// until it is empty.
+size_t VirtualUart::discard_input(int64_t now_ms) {
+  size_t n = rx_count_;
+  rx_count_ = 0;
+  while (fd_ >= 0 && (!read_all_ || mono_us() - read_at_us_ >= character_us())) {
+    fill_rx(now_ms);
+    if (rx_count_ == 0) break;
+    n += rx_count_;
+    rx_count_ = 0;
+  }
+  bytes_taken_ += static_cast<uint32_t>(n);
+  return n;
 }
 
 void VirtualUart::flush(int64_t now_ms) {

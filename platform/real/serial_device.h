@@ -113,6 +113,13 @@ class VirtualUart {
   void flush(int64_t now_ms);
   // Makes poll() on fd() wait for `bytes` received bytes (1..MAX_EXPECT).
   void expect(int bytes);
+  // Drops the received bytes the program has not read, and returns how
+  // many: those the UART holds and those waiting in the device. The device
+  // is read only when a byte can have come in since its last read, one
+  // character's time at the line's speed: within less at most one byte can
+  // have come, which answers no request, and a request would pay a system
+  // call for nothing.
+  size_t discard_input(int64_t now_ms);
 
   const char* notice() const { return notice_[0] ? notice_ : nullptr; }
   int fd() const { return fd_; }
@@ -140,6 +147,7 @@ class VirtualUart {
   uint8_t line_status(int64_t now_ms);
   void fill_rx(int64_t now_ms);
   uint8_t take_rx(int64_t now_ms);
+  int64_t character_us() const;
 
   int com_;
   int fd_ = -1;
@@ -163,6 +171,8 @@ class VirtualUart {
   uint32_t bytes_taken_ = 0;
   uint8_t rx_[1024] = {};
   size_t rx_head_ = 0, rx_count_ = 0;
+  int64_t read_at_us_ = 0;  // mono_us() of the latest read of the device
+  bool read_all_ = false;   // and it took everything the device held
 };
 
 }  // namespace qvx::real

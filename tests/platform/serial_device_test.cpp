@@ -416,6 +416,46 @@ TEST_F(SerialDevice, TheDeviceIsReadableOnceTheExpectedBytesAreIn) {
   EXPECT_EQ(poll(&p, 1, WAIT_MS), 1) << "a hang-up wakes the wait whatever it waits for";
 }
 
+// Waits until the device holds `n` unread bytes.
+::testing::AssertionResult device_holds(const VirtualUart& u, int n) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+  int in = 0;
+  while (in < n && std::chrono::steady_clock::now() < deadline)
+    if (ioctl(u.fd(), FIONREAD, &in) != 0) return ::testing::AssertionFailure() << "FIONREAD: " << errno;
+  if (in == n) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << in << " bytes in the device, not " << n;
+}
+
+// Before a request: what the UART holds beyond the reply it delivered, and
+// what came into the device after its last read, once a character's time
+// (1.04 ms at 9600 baud) has passed, go unread. They count as taken, and
+// what is sent afterwards comes through.
+TEST_F(SerialDevice, WhatWaitsUnreadIsDroppedBeforeARequest) {
+  Pty pty;
+  point_at(pty.slave);
+  VirtualUart u(0);
+  program_port(u, 0);
+  ASSERT_GE(u.fd(), 0);
+  EXPECT_EQ(u.discard_input(0), 0u) << "nothing came";
+
+  const Bytes ack = {0xFE, 0xFE, 0xE0, 0x80, 0xFB, 0xFD};
+  Bytes twice = ack;
+  twice.insert(twice.end(), ack.begin(), ack.end());
+  pty.send(twice);
+  ASSERT_TRUE(device_holds(u, 12));
+  EXPECT_EQ(poll_bytes(u, ack.size(), 0), ack);
+  pty.send({0x11, 0x22, 0x33});
+  ASSERT_TRUE(device_holds(u, 3));
+  usleep(3000);
+  EXPECT_EQ(u.discard_input(0), ack.size() + 3);
+  EXPECT_EQ(u.bytes_taken(), 15u);
+  EXPECT_EQ(u.discard_input(0), 0u);
+
+  pty.send({0x44});
+  EXPECT_EQ(poll_bytes(u, 1, 0), Bytes{0x44});
+  EXPECT_EQ(u.bytes_taken(), 16u);
+}
+
 // Through the port addresses, turn by turn as the exchange loop runs: the
 // request leaves whole when a turn sends nothing, and the wait is for the
 // reply's first part with its preamble, then for the count alone.

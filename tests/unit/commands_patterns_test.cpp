@@ -222,6 +222,37 @@ TEST(CommandPatterns, LostLinkReturnsAtOnceWithoutAnExchange) {
   }
 }
 
+// A receiver that sends a reply twice, a refusal among them: the extra
+// acknowledgement waits in the input when the next command goes out. It
+// carries no command bytes, so only dropping it there keeps it from
+// answering that command: a refused command would pass for done, a done
+// one be sent again.
+TEST(CommandPatterns, AnAcknowledgementLeftOverAnswersNoLaterCommand) {
+  struct Case {
+    const char* name;
+    Bytes first_answer;  // to Enable_WFM_mode, which takes its first frame
+    std::vector<Bytes> second_answers;
+    int second_result;  // of Enable_tape_recorder
+    size_t second_requests;
+  };
+  const Bytes fb = test::ack(), fa = test::nak();
+  const Case cases[] = {
+      {"accepted twice, then refused", test::concat({fb, fb}), {fa, fa, fa, fa}, RC_RETRIES_EXHAUSTED, 4},
+      {"accepted, then a stray refusal; then accepted", test::concat({fb, fa}), {fb}, RC_ACK, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetLine line;
+    line.rx.then(c.first_answer);
+    for (const Bytes& b : c.second_answers) line.rx.then(b);
+    EXPECT_EQ(Enable_WFM_mode(), RC_ACK);
+    EXPECT_EQ(Enable_tape_recorder(), c.second_result);
+    EXPECT_EQ(line.rx.requests().size(), 1 + c.second_requests);
+    EXPECT_EQ(input_bytes_dropped(), fb.size());
+    EXPECT_EQ(line.rx.left(), 0);
+  }
+}
+
 TEST(CommandPatterns, RequestUsesTheCurrentAddress) {
   test::ResetLine line;
   line.rx.then(test::ack());

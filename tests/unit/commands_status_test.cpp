@@ -124,6 +124,8 @@ TEST(CommandsStatus, RefusedStatusDecodesNothing) {
   EXPECT_EQ(squelch_status, 16);
 }
 
+// Invalid readings are tried four times and never taken: the text keeps
+// the reading before them ("47" here).
 TEST(CommandsStatus, SignalStrength) {
   struct Case {
     uint8_t b4, b5;
@@ -131,20 +133,25 @@ TEST(CommandsStatus, SignalStrength) {
     const char* text;
   };
   const Case cases[] = {
-      {0x00, 0x85, RC_FRAME_OK, "85"},           {0x01, 0x20, RC_FRAME_OK, "120"},
-      {0x00, 0x05, RC_FRAME_OK, "05"},           {0xF1, 0x20, RC_FRAME_OK, "120"},
-      {0x01, 0x99, RC_FRAME_OK, "199"},          {0x02, 0x00, RC_RETRIES_EXHAUSTED, "200"},
-      {0x00, 0xA5, RC_RETRIES_EXHAUSTED, "0:5"}, {0x01, 0x2B, RC_RETRIES_EXHAUSTED, "12;"},
+      {0x00, 0x85, RC_FRAME_OK, "85"},          {0x01, 0x20, RC_FRAME_OK, "120"},
+      {0x00, 0x05, RC_FRAME_OK, "05"},          {0xF1, 0x20, RC_FRAME_OK, "120"},
+      {0x01, 0x99, RC_FRAME_OK, "199"},         {0x02, 0x00, RC_RETRIES_EXHAUSTED, "47"},
+      {0x00, 0xA5, RC_RETRIES_EXHAUSTED, "47"}, {0x01, 0x2B, RC_RETRIES_EXHAUSTED, "47"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(test::hex({c.b4, c.b5}));
     test::ResetLine line;
+    std::strcpy(signal, "47");
     line.rx.otherwise([&](const Bytes&) { return reply_frame({0x15, 0x02, c.b4, c.b5}); });
     EXPECT_EQ(Read_signal_strength(), c.result);
     EXPECT_EQ(test::text(signal), c.text);
+    EXPECT_EQ(line.rx.requests().size(), c.result == RC_FRAME_OK ? 1u : 4u);
   }
 }
 
+// A level byte with a nibble above 9 is no level: it is tried again, and
+// after four such replies the text still holds the level read before
+// ("31"), never the digits of the invalid byte ("9;" for 9B).
 TEST(CommandsStatus, LevelReadings) {
   struct Case {
     int (*read)();
@@ -158,15 +165,17 @@ TEST(CommandsStatus, LevelReadings) {
   const Case cases[] = {
       {Read_volume_setting, 0x14, volume_setting, 0x42, RC_FRAME_OK, "42", 1},
       {Read_volume_setting, 0x14, volume_setting, 0x05, RC_FRAME_OK, "05", 1},
-      {Read_volume_setting, 0x14, volume_setting, 0x7A, RC_RETRIES_EXHAUSTED, "7:", 4},
-      {Read_volume_setting, 0x14, volume_setting, 0xF0, RC_RETRIES_EXHAUSTED, "?0", 4},
+      {Read_volume_setting, 0x14, volume_setting, 0x7A, RC_RETRIES_EXHAUSTED, "31", 4},
+      {Read_volume_setting, 0x14, volume_setting, 0xF0, RC_RETRIES_EXHAUSTED, "31", 4},
       {Read_squelch_setting, 0x16, squelch_setting, 0x99, RC_FRAME_OK, "99", 1},
       {Read_squelch_setting, 0x16, squelch_setting, 0x00, RC_FRAME_OK, "00", 1},
-      {Read_squelch_setting, 0x16, squelch_setting, 0x3C, RC_RETRIES_EXHAUSTED, "3<", 4},
+      {Read_squelch_setting, 0x16, squelch_setting, 0x3C, RC_RETRIES_EXHAUSTED, "31", 4},
+      {Read_squelch_setting, 0x16, squelch_setting, 0x9B, RC_RETRIES_EXHAUSTED, "31", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.sub) << " " << int(c.level));
     test::ResetLine line;
+    std::strcpy(c.text, "31");
     line.rx.otherwise([&](const Bytes&) { return reply_frame({0x7F, c.sub, c.level}); });
     EXPECT_EQ(c.read(), c.result);
     EXPECT_EQ(test::text(c.text), c.shown);
@@ -174,6 +183,26 @@ TEST(CommandsStatus, LevelReadings) {
   }
   // The other text is not touched.
   EXPECT_EQ(test::text(volume_setting), "");
+}
+
+// Invalid replies followed by a valid one: the valid level is taken, and
+// no network client reading the text while the retries run sees the
+// invalid digits.
+TEST(CommandsStatus, InvalidLevelNeverShowsWhileItIsRetried) {
+  test::ResetLine line;
+  std::strcpy(squelch_setting, "10");
+  line.rx.then(reply_frame({0x7F, 0x16, 0x9B}));
+  line.rx.then(reply_frame({0x7F, 0x16, 0x1C}));
+  line.rx.then(reply_frame({0x7F, 0x16, 0x12}));
+  std::vector<std::string> seen;
+  fake::on_poll([&] {
+    if (seen.empty() || seen.back() != squelch_setting) seen.push_back(squelch_setting);
+  });
+  EXPECT_EQ(Read_squelch_setting(), RC_FRAME_OK);
+  fake::on_poll(nullptr);
+  EXPECT_EQ(test::text(squelch_setting), "12");
+  EXPECT_EQ(seen, (std::vector<std::string>{"10"}));
+  EXPECT_EQ(line.rx.requests().size(), 3u);
 }
 
 TEST(CommandsStatus, LevelWrites) {

@@ -365,6 +365,85 @@ TEST_F(ControlPhase, CtrlXInsideTheEditorDoesNotEndThePhase) {
   EXPECT_EQ(entry, 0);
 }
 
+// An exchange that times out once, the receiver answering again: a
+// Ctrl-X typed meanwhile is still the frequency editor's or the key
+// list's, as it is when every exchange succeeds.
+TEST(ControlPhaseCases, CtrlXForTheEditorOrTheKeyListOutlivesAnExchangeThatTimesOut) {
+  struct {
+    const char* name;
+    int open_editor;
+    std::vector<uint16_t> before;  // taken by the first pass
+    int silent_status_read;        // the status read that goes unanswered, the start-up's first
+    std::vector<uint16_t> after;   // Ctrl-X during the silence, then these
+  } cases[] = {
+      {"frequency editor", 1, {}, 2, {KEY_ESC, KEY_CTRL_X}},
+      {"key list", 0, {'?'}, 3, {KEY_CTRL_X}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::reset_all();
+    SimReceiver sim;
+    entry = c.open_editor;
+    feed_keys(c.before);
+    int status_reads = 0;
+    bool silent = false;
+    sim.on_request = [&](const Bytes& r) {
+      if (test::hex(Bytes(r.begin() + 4, r.end() - 1)) == "7F 05" && ++status_reads == c.silent_status_read) {
+        sim.answers_left = 0;
+        silent = true;
+        std::vector<uint16_t> keys = {KEY_CTRL_X};
+        keys.insert(keys.end(), c.after.begin(), c.after.end());
+        feed_keys(keys);
+      } else {
+        sim.answers_left = -1;
+      }
+    };
+    EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_EXIT);
+    EXPECT_TRUE(silent);
+    EXPECT_GE(passes(sim), c.silent_status_read) << "the phase went on after the silence";
+    EXPECT_EQ(entry, 0);
+    EXPECT_FALSE(key_help_shown());
+  }
+}
+
+int links_lost = 0;
+void count_link_lost() { ++links_lost; }
+
+// The link lost with a key waiting: the key is taken as a failed search
+// attempt takes it. Ctrl-X ends the phase with RC_EXIT, not as a lost link
+// (Send_command gives the link up for it at once unless the editor has
+// Ctrl-X); any other key is dropped.
+TEST(ControlPhaseCases, LinkLostWithAKeyWaiting) {
+  struct {
+    const char* name;
+    int open_editor;
+    char key;
+    int result;
+    int lost;
+    int status_requests;  // of the first pass, unanswered
+  } cases[] = {
+      {"Ctrl-X", 0, KEY_CTRL_X, RC_EXIT, 0, 1},
+      {"Ctrl-X with the editor open", 1, KEY_CTRL_X, RC_EXIT, 0, 5},
+      {"another key", 0, 'w', RC_TIMEOUT, 1, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::reset_all();
+    SimReceiver sim;
+    sim.answers_left = static_cast<int>(START_UP.size());  // then silence from the first pass on
+    links_lost = 0;
+    add_service({nullptr, nullptr, nullptr, count_link_lost});
+    entry = c.open_editor;
+    sim.on_request = [&](const Bytes&) {
+      if (sim.answers_left == 0 && !fake::keys_waiting() && kbhp == kbtp) fake::push_char(c.key);
+    };
+    EXPECT_EQ(Quorvix_direct_frequency_entry(), c.result);
+    EXPECT_EQ(links_lost, c.lost);
+    EXPECT_EQ(passes(sim), c.status_requests) << "status requests after the start-up's";
+    EXPECT_EQ(read_kb(), 0) << "the key is taken";
+  }
+}
+
 TEST(ControlPhaseCases, LoopEndsOnALostLinkFromEachStep) {
   struct {
     const char* name;

@@ -57,6 +57,31 @@ TEST(SearchNoticeTest, SaysWhatTheLineBrought) {
   }
 }
 
+// A device that cannot be opened or went away sends nothing: the line
+// claims no silence of the receiver while it cannot be used, neither at
+// the end of the attempt nor at its start (the platform opens it again
+// within an attempt), and counts afresh once it is back.
+TEST(SearchNoticeTest, SaysNothingWhileTheDeviceCannotBeUsed) {
+  SearchNotice s;
+  search_started();
+  s.rx.then(test::identity_reply("XYZ"));
+  EXPECT_EQ(s.attempt(), "answered as 58 59 5A \"XYZ\", not as a Quorvix receiver");
+  fake::set_device_notice("COM1 /dev/ttyUSB0: device gone");
+  s.rx.then_silence();
+  EXPECT_EQ(s.attempt(), "");
+  s.rx.then({0x01, 0x02});
+  fake::on_poll([] { fake::set_device_notice(nullptr); });  // back during the attempt
+  EXPECT_EQ(s.attempt(), "");
+  fake::on_poll(nullptr);
+  s.rx.then_silence();
+  EXPECT_EQ(s.attempt(), "no reply from the receiver (9600 8N1, address 80)");
+  s.rx.then({0x03});
+  EXPECT_EQ(s.attempt(), "1 bytes heard, no complete frame");
+  fake::set_device_notice("COM1 /dev/ttyUSB0: in use by another program");
+  s.rx.then_silence();
+  EXPECT_EQ(s.attempt(), "");
+}
+
 TEST(SearchNoticeTest, CountsFromThePassStartAndKeepsAStrangerNamed) {
   SearchNotice s;
   s.rx.then({0x01, 0x02});

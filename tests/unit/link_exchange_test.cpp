@@ -198,6 +198,33 @@ TEST(LinkExchange, CompletionHoldsOnPollsWithoutNewBytes) {
   EXPECT_EQ(rxhp, 4);
 }
 
+// What the line brought after a complete reply waits when the next
+// request is about to go out: it is dropped unread then, counted apart and
+// as heard, and the request's own reply answers it. What comes after the
+// request is the exchange's, as ever.
+TEST(LinkExchange, WhatWaitsBeforeARequestIsDroppedAndCounted) {
+  test::ResetLine line;
+  // After the acknowledgement a stray byte and a status reply of earlier.
+  const Bytes stale = test::reply_frame({0x7F, 0x05, 0x11, 0x62, 0x00, 0x01});
+  const Bytes status = test::reply_frame({0x7F, 0x05, 0x00, 0x02, 0x00, 0x00});
+  line.rx.then(concat({test::ack(), {0x33}, stale}));
+  line.rx.then(status);
+  test::put_command(0x80, {0x7F, 0x0A});
+  expected = 4;
+  ASSERT_EQ(comm_loop(), RC_FRAME_OK);
+  EXPECT_EQ(input_bytes_dropped(), 0u);
+  EXPECT_EQ(fake::rx_pending(), 1 + static_cast<int>(stale.size()));
+
+  test::put_command(0x80, {0x7F, 0x05});
+  expected = 9;
+  ASSERT_EQ(comm_loop(), RC_FRAME_OK);
+  EXPECT_EQ(response_hex(9), "E0 80 7F 05 00 02 00 00 FD");
+  EXPECT_EQ(input_bytes_dropped(), 1 + stale.size());
+  EXPECT_EQ(fake::rx_pending(), 0);
+  EXPECT_EQ(serial_bytes_heard(), test::ack().size() + 1 + stale.size() + status.size());
+  EXPECT_EQ(line.rx.requests().size(), 2u);
+}
+
 TEST(LinkExchange, OverlongFrameStaysInTheBufferAndNeverCompletes) {
   test::reset_all();
   // 257 bytes after the preamble: the FD would land beyond the buffer.

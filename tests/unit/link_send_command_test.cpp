@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "link/keys.h"
 #include "link/link.h"
 #include "tests/unit/support.h"
 
@@ -89,6 +90,45 @@ TEST(LinkSendCommand, LostLinkSendsNothingAndLeavesTheResponse) {
   EXPECT_EQ(count, LINK_LOST);
   EXPECT_EQ(response[0], 0x5A);
   EXPECT_EQ(response[2], 0x5A);
+}
+
+// Ctrl-X at the head of the key queue when an exchange times out: the
+// operator leaves while the receiver does not answer, and no further try
+// is made. Unless Ctrl-X is for now a key of the screen, or the receiver
+// answers; the key itself is left for whoever reads the queue.
+TEST(LinkSendCommand, CtrlXWaitingGivesAFailingLinkUpAtOnce) {
+  struct Case {
+    const char* name;
+    uint8_t key;
+    bool ctrl_x_is_a_key;
+    int answered_at;  // the exchange that brings the acknowledgement; 0: none
+    size_t exchanges;
+    int count_after;
+  };
+  const Case cases[] = {
+      {"Ctrl-X", KEY_CTRL_X, false, 0, 1, LINK_LOST},
+      {"Ctrl-X, the receiver answering", KEY_CTRL_X, false, 1, 1, 0},
+      {"Ctrl-X as a key of the screen", KEY_CTRL_X, true, 0, 5, LINK_LOST},
+      {"another key", 'x', false, 0, 5, LINK_LOST},
+      {"another key, the receiver answering the third", 'x', false, 3, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetLine line;
+    if (c.answered_at) {
+      line.rx.then_silence(c.answered_at - 1);
+      line.rx.then(test::ack());
+    }
+    static bool screen_takes_it;
+    screen_takes_it = c.ctrl_x_is_a_key;
+    ctrl_x_is_a_key = [] { return screen_takes_it; };
+    fake::push_char(static_cast<char>(c.key));
+    speaker_on_request();
+    Send_command();
+    EXPECT_EQ(line.rx.requests().size(), c.exchanges);
+    EXPECT_EQ(count, c.count_after);
+    EXPECT_EQ(read_kb(), c.key) << "the key stays queued";
+  }
 }
 
 }  // namespace
