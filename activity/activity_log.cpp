@@ -21,7 +21,6 @@ struct Log {
   const char* path = nullptr;  // null: alerts only
   int handle = -1;
   LogFormat format = LogFormat::csv;
-  bool header_due = false;
   int lost = 0;  // records that could not be written
   int32_t retry_at = 0;
   Tracker tracker;
@@ -38,11 +37,8 @@ Log book;
 int32_t ticks_after(double seconds) { return clock() + static_cast<int32_t>(seconds * TICKS_PER_SECOND); }
 
 bool open_file(const char** why) {
-  bool empty = false;
-  book.handle = file_open_append(book.path, &empty, why);
-  if (book.handle < 0) return false;
-  book.header_due = empty && book.format == LogFormat::csv;
-  return true;
+  book.handle = file_open_append(book.path, why);
+  return book.handle >= 0;
 }
 
 // The file as its path names it now: opened again after a removal or a
@@ -68,15 +64,18 @@ bool put(const Record& record, int& used) {
   return true;
 }
 
-// Writes what is owed (the header of a new file, a record of what was lost)
-// and `record`, if any, in one write. On failure all of it stays owed and
-// `record` counts as lost.
+// Writes what is owed (a record of what was lost) and `record`, if any, in
+// one write, after the CSV header, which the platform puts in only when the
+// file is empty at that moment: new, emptied in place by a rotation
+// (copytruncate), and not yet written to by another program logging there.
+// On failure all of it stays owed and `record` counts as lost.
 void write_out(const Record* record) {
   if (!book.path) return;
   int used = 0;
   const char* why = "";
   bool ok = reach_file(&why);
-  if (ok && book.header_due) used = format_header(book.text, sizeof book.text);
+  if (ok && book.format == LogFormat::csv) used = format_header(book.text, sizeof book.text);
+  int header = used;
   if (ok && book.lost) {
     Record lost;
     lost.event = Event::records_lost;
@@ -85,9 +84,8 @@ void write_out(const Record* record) {
     put(lost, used);
   }
   if (ok && record) ok = put(*record, used);
-  if (ok && used > 0) ok = file_append(book.handle, book.text, used, &why);
+  if (ok && used > header) ok = file_append(book.handle, book.text, used, header, &why);
   if (ok) {
-    book.header_due = false;
     book.lost = 0;
     notice_set(NOTICE_LOG, nullptr);
     return;

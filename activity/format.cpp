@@ -111,6 +111,14 @@ void put_dbm(char* out, int size, int64_t tenths_below_zero) {
   put_tenths(out, size, tenths_below_zero == 0 ? 0 : -tenths_below_zero);
 }
 
+// A tone as the number it is. The reader keeps the receiver's digits but
+// the first zero, so 00 67 reads "06.7" and 00 00 "00.0", which are no JSON
+// numbers: the other leading zeros go too, as in 6.7 and 0.0.
+void put_tone(char* out, int size, const char* read) {
+  while (read[0] == '0' && read[1] >= '0' && read[1] <= '9') ++read;
+  std::snprintf(out, static_cast<size_t>(size), "%s", read);
+}
+
 // The value of `field` in `r` as text; "" when the record has none.
 void value(const Record& r, int field, char* out, int size) {
   out[0] = '\0';
@@ -146,7 +154,7 @@ void value(const Record& r, int field, char* out, int size) {
         put_dbm(out, size, (static_cast<int64_t>(r.signal_sum) * 10 + r.signal_count / 2) / r.signal_count);
       break;
     case CTCSS:
-      std::snprintf(out, static_cast<size_t>(size), "%s", r.ctcss);
+      put_tone(out, size, r.ctcss);
       break;
     case DCS:
       std::snprintf(out, static_cast<size_t>(size), "%s", r.dcs);
@@ -279,10 +287,12 @@ int format_record(const Record& r, LogFormat format, char* text, int size) {
 void format_findings(const Record& r, char* text, int size) {
   Out out{text, size};
   if (size > 0) text[0] = '\0';
+  char tone[sizeof r.ctcss];
+  put_tone(tone, sizeof tone, r.ctcss);
   const struct {
     const char* label;
     const char* value;
-  } findings[] = {{"CTCSS=", r.ctcss}, {"DCS=", r.dcs}, {"LTR=", r.ltr_id}, {"DTMF=", r.dtmf}};
+  } findings[] = {{"CTCSS=", tone}, {"DCS=", r.dcs}, {"LTR=", r.ltr_id}, {"DTMF=", r.dtmf}};
   for (const auto& f : findings) {
     if (!*f.value) continue;
     if (out.len) out.put(' ');

@@ -23,7 +23,7 @@ struct Record {
   int signal_count = 0;  // readings of the signal strength
   int signal_best = 0;   // strongest, as the receiver gives it: 85 for -85 dBm
   int32_t signal_sum = 0;
-  char ctcss[6] = {};     // "100.0", "67.0"; "" when none decoded
+  char ctcss[6] = {};     // as read: "100.0", "67.0", "06.7"; "" when none decoded
   char dcs[4] = {};       // "023"
   char ltr_area[2] = {};  // the five LTR values, all set or all ""
   char ltr_goto[3] = {};

@@ -21,19 +21,20 @@ namespace {
 constexpr int COM_BASES[qvx::COM_PORTS] = {qvx::COM1, qvx::COM2, qvx::COM3, qvx::COM4};
 
 // The alert patterns and the log file, checked before the terminal is
-// taken. Returns -1 to go on, or the exit status.
+// taken: either refused is bad usage. Returns -1 to go on, or the exit
+// status.
 int check_activity(const qvx::Options& options) {
   for (int i = 0; i < options.alert_count; ++i) {
     char why[160];
     if (!qvx::alert_add(options.alerts[i], why, sizeof why)) {
       std::fprintf(stderr, "quorvix: --alert '%s': %s\n", options.alerts[i], why);
-      return 2;
+      return qvx::point_to_help();
     }
   }
   const char* why = nullptr;
   if (options.log && !qvx::activity_open(options.log, options.log_format, &why)) {
     std::fprintf(stderr, "quorvix: %s: %s\n", options.log, why);
-    return 2;
+    return qvx::point_to_help();
   }
   return -1;
 }

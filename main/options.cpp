@@ -57,10 +57,7 @@ void usage(FILE* to) {
                program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT);
 }
 
-int bad_usage() {
-  std::fprintf(stderr, "Try '%s --help' for more information.\n", program_name);
-  return 2;
-}
+int bad_usage() { return point_to_help(); }
 
 int bad_usage(const char* what, const char* arg) {
   std::fprintf(stderr, "%s: %s '%s'\n", program_name, what, arg);
@@ -117,6 +114,11 @@ int com_number(const char* text) {
 }
 
 }  // namespace
+
+int point_to_help() {
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", program_name);
+  return 2;
+}
 
 int parse_options(int argc, char** argv, Options& options) {
   if (argc > 0 && argv[0] && *argv[0]) program_name = argv[0];

@@ -24,5 +24,8 @@ struct Options {
 // leave with at once (0 after --help or --version, 2 on bad usage, with the
 // message already on stderr).
 int parse_options(int argc, char** argv, Options& options);
+// Writes the line that points to --help after bad usage to standard error.
+// Returns 2, the exit status of bad usage.
+int point_to_help();
 
 }  // namespace qvx

@@ -231,15 +231,24 @@ void set_com_device(int com, const char* name);
 // standard output.
 void list_ports();
 // ---- Files (the activity log) ----
-// A handle is an integer >= 0; `why` receives the system's reason for a
-// failure, valid until the next call.
-// Opens `path` for appending, creating it when missing; `empty` tells
-// whether it holds nothing yet. -1 when it cannot be opened for writing.
-int file_open_append(const char* path, bool* empty, const char** why);
+// A handle is an integer >= 0; `why` receives the reason for a failure,
+// valid until the next call.
+// Opens `path` for appending, creating it when missing; -1 when it cannot
+// be opened for writing. A new file is made with O_EXCL and without
+// following a link. A symbolic link at `path` (or at the name it points
+// to) is followed only when it belongs to the user running the program or
+// to root: in a folder that others may write to, a link planted there
+// would make the program write to a file of its maker's choosing.
+int file_open_append(const char* path, const char** why);
 // Appends `size` bytes in one write and flushes them to the disk before it
-// returns. A write that cannot be whole leaves the file as it was. False,
-// with `why`, when the bytes are not safely in the file.
-bool file_append(int handle, const char* data, int size, const char** why);
+// returns. The first `head_size` of them are a head (a header line) that
+// goes into the file only when the file is empty at the moment of the write
+// (new, or emptied in place by a rotation); the write is made under a lock
+// that every instance of the program takes, so that of several appending
+// to one file only the first writes the head. A write that cannot be whole
+// leaves the file as it was. False, with `why`, when the bytes are not
+// safely in the file.
+bool file_append(int handle, const char* data, int size, int head_size, const char** why);
 // Whether `path` no longer names the open file (removed, or renamed away
 // as log rotation does), so that it should be opened again.
 bool file_moved(int handle, const char* path);

@@ -249,26 +249,30 @@ void set_com_device(int, const char*) {}
 void list_ports() {}
 int64_t wall_time_ms() { return static_cast<int64_t>(world().wall) * 1000 + world().us / 1000; }
 
-int file_open_append(const char* path, bool* empty, const char** why) {
+int file_open_append(const char* path, const char** why) {
   World& w = world();
   auto refused = w.refused.find(path);
   if (refused != w.refused.end()) {
     *why = refused->second.c_str();
     return -1;
   }
-  *empty = w.files[path].empty();
+  w.files[path];  // made when missing
   w.handles.push_back(path);
   return static_cast<int>(w.handles.size()) - 1;
 }
 
-bool file_append(int handle, const char* data, int size, const char** why) {
+bool file_append(int handle, const char* data, int size, int head_size, const char** why) {
   World& w = world();
   if (!w.write_failure.empty()) {
     *why = w.write_failure.c_str();
     return false;
   }
   const std::string& path = w.handles.at(static_cast<size_t>(handle));
-  if (!path.empty()) w.files[path].append(data, static_cast<size_t>(size));
+  if (!path.empty()) {
+    std::string& text = w.files[path];
+    int skip = text.empty() ? 0 : head_size;
+    text.append(data + skip, static_cast<size_t>(size - skip));
+  }
   ++w.appends;
   return true;
 }

@@ -100,7 +100,9 @@ void net_reset();                       // part of reset()
 // ---- Files: in memory, by path ----
 // What is in the file at `path` ("" when there is none).
 std::string file_text(const std::string& path);
-// Puts a file in place, as if it had been there before the program ran.
+// Puts a file in place, as if it had been there before the program ran;
+// over an open file, it is that file's text now (another program wrote to
+// it, or a rotation emptied it in place, as logrotate's copytruncate does).
 void put_file(const std::string& path, const std::string& text);
 // Takes the file away, as `rm` does: an open handle then writes to nothing
 // that has a name, and file_moved() tells so.

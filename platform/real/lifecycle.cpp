@@ -44,8 +44,10 @@ void (*at_quit)() = nullptr;
 // exit sequence and are then raised again; SIGXCPU, from a CPU-time limit,
 // is one of them, as the kernel repeats it each second until the hard
 // limit. SIGPIPE stays ignored: a closed peer is an error, not an end.
-constexpr int QUIT_SIGNALS[] = {SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                                SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGXCPU, SIGXFSZ, SIGSTKFLT};
+// SIGXFSZ too: a file over the size limit (ulimit -f) is a write that fails
+// with EFBIG, which the activity log reports and lives with.
+constexpr int QUIT_SIGNALS[] = {SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGXCPU, SIGSTKFLT};
 // Those raised by the instruction or system call that went wrong cannot wait
 // for the poll loop: SIGSYS (a system call refused, e.g. by a seccomp filter)
 // and SIGTRAP (a breakpoint) go the way of a crash.
@@ -173,6 +175,7 @@ void platform_prepare() {
     }
   }
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void platform_start() {
@@ -186,7 +189,9 @@ void platform_start() {
   // Read now rather than by the first exchange, on the way to its request.
   tzset();
   keyboard_configure(escape_delay_ms(), std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
-  std::signal(SIGPIPE, SIG_IGN);  // as platform_prepare does, for a caller that skipped it
+  // As platform_prepare does, for a caller that skipped it.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   // Ours before the terminal is taken, so that no way out leaves it raw.
   sigemptyset(&flag_signals);
   for (int sig : QUIT_SIGNALS) quit_on(sig);

@@ -1,20 +1,31 @@
 // The activity log end to end: the program against the simulator, driven
 // through a script of transmissions, writes exactly the records they make
-// (read back from CSV and from JSON Lines, field by field); a disk that is
-// full keeps the panel running and says what is lost; Ctrl-X and SIGTERM
-// during a transmission leave it in the file; a file that cannot be opened
+// (read back from CSV and from JSON Lines, field by field); a lively run is
+// strict JSON; a disk that is full or a file over the size limit keeps the
+// panel running and says what is lost; Ctrl-X and SIGTERM during a
+// transmission leave it in the file; a file emptied in place starts with
+// its header again, and two programs on one new file write one header; a
+// file that cannot be opened, or a link another user planted at its name,
 // is refused before the terminal is taken.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
+#include "support/command.h"
+#include "support/json_check.h"
+#include "support/process.h"
 #include "support/quorvix.h"
 #include "support/scratch.h"
 #include "support/sim_checks.h"
 #include "support/simulator.h"
+#include "support/text.h"
 
 namespace e2e {
 namespace {
@@ -115,11 +126,22 @@ class ActivityLog : public ::testing::Test {
     if (HasFailure() && t) std::cerr << t->dump();
   }
 
-  ::testing::AssertionResult start(std::vector<std::string> args) {
-    sim = std::make_unique<Simulator>();
+  // The program with `args` against a simulator started with `sim_args`;
+  // `before` comes ahead of the program on the command line (a shell that
+  // sets a limit and runs it).
+  ::testing::AssertionResult start(std::vector<std::string> args, std::vector<std::string> sim_args = {},
+                                   std::vector<std::string> before = {}) {
+    sim = std::make_unique<Simulator>(sim_args);
     args.insert(args.begin(), {QVX_PROGRAM, "--alert", "DTMF=.*911"});
+    args.insert(args.begin(), before.begin(), before.end());
     t = std::make_unique<Terminal>(args, Env{{"QUORVIX_COM1", sim->pty()}});
     return reach_panel(*t);
+  }
+  ::testing::AssertionResult leave() {
+    t->send("\x18");
+    auto exit = t->wait_exit();
+    if (exit && exit->exited && exit->code == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "Ctrl-X: " << (exit ? describe(*exit) : "still running");
   }
   ::testing::AssertionResult commands(const std::vector<std::string>& lines) {
     return sim_commands(*sim, lines);
@@ -289,6 +311,158 @@ TEST_F(ActivityLog, AFileThatCannotBeOpenedIsRefusedBeforeTheTerminalIsTaken) {
         path == "-" ? "quorvix: --log: '-'" : "quorvix: " + path + ": No such file or directory";
     EXPECT_NE(out.find(why), std::string::npos) << out;
   }
+}
+
+// Every record of a lively run, read back by a strict JSON reader: each
+// line one object, every number of the JSON grammar, every value of its
+// column's kind. Part-way the tone is pinned to 6.7 Hz, which the receiver
+// reports as 00 67 (a weak or spoiled decode), so that the run also has a
+// tone below 10 Hz.
+TEST_F(ActivityLog, ALivelyRunIsStrictJsonLines) {
+  std::string path = dir + "/lively.jsonl";
+  ASSERT_TRUE(start({"--log", path, "--log-format", "jsonl"}, {"--scenario", "lively"}));
+  auto transmissions = [&] {
+    std::string text = scratch::read_file(path);
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find("\"event\":\"transmission\"", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  ASSERT_TRUE(t->wait_for([&] { return transmissions() >= 2; }, milliseconds(60000)));
+  ASSERT_TRUE(commands({"ctcss 6.7"}));
+  const std::regex low_tone("\"ctcss_hz\":0*6\\.7[,}]");
+  ASSERT_TRUE(t->wait_for([&] { return std::regex_search(scratch::read_file(path), low_tone); },
+                          milliseconds(60000)));
+  ASSERT_TRUE(leave());
+
+  const std::set<std::string> numbers = {"duration_s", "frequency_hz", "peak_dbm",
+                                         "mean_dbm",   "ctcss_hz",     "lost"};
+  const std::set<std::string> texts = {"event",    "time",   "mode",     "dcs",  "ltr_area",   "ltr_goto",
+                                       "ltr_home", "ltr_id", "ltr_free", "dtmf", "command_set"};
+  std::map<std::string, int> events;
+  std::set<std::string> tones;
+  for (const std::string& line : lines(scratch::read_file(path))) {
+    json_check::Members record;
+    std::string error = json_check::read_object(line, record);
+    EXPECT_EQ(error, "") << line;
+    for (const auto& [name, member] : record) {
+      if (numbers.count(name))
+        EXPECT_EQ(member.kind, json_check::Kind::number) << name << " in " << line;
+      else
+        EXPECT_TRUE(texts.count(name) && member.kind == json_check::Kind::string) << name << " in " << line;
+    }
+    ++events[record.count("event") ? record["event"].text : "?"];
+    if (record.count("ctcss_hz")) tones.insert(record["ctcss_hz"].text);
+  }
+  EXPECT_EQ(events["start"], 1);
+  EXPECT_EQ(events["link-found"], 1);
+  EXPECT_GE(events["transmission"], 3);
+  EXPECT_EQ(events["exit"], 1);
+  EXPECT_EQ(events.size(), 4u) << "no other kind of record";
+  EXPECT_TRUE(tones.count("6.7")) << "the pinned tone";
+}
+
+// logrotate's copytruncate copies the file away and empties it in place:
+// the program writes on into the same file, which starts with the header
+// again.
+TEST_F(ActivityLog, AFileEmptiedInPlaceStartsWithTheHeaderAgain) {
+  std::string path = dir + "/log.csv";
+  ASSERT_TRUE(start({"--log", path}));
+  ASSERT_TRUE(
+      t->wait_for([&] { return scratch::read_file(path).find("\nlink-found,") != std::string::npos; }));
+  std::filesystem::resize_file(path, 0);
+  ASSERT_TRUE(commands({"signal -70"}));
+  ASSERT_TRUE(squelch(true));
+  ASSERT_TRUE(squelch(false));
+  ASSERT_TRUE(leave());
+  std::vector<std::string> l = lines(scratch::read_file(path));
+  ASSERT_EQ(l.size(), 3u) << scratch::read_file(path);
+  EXPECT_EQ(l[0].rfind("event,time,duration_s,", 0), 0u) << l[0];
+  EXPECT_EQ(l[1].rfind("transmission,", 0), 0u) << l[1];
+  EXPECT_EQ(l[2].rfind("exit,", 0), 0u) << l[2];
+}
+
+// A shell that limits the size of the files the program writes (ulimit -f,
+// in blocks of 512 bytes in dash, 1024 in bash: 4 or 8 KiB), then runs it.
+const std::vector<std::string> kFileSizeLimit = {"/bin/sh", "-c", "ulimit -f 8 && exec \"$@\"", "sh"};
+const std::string kTooLarge = "Activity log: File too large (over the limit of ulimit -f)";
+
+// A log already over the file-size limit does not end the program (the
+// kernel's SIGXFSZ): every write fails and the notice says why.
+TEST_F(ActivityLog, ALogOverTheFileSizeLimitIsAWriteFailure) {
+  std::string path = dir + "/log.csv";
+  std::ofstream(path) << std::string(64 * 1024, '#') << '\n';
+  ASSERT_TRUE(start({"--log", path}, {}, kFileSizeLimit));
+  EXPECT_TRUE(t->wait_text(3, 11, kTooLarge + "; 2 records lost"));
+  t->send("w");  // the panel still takes keys
+  EXPECT_TRUE(t->wait_text(29, 13, "Wide FM"));
+  ASSERT_TRUE(leave());
+  EXPECT_EQ(std::filesystem::file_size(path), 64u * 1024 + 1) << "nothing written";
+}
+
+TEST(ActivityLogHeadless, ALogOverTheFileSizeLimitIsReportedAndTheServiceRunsOn) {
+  const scratch::Dir scratch("log-headless");
+  const std::string path = scratch.path + "/log.csv";
+  std::ofstream(path) << std::string(64 * 1024, '#') << '\n';
+  Simulator sim;
+  std::vector<std::string> argv = kFileSizeLimit;
+  argv.insert(argv.end(), {QVX_PROGRAM, "--headless", "--log", path, sim.pty()});
+  Process p(argv);
+  EXPECT_TRUE(p.wait_err([](const std::string& e) { return e.find(kTooLarge) != std::string::npos; }))
+      << p.err();
+  EXPECT_TRUE(p.wait_err([](const std::string& e) { return e.find("link found") != std::string::npos; }))
+      << p.err();
+  p.signal(SIGTERM);
+  auto exit = p.wait_exit();
+  ASSERT_TRUE(exit);
+  EXPECT_TRUE(exit->exited && exit->code == 0) << describe(*exit) << "\n" << p.err();
+}
+
+// Two programs started at once on a new CSV file: one header line, at the
+// top, whichever writes first. A few times, as the race is the point.
+TEST(ActivityLogShared, TwoProgramsStartingOnANewFileWriteOneHeader) {
+  for (int trial = 0; trial < 6; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const scratch::Dir scratch("log-shared");
+    const std::string path = scratch.path + "/log.csv";
+    Terminal a({QVX_PROGRAM, "--log", path});
+    Terminal b({QVX_PROGRAM, "--log", path});
+    // The start record is written before the title screen shows.
+    ASSERT_TRUE(title_shown(a) && title_shown(b));
+    a.signal(SIGTERM);
+    b.signal(SIGTERM);
+    ASSERT_TRUE(a.wait_exit() && b.wait_exit());
+    std::vector<std::string> l = lines(scratch::read_file(path));
+    std::map<std::string, int> events;
+    for (const std::string& line : l) ++events[line.substr(0, line.find(','))];
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l[0].rfind("event,time,", 0), 0u) << l[0];
+    EXPECT_EQ(events, (std::map<std::string, int>{{"event", 1}, {"start", 2}, {"exit", 2}}))
+        << scratch::read_file(path);
+  }
+}
+
+// A shared folder, sticky and writable by all as /tmp is: a link that
+// another user planted at the log's name is not followed (it would make
+// the program, run as root, append to a file of that user's choosing). The
+// program says so and leaves before the terminal is taken; the file the
+// link names is untouched. The same link made by the user running the
+// program is followed.
+TEST(ActivityLogLinks, ALinkAnotherUserPlantedIsRefusedAtStart) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link owned by another user can only be made as root";
+  const scratch::Dir scratch("log-link");
+  ASSERT_EQ(chmod(scratch.path.c_str(), 01777), 0);
+  const std::string victim = scratch.path + "/victim";
+  std::ofstream(victim) << "precious\n";
+  const std::string name = scratch.path + "/log.csv";
+  ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
+  ASSERT_EQ(lchown(name.c_str(), 1000, 1000), 0);
+  auto f = run_to_end({QVX_PROGRAM, "--log", name});
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->exit.exited && f->exit.code == 2) << describe(f->exit);
+  EXPECT_EQ(lines(f->err), (std::vector<std::string>{
+                               "quorvix: " + name + ": symbolic link owned by uid 1000, not followed",
+                               std::string("Try '") + QVX_PROGRAM + " --help' for more information."}));
+  EXPECT_EQ(scratch::read_file(victim), "precious\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Every signal whose default ends the process, sent while the panel shows:
 // the program ends by that signal, so its exit status still tells why, and
 // leaves the terminal as it found it and the serial device free for its
-// next user.
+// next user; SIGXFSZ, which it ignores, leaves it running.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -34,11 +34,11 @@ struct Ending {
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
 std::vector<Ending> endings() {
-  return {{"Usr1", SIGUSR1},           {"Usr2", SIGUSR2},           {"Alarm", SIGALRM},
-          {"VirtualAlarm", SIGVTALRM}, {"Profiling", SIGPROF},      {"Io", SIGIO},
-          {"Power", SIGPWR},           {"BadSystemCall", SIGSYS},   {"Trap", SIGTRAP},
-          {"CpuLimit", SIGXCPU},       {"FileLimit", SIGXFSZ},      {"StackFault", SIGSTKFLT},
-          {"Quit", SIGQUIT},           {"RealTimeFirst", SIGRTMIN}, {"RealTimeLast", SIGRTMAX}};
+  return {{"Usr1", SIGUSR1},           {"Usr2", SIGUSR2},         {"Alarm", SIGALRM},
+          {"VirtualAlarm", SIGVTALRM}, {"Profiling", SIGPROF},    {"Io", SIGIO},
+          {"Power", SIGPWR},           {"BadSystemCall", SIGSYS}, {"Trap", SIGTRAP},
+          {"CpuLimit", SIGXCPU},       {"StackFault", SIGSTKFLT}, {"Quit", SIGQUIT},
+          {"RealTimeFirst", SIGRTMIN}, {"RealTimeLast", SIGRTMAX}};
 }
 
 // Some of these dump core by default; the test wants the ending, not a file.
@@ -66,6 +66,24 @@ TEST_P(SignalEnds, TerminalRestoredAndTheSignalReported) {
 
 INSTANTIATE_TEST_SUITE_P(Panel, SignalEnds, ::testing::ValuesIn(endings()),
                          [](const auto& info) { return info.param.name; });
+
+// SIGXFSZ, which the kernel sends with each write past the file-size
+// limit, is ignored: the write fails instead, and the activity log says so.
+// Sent from outside, it leaves the panel running, in raw mode and taking keys.
+TEST(SignalIgnored, FileSizeLimitLeavesThePanelRunning) {
+  Simulator sim;
+  auto t = start_program({{"QUORVIX_COM1", sim.pty()}});
+  ASSERT_TRUE(reach_panel(*t));
+  t->signal(SIGXFSZ);
+  t->send("w");
+  EXPECT_TRUE(t->wait_text(29, 13, "Wide FM")) << t->dump();
+  EXPECT_TRUE(t->running());
+  EXPECT_FALSE(same_termios(t->current_termios(), t->initial_termios()));
+  t->send("\x18");
+  auto e = t->wait_exit();
+  ASSERT_TRUE(e) << "still running\n" << t->dump();
+  EXPECT_TRUE(e->exited && e->code == 0) << describe(*e);
+}
 
 // The kernel itself sends SIGXCPU once the program is over its CPU-time
 // limit; the program starts with a second used up and is given a limit of

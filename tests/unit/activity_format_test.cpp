@@ -1,12 +1,15 @@
 // The activity log's text: UTC time stamps, the CSV and JSON Lines forms of
-// each kind of record, and the findings the alerts are matched against.
+// each kind of record, numbers that are JSON numbers whatever the receiver
+// read, and the findings the alerts are matched against.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "activity/format.h"
 #include "state/receiver.h"
+#include "tests/support/json_check.h"
 
 namespace qvx {
 namespace {
@@ -144,6 +147,99 @@ TEST(ActivityFormat, ARecordTooLongForTheBufferIsNoneAtAll) {
   char text[40];
   EXPECT_EQ(format_record(r, LogFormat::csv, text, sizeof text), -1);
   EXPECT_STREQ(text, "");
+}
+
+// The strict reader the JSON Lines are checked with: what JSON allows, and
+// what it does not.
+TEST(StrictJson, TakesTheGrammarAndNothingElse) {
+  const struct {
+    const char* text;
+    bool valid;
+  } cases[] = {
+      {R"({"a":0.0,"b":-85,"c":6.7,"d":1e3,"e":"x\"y","f":[true,null,{}]})", true},
+      {R"({})", true},
+      {R"({"a":00.0})", false},
+      {R"({"a":06.7})", false},
+      {R"({"a":-})", false},
+      {R"({"a":1.})", false},
+      {R"({"a":.5})", false},
+      {R"({"a":NaN})", false},
+      {R"({"a":1,})", false},
+      {R"({"a":1,"a":2})", false},
+      {R"({"a":"\x"})", false},
+      {"{\"a\":\"\t\"}", false},
+      {R"({"a":1} x)", false},
+      {R"([1])", false},
+  };
+  for (const auto& c : cases) {
+    json_check::Members members;
+    EXPECT_EQ(json_check::read_object(c.text, members).empty(), c.valid) << c.text;
+  }
+}
+
+// Each numeric column at the edges of what the receiver can report, in
+// JSON Lines: every line strict JSON, each number a number and each text a
+// string, as the columns are documented.
+TEST(ActivityFormat, EveryNumberIsAJsonNumber) {
+  const std::set<std::string> numbers = {"duration_s", "frequency_hz", "peak_dbm",
+                                         "mean_dbm",   "ctcss_hz",     "lost"};
+  Record quiet = heard();  // 0 dBm, no duration
+  quiet.signal_best = 0;
+  quiet.signal_sum = 0;
+  quiet.signal_count = 1;
+  quiet.duration_ticks = 0;
+  std::strcpy(quiet.ctcss, "00.0");
+  Record faint = heard();  // a mean just below 0 dBm, LTR data of zeros
+  faint.signal_best = 0;
+  faint.signal_sum = 1;
+  faint.signal_count = 3;
+  std::strcpy(faint.ctcss, "06.7");
+  std::strcpy(faint.dcs, "023");
+  std::strcpy(faint.ltr_area, "0");
+  std::strcpy(faint.ltr_goto, "00");
+  std::strcpy(faint.ltr_home, "00");
+  std::strcpy(faint.ltr_id, "000");
+  std::strcpy(faint.ltr_free, "00");
+  Record floor = heard();  // the noise floor, no frequency
+  floor.signal_best = 120;
+  floor.signal_sum = 361;
+  floor.signal_count = 3;
+  floor.hz = 0;
+  Record lost;
+  lost.event = Event::records_lost;
+  lost.lost = 1000;
+  for (const Record& r : {quiet, faint, floor, lost}) {
+    std::string line = jsonl(r);
+    line.pop_back();  // the newline
+    json_check::Members record;
+    ASSERT_EQ(json_check::read_object(line, record), "") << line;
+    for (const auto& [name, member] : record)
+      EXPECT_EQ(member.kind, numbers.count(name) ? json_check::Kind::number : json_check::Kind::string)
+          << name << " in " << line;
+  }
+  EXPECT_NE(jsonl(quiet).find(R"("duration_s":0.0,)"), std::string::npos) << jsonl(quiet);
+  EXPECT_NE(jsonl(quiet).find(R"("peak_dbm":0,"mean_dbm":0.0,"ctcss_hz":0.0,)"), std::string::npos)
+      << jsonl(quiet);
+  EXPECT_NE(jsonl(faint).find(R"("mean_dbm":-0.3,"ctcss_hz":6.7,"dcs":"023","ltr_area":"0")"),
+            std::string::npos)
+      << jsonl(faint);
+  EXPECT_NE(jsonl(floor).find(R"("frequency_hz":0,)"), std::string::npos) << jsonl(floor);
+  EXPECT_NE(jsonl(floor).find(R"("peak_dbm":-120,"mean_dbm":-120.3,)"), std::string::npos) << jsonl(floor);
+}
+
+// A tone read with a leading zero is the same number in CSV and in the
+// findings: 6.7, as the JSON has it.
+TEST(ActivityFormat, ATonesLeadingZerosAreDroppedInEveryForm) {
+  Record r = heard();
+  std::strcpy(r.ctcss, "06.7");
+  EXPECT_EQ(csv(r),
+            "transmission,2026-03-01T09:05:07.042Z,5.0,146520000,FM,-80,-85.3,6.7,,,,,,,911*#,native,\n");
+  char text[RECORD_TEXT];
+  format_findings(r, text, sizeof text);
+  EXPECT_STREQ(text, "CTCSS=6.7 DTMF=911*#");
+  std::strcpy(r.ctcss, "00.0");
+  format_summary(r, text, sizeof text);
+  EXPECT_STREQ(text, "146.5200 MHz FM 5.0 s -80 dBm CTCSS=0.0 DTMF=911*#");
 }
 
 TEST(ActivityFormat, FindingsAndSummary) {

@@ -1,6 +1,8 @@
 // The activity log over the fake platform: records from the shared state
-// after each pass, the file's header, write failures that never stop the
-// panel, alerts, and the end of the program.
+// after each pass, the file's header (only at the top of the file, also
+// when another program or a rotation got there first), tones as numbers,
+// write failures that never stop the panel, alerts, and the end of the
+// program.
 #include "activity/activity_log.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +18,16 @@
 #include "platform/platform.h"
 #include "state/receiver.h"
 #include "support.h"
+#include "tests/support/json_check.h"
 
 namespace qvx {
 namespace {
 
 constexpr const char* PATH = "/var/log/quorvix.csv";
+constexpr const char* HEADER =
+    "event,time,duration_s,frequency_hz,mode,peak_dbm,mean_dbm,ctcss_hz,dcs,ltr_area,ltr_goto,ltr_home,ltr_"
+    "id,"
+    "ltr_free,dtmf,command_set,lost\n";
 constexpr int64_t SECOND = 1'000'000;
 
 std::vector<std::string> lines(const std::string& text) {
@@ -99,6 +106,61 @@ TEST_F(ActivityLog, AnExistingFileIsAppendedToWithoutAHeader) {
   fake::put_file(PATH, "start,2027-01-14T08:00:00.000Z,,,,,,,,,,,,,,,\n");
   start();
   EXPECT_EQ(events(), (std::vector<std::string>{"start", "start"}));
+}
+
+// Two programs started at once on a new file: the other one's header and
+// start record land between this one's opening and its first write.
+TEST_F(ActivityLog, AFileThatIsNoLongerEmptyAtTheFirstWriteGetsNoHeader) {
+  const char* why = nullptr;
+  ASSERT_TRUE(activity_open(PATH, LogFormat::csv, &why)) << why;
+  fake::put_file(PATH, std::string(HEADER) + "start,2027-01-15T08:00:00.000Z,,,,,,,,,,,,,,,\n");
+  activity_start();
+  EXPECT_EQ(events(), (std::vector<std::string>{"event", "start", "start"}));
+}
+
+// logrotate's copytruncate: the file is copied away and emptied in place,
+// under the open handle. A CSV file starts with its header again; JSON
+// Lines have none.
+TEST_F(ActivityLog, AFileEmptiedUnderTheProgramStartsAgainWithItsHeader) {
+  start();
+  services_link_found();
+  pass(false);
+  fake::put_file(PATH, "");
+  transmission();
+  EXPECT_EQ(events(), (std::vector<std::string>{"event", "transmission"}));
+
+  activity_reset();
+  remove_services();
+  fake::remove_file(PATH);
+  start(LogFormat::jsonl);
+  fake::put_file(PATH, "");
+  transmission();
+  EXPECT_EQ(fake::file_text(PATH).rfind("{\"event\":\"transmission\",", 0), 0u) << fake::file_text(PATH);
+}
+
+// The reader gives a tone as the receiver's digits with the first of them
+// dropped when it is a zero: 00 67 reads "06.7" and 00 00 "00.0", which
+// are no JSON numbers. Every form has the number.
+TEST_F(ActivityLog, TonesWithLeadingZerosAreWrittenAsNumbers) {
+  const struct {
+    const char* read;
+    const char* number;
+  } tones[] = {{"06.7", "6.7"}, {"00.0", "0.0"}, {"67.0", "67.0"}, {"100.0", "100.0"}};
+  start(LogFormat::jsonl);
+  services_link_found();
+  ctcss_active = 32;
+  for (const auto& tone : tones) {
+    std::strcpy(ctcss, tone.read);
+    transmission();
+  }
+  std::vector<std::string> l = lines(fake::file_text(PATH));
+  ASSERT_EQ(l.size(), 2 + std::size(tones));
+  for (size_t i = 0; i < std::size(tones); ++i) {
+    json_check::Members record;
+    EXPECT_EQ(json_check::read_object(l[2 + i], record), "") << l[2 + i];
+    EXPECT_EQ(record["ctcss_hz"].kind, json_check::Kind::number) << l[2 + i];
+    EXPECT_EQ(record["ctcss_hz"].text, tones[i].number) << l[2 + i];
+  }
 }
 
 TEST_F(ActivityLog, JsonLinesHaveNoHeader) {
