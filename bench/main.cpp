@@ -183,8 +183,7 @@ FarmResult run_farm(const Options& o, const std::string& dir, double turnaround_
   for (auto& h : farm) {
     reach_control_panel(h->prog, h->sim);
     h->sim.set("squelch closed");
-    h->yard.sim().set("squelch closed");
-    h->yard.start("closed");
+    h->yard.start("closed", {"squelch closed"});
   }
   sleep_s(1.0);
   std::vector<Sample> a;
@@ -204,7 +203,7 @@ FarmResult run_farm(const Options& o, const std::string& dir, double turnaround_
     FarmHand& h = *farm[i];
     SideBySide s;
     Sample b = sample(h.prog, h.sim, nullptr);
-    s.worker = window_between(wa[i], h.yard.sample());
+    s.worker = h.yard.window(wa[i], h.yard.sample(), turnaround_s);
     s.output = h.screen.feed_until(h.prog, h.prog.output_chunk_count());
     s.program = polling_between(a[i], b, h.trace, turnaround_s);
     r.worst_efficiency = std::max(r.worst_efficiency, s.program.passes.efficiency());
@@ -513,8 +512,7 @@ int run(const Options& o) {
 
     note("squelch closed");
     sim.set("squelch closed");
-    yard.sim().set("squelch closed");
-    yard.start("closed");
+    yard.start("closed", {"squelch closed"});
     sleep_s(1.0);
     SideBySide closed_sbs =
         measure_side_by_side(prog, sim, yard, screen, allocs, trace, o.closed_passes, turnaround_s);
@@ -530,11 +528,9 @@ int run(const Options& o) {
     if (verbose) std::fprintf(stderr, "%s", screen.replay.text().c_str());
 
     note("squelch open, CTCSS, DCS and a DTMF digit in every status");
-    for (const char* c : {"squelch open", "ctcss 88.5", "dcs 023", "dtmf-flood on"}) {
-      sim.set(c);
-      yard.sim().set(c);
-    }
-    yard.start("open");
+    const std::vector<std::string> open_channel{"squelch open", "ctcss 88.5", "dcs 023", "dtmf-flood on"};
+    for (const std::string& c : open_channel) sim.set(c);
+    yard.start("open", open_channel);
     sleep_s(1.0);
     SideBySide open_sbs =
         measure_side_by_side(prog, sim, yard, screen, allocs, trace, o.open_passes, turnaround_s);
@@ -566,8 +562,10 @@ int run(const Options& o) {
     std::printf("  %-15s %.1f identity queries a second\n", "searching", requests_per_s);
     rows.push_back(
         {"line efficiency, squelch closed", closed.passes.efficiency(), "", EFFICIENCY_GOAL, true, 3});
+    rows.push_back({"  minimal worker", closed_sbs.worker_efficiency, "", NAN, true, 3});
     rows.push_back({"line efficiency, squelch open, all decoders", open.passes.efficiency(), "",
                     EFFICIENCY_GOAL, true, 3});
+    rows.push_back({"  minimal worker", open_sbs.worker_efficiency, "", NAN, true, 3});
     rows.push_back({"CPU while polling, squelch closed", closed.window.cpu_per_s, "s/s", CPU_GOAL, true, 4});
     rows.push_back({"CPU while polling, squelch open", open.window.cpu_per_s, "s/s", CPU_GOAL, true, 4});
     rows.push_back({"CPU while searching, no receiver", search.cpu_per_s, "s/s", CPU_GOAL, true, 4});

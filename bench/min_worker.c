@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <termios.h>
@@ -79,14 +80,24 @@ static void exchange(int fd, const struct request* q) {
   if (read_n(fd, buf + got, q->reply_len - got) <= 0) tcflush(fd, TCIFLUSH);
 }
 
+/* As the control program opens its device: for itself alone (flock keeps
+ * out those that ask, TIOCEXCL those that do not, root excepted), so that no
+ * other process joins a measured line, and with whatever the line held
+ * before thrown away. */
 static int open_line(const char* path) {
   int fd = open(path, O_RDWR | O_NOCTTY);
   if (fd < 0 || tcgetattr(fd, &line) != 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) errno = EBUSY;
+    return -1;
+  }
+  if (ioctl(fd, TIOCEXCL) != 0) return -1;
   cfmakeraw(&line);
   line.c_cflag |= CLOCAL | CREAD;
   cfsetispeed(&line, B9600);
   cfsetospeed(&line, B9600);
   if (tcsetattr(fd, TCSANOW, &line) != 0) return -1;
+  tcflush(fd, TCIFLUSH);
   return fd;
 }
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -54,6 +56,10 @@ Relay::Relay(const std::string& line_path) {
   fcntl(slave_hold_, F_SETFD, FD_CLOEXEC);
   line_ = open(line_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (line_ < 0) throw std::runtime_error(line_path + ": " + std::strerror(errno));
+  // The line for the relay alone, as the program would hold it: flock keeps
+  // out those that ask, TIOCEXCL those that do not (root excepted).
+  if (flock(line_, LOCK_EX | LOCK_NB) != 0 || ioctl(line_, TIOCEXCL) != 0)
+    throw std::runtime_error(line_path + ": in use by another program");
   make_raw(line_);
   thread_ = std::thread([this] { run(); });
 }
@@ -63,6 +69,7 @@ Relay::~Relay() {
   if (thread_.joinable()) thread_.join();
   close(master_);
   close(slave_hold_);
+  ioctl(line_, TIOCNXCL);  // the flag outlives this descriptor: the simulator holds the line open
   close(line_);
 }
 

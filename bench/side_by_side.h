@@ -21,36 +21,45 @@ namespace qvx::bench {
 
 constexpr int COLS = 80, ROWS = 25;  // the program's terminal
 
-// The worker on a simulator of its own, started afresh for each kind of
-// pass. The program and the worker run at the same time, so that both see
-// the same machine.
+// The worker on a simulator of its own, both started afresh for each kind
+// of pass. The program and the worker run at the same time, so that both
+// see the same machine.
+//
+// A fresh simulator, not a fresh worker on the old one: a worker killed
+// mid-exchange leaves its last reply on the line (the simulator holds the
+// pseudo-terminal open, so the bytes wait there), and a worker that took
+// over the line read that reply as its own, ran a reply ahead ever after and
+// sent each request while the reply before it still came: about twice the
+// passes a second the line allows, twice the processor time a second, and
+// the program's ratio against it halved.
 class Yardstick {
  public:
-  Yardstick(const std::string& simulator, const std::string& worker, const std::string& turnaround)
-      : sim_(simulator, {"--turnaround", turnaround}), path_(worker) {}
-  Simulator& sim() { return sim_; }
+  Yardstick(const std::string& simulator, const std::string& worker, const std::string& turnaround);
+  ~Yardstick();
+  // Stops any worker and its simulator, starts a simulator set up with the
+  // control commands `settings` and a worker on it polling `pass` (closed,
+  // open).
+  void start(const char* pass, const std::vector<std::string>& settings);
+  Simulator& sim() { return *sim_; }
   pid_t pid() const { return worker_->pid(); }
-  void start(const char* pass) {
-    worker_.reset();
-    worker_ = std::make_unique<e2e::Process>(std::vector<std::string>{path_, sim_.pty(), pass});
-  }
   // As the program's, less what the worker has not: terminal output and a
   // counter of allocations.
-  Sample sample() {
-    Sample s{};
-    s.stats = sim_.stats();
-    s.t = now_s();
-    s.cpu = cpu_seconds(pid());
-    s.run = run_seconds(pid());
-    s.wakes = voluntary_switches(pid());
-    return s;
-  }
+  Sample sample();
+  // The window between two samples. Throws when the worker's passes took
+  // less than the line time of their bytes and turnarounds: its exchanges
+  // overlapped, and it is no yardstick.
+  Window window(const Sample& a, const Sample& b, double turnaround_s) const;
 
  private:
-  Simulator sim_;
-  std::string path_;
+  std::string simulator_, path_, turnaround_;
+  std::unique_ptr<Simulator> sim_;
   std::unique_ptr<e2e::Process> worker_;
 };
+
+// Time taken over the line's own time for the bytes and turnarounds the
+// simulator counted between two samples: 1 or a little more for one
+// exchange at a time, less for exchanges that overlap.
+double line_efficiency(const Sample& a, const Sample& b, double turnaround_s);
 
 // The program's output replayed as it came, up to a chunk.
 struct ReplayedOutput {
@@ -80,6 +89,7 @@ struct ReplayedOutput {
 struct SideBySide {
   Polling program;
   Window worker;
+  double worker_efficiency = 0;  // see line_efficiency()
   ReplayedOutput::Cost output;
   double cpu_ratio() const { return program.window.run_per_s / worker.run_per_s; }
   double floor_ratio() const {

@@ -1,13 +1,34 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages the build and the tests need are there.
 # As root it installs what is missing; otherwise it prints the one command.
+#   scripts/deps.sh             what the program, the simulator and the tests need
+#   scripts/deps.sh --runtime   only what the program and the simulator need to
+#                               build and run (cmake -DQVX_TESTS=OFF)
+# More for the tools that want them: QVX_WITH_FUZZ=1 (clang), QVX_WITH_PACKAGE=1
+# (dpkg-dev, lintian), QVX_WITH_BENCH=1 (strace), QVX_WITH_PANDAS=1 (pandas,
+# for the test of the activity log's pandas example).
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libhamlib-utils)
+runtime=(cmake g++ make pkg-config libncurses-dev)
+tests=(libgtest-dev libvterm-dev libhamlib-utils)
+case "${1:-}" in
+  "") packages=("${runtime[@]}" "${tests[@]}") ;;
+  --runtime) packages=("${runtime[@]}") ;;
+  -h | --help)
+    echo "Usage: scripts/deps.sh [--runtime]"
+    sed -n '2,9s/^# \{0,1\}//p' "$0"
+    exit 0
+    ;;
+  *)
+    echo "scripts/deps.sh: unknown option $1 (try --help)" >&2
+    exit 2
+    ;;
+esac
 [ "${QVX_WITH_FUZZ:-0}" = 1 ] && packages+=(clang libclang-rt-dev)
 [ "${QVX_WITH_PACKAGE:-0}" = 1 ] && packages+=(dpkg-dev lintian)
 # The benchmark counts the program's system calls with strace.
 [ "${QVX_WITH_BENCH:-0}" = 1 ] && packages+=(strace)
+[ "${QVX_WITH_PANDAS:-0}" = 1 ] && packages+=(python3-pandas)
 
 missing=()
 for p in "${packages[@]}"; do
