@@ -47,7 +47,8 @@ Decimal decimal(int64_t value, int scale, int decimals) {
 BandWords band_words() {
   BandWords w;
   std::snprintf(w.bands, sizeof w.bands, "%s-%s and %s-%s MHz", whole_mhz(LOW_BAND.bottom).text,
-                whole_mhz(LOW_BAND.top).text, whole_mhz(HIGH_BAND.bottom).text, whole_mhz(HIGH_BAND.top).text);
+                whole_mhz(LOW_BAND.top).text, whole_mhz(HIGH_BAND.bottom).text,
+                whole_mhz(HIGH_BAND.top).text);
   std::snprintf(w.raster, sizeof w.raster, "%s/%s kHz", khz(RASTER_STEPS[0]).text, khz(RASTER_STEPS[1]).text);
   return w;
 }
