@@ -71,38 +71,6 @@ struct Fields {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
-// "146.520000", "146.52", "1296": the hertz, and whether the text holds
-// digits beyond the hertz that are not 0 (then off every raster).
-bool parse_mhz(std::string_view t, int64_t* hz, bool* whole) {
-  int64_t mhz = 0;
-  size_t i = 0;
-  for (; i < t.size() && digit(t[i]); ++i) {
-    if (i == 6) return false;  // a million MHz and more is no frequency
-    mhz = mhz * 10 + (t[i] - '0');
-  }
-  if (i == 0) return false;
-  int64_t fraction = 0;
-  int decimals = 0;
-  *whole = true;
-  if (i < t.size() && t[i] == '.') {
-    for (++i; i < t.size() && digit(t[i]); ++i) {
-      if (decimals == 6) {
-        *whole = *whole && t[i] == '0';
-        continue;
-      }
-      fraction = fraction * 10 + (t[i] - '0');
-      ++decimals;
-    }
-  }
-  for (; decimals < 6; ++decimals) fraction *= 10;
-  *hz = mhz * 1'000'000 + fraction;
-  return i == t.size();
-}
-
-// The receiver's tuning ranges and raster in words, from the band plan.
-Decimal khz(int64_t hz) { return decimal(hz, 3, 0); }
-Decimal whole_mhz(int64_t hz) { return decimal(hz, 6, 0); }
-
 bool take_frequency(const Fields& f, Column c, Row* row) {
   std::string_view t = f.value(c);
   int64_t hz = 0;
@@ -111,16 +79,14 @@ bool take_frequency(const Fields& f, Column c, Row* row) {
   if (!parse_mhz(t, &hz, &whole))
     return list_say(f.why, f.line, "%s %s is not a frequency in MHz", COLUMNS[c].name, shown(t).text);
   if (!in_tuning_range(hz))
-    return list_say(f.why, f.line, "%s MHz is outside the receiver's bands (%s-%s and %s-%s MHz)",
-                    mhz(hz).text, whole_mhz(LOW_BAND.bottom).text, whole_mhz(LOW_BAND.top).text,
-                    whole_mhz(HIGH_BAND.bottom).text, whole_mhz(HIGH_BAND.top).text);
-  const Decimal step[] = {khz(RASTER_STEPS[0]), khz(RASTER_STEPS[1])};
+    return list_say(f.why, f.line, "%s MHz is outside the receiver's bands (%s)", mhz(hz).text,
+                    band_words().bands);
   if (!whole)
-    return list_say(f.why, f.line, "%s %s is no whole number of hertz, off the receiver's %s/%s kHz raster",
-                    COLUMNS[c].name, shown(t).text, step[0].text, step[1].text);
+    return list_say(f.why, f.line, "%s %s is no whole number of hertz, off the receiver's %s raster",
+                    COLUMNS[c].name, shown(t).text, band_words().raster);
   if (!on_raster(hz))
-    return list_say(f.why, f.line, "%s MHz is off the receiver's %s/%s kHz raster", mhz(hz).text,
-                    step[0].text, step[1].text);
+    return list_say(f.why, f.line, "%s MHz is off the receiver's %s raster", mhz(hz).text,
+                    band_words().raster);
   row->hz = static_cast<int32_t>(hz);
   return true;
 }

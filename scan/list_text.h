@@ -30,6 +30,27 @@ struct Decimal {
 };
 Decimal decimal(int64_t value, int scale, int decimals);
 inline Decimal mhz(int64_t hz) { return decimal(hz, 6, 3); }
+inline Decimal whole_mhz(int64_t hz) { return decimal(hz, 6, 0); }
+inline Decimal khz(int64_t hz) { return decimal(hz, 3, 0); }
+
+// The band plan in words, for messages: the tuning ranges ("25-520 and
+// 760-1300 MHz") and the raster ("5/12.5 kHz"), from commands/band_plan.h.
+struct BandWords {
+  char bands[136];
+  char raster[72];
+};
+BandWords band_words();
+
+// A decimal number without sign as units of 10^-`scale` ("146.52" at scale
+// 6: 146520000), with at most `whole_digits` digits before the point. False
+// when the text is no such number. Digits beyond `scale` decimals are
+// passed by; `exact` says whether they were all 0.
+bool parse_decimal(std::string_view text, int scale, int whole_digits, int64_t* units, bool* exact);
+// "146.520000", "146.52", "1296" MHz in hertz: below a million MHz, and
+// `whole` false when digits beyond the hertz are not 0 (off every raster).
+inline bool parse_mhz(std::string_view text, int64_t* hz, bool* whole) {
+  return parse_decimal(text, 6, 6, hz, whole);
+}
 
 std::string_view trimmed(std::string_view text);
 // Equal but for the case of ASCII letters.
