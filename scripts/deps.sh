@@ -3,7 +3,8 @@
 # As root it installs what is missing; otherwise it prints the one command.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libhamlib-utils)
+# Hamlib's rigctl and netcat-openbsd's nc are the network server's real clients in the tests.
+packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libhamlib-utils netcat-openbsd)
 [ "${QVX_WITH_FUZZ:-0}" = 1 ] && packages+=(clang libclang-rt-dev)
 [ "${QVX_WITH_PACKAGE:-0}" = 1 ] && packages+=(dpkg-dev lintian)
 # The benchmark counts the program's system calls with strace.
