@@ -194,7 +194,9 @@ void occupy(Slot& s, int handle) {
   std::snprintf(s.peer, sizeof s.peer, "%s", net_peer(handle));
 }
 
-void accept_clients() {
+// True when a client was taken.
+bool accept_clients() {
+  bool taken = false;
   for (int handle; (handle = net_accept()) != 0;) {
     Slot* s = handle == NET_REFUSED ? nullptr : free_place();
     if (!s && handle != NET_REFUSED) s = make_room();
@@ -202,7 +204,9 @@ void accept_clients() {
       occupy(*s, handle);
     else
       turn_away(handle);
+    taken = taken || s != nullptr;
   }
+  return taken;
 }
 
 void respond(Slot& s) {
@@ -315,6 +319,11 @@ void free_all() {
   slots_seen = 0;
 }
 
+void serve_all() {
+  for (int i = 0; i < slots_seen; ++i)
+    if (slots[i].used && !slots[i].performing) serve(slots[i]);
+}
+
 }  // namespace
 
 void server_start(void (*report)(const char* message), int clients) {
@@ -330,11 +339,13 @@ void server_start(void (*report)(const char* message), int clients) {
 
 void server_warn(const char* message) { std::snprintf(warning, sizeof warning, "%s", message); }
 
+// The clients are served before new ones are taken, so that a client that
+// has just left frees its place for them; a new client's first line is
+// answered in the same turn.
 void server_turn() {
   update_notice();
-  accept_clients();
-  for (int i = 0; i < slots_seen; ++i)
-    if (slots[i].used && !slots[i].performing) serve(slots[i]);
+  serve_all();
+  if (accept_clients()) serve_all();
 }
 
 void server_stop() {

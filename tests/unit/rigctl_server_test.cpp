@@ -291,6 +291,23 @@ TEST_F(FullServer, TheClientIdleLongestMakesRoom) {
   EXPECT_EQ(ask(c, "f\n"), "146520000\n");
 }
 
+// A client that left and a newcomer seen by the same wait: the place is
+// the newcomer's, none of the others is closed for it.
+TEST_F(FullServer, APlaceLeftIsFreeForANewcomerInTheSameTurn) {
+  at_second(0);
+  int a = connect();
+  int b = connect();
+  int c = connect();
+  at_second(60);
+  fake::net_client_close(b);
+  int newcomer = fake::net_connect();
+  fake::net_client_send(newcomer, "f\n");
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(newcomer), "146520000\n") << "answered in the turn it came";
+  EXPECT_TRUE(fake::net_client_connected(a) && fake::net_client_connected(c));
+  EXPECT_EQ(notice(), "");
+}
+
 TEST_F(FullServer, AClientWaitingForItsAnswerIsNotIdle) {
   at_second(0);
   int waiting = connect();
