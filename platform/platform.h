@@ -182,9 +182,10 @@ const char* device_notice();
 // ---- Network: the listening sockets and clients of a TCP server ----
 // The server's sockets share the one wait of the polling loop and never
 // block it: a call acts on what that wait saw. Clients are named by handles
-// that a run does not give twice (not within two million connections), so an answer for a client that has
-// gone is dropped instead of reaching whoever connected next. A client's buffers are touched only once a
-// client has used its place: places never used cost no memory.
+// that a run does not give twice (not within two million connections), so
+// an answer for a client that has gone is dropped instead of reaching
+// whoever connected next. A place's buffers are touched only once a client
+// has used it: places never used cost no memory.
 constexpr int NET_MAX_CLIENTS = 1024;    // the most a server may keep at once
 constexpr int NET_OUTPUT_BYTES = 16384;  // unsent output a client may owe; beyond it, it is dropped
 // net_accept: a client turned away, all places taken. The platform holds

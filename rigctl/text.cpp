@@ -99,7 +99,7 @@ bool parse_decimal(Token token, int scale, bool exact, int64_t* value) {
 bool parse_double(Token token, double* value) {
   const char* p = token.text;
   int n = token.length;
-  if (n > 0 && *p == '+') ++p, --n;  // from_chars takes a minus only
+  if (n > 1 && *p == '+' && p[1] != '-') ++p, --n;  // from_chars takes a minus only
   if (n <= 0 || n > MAX_LINE) return false;
   char text[MAX_LINE];
   for (int i = 0; i < n; ++i) text[i] = p[i] == ',' ? '.' : p[i];

@@ -109,11 +109,11 @@ short wanted_events(const Client& c) {
 
 int fill(pollfd* fds, int max) {
   int n = 0;
-  int64_t now = mono_us();
   for (int i = 0; i < listener_count && n < max; ++i) {
-    if (listeners[i].ready || listeners[i].starved_until_us > now) continue;
+    const Listener& l = listeners[i];
+    if (l.ready || (l.starved_until_us != 0 && l.starved_until_us > mono_us())) continue;
     watched[n] = -1 - i;
-    fds[n++] = {listeners[i].fd, POLLIN, 0};
+    fds[n++] = {l.fd, POLLIN, 0};
   }
   for (int p = 0; p < places_used && n < max; ++p) {
     short events = wanted_events(clients[p]);

@@ -200,7 +200,7 @@ TEST(RigctlProtocol, LevelsAreReadAsDoubles) {
     EXPECT_EQ(s.requests[0].value, k.step) << k.value;
   }
   for (const char* refused : {"1.0000000000001", "-0.0000001", "1e400", "inf", "nan", "0x1p-1", "0.5abc",
-                              "+-0.5", "--1", "e5", ",", "0,5,5", "0.5.5"}) {
+                              "+-0.5", "+-0", "--1", "e5", ",", "0,5,5", "0.5.5"}) {
     Session s;
     EXPECT_EQ(s.say(std::string("L SQL ") + refused + "\n"), "RPRT -1\n") << refused;
   }
