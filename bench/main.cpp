@@ -60,6 +60,8 @@ constexpr double PASS_TO_SCREEN_GOAL_MS = 2;
 constexpr int SCREEN_CHANGES = 40;
 constexpr double NET_ANSWER_GOAL_MS = 2;
 constexpr int NET_QUERIES = 100, NET_SETS = 40;
+// Beside the two clients of run 3, the server's default limit of 256.
+constexpr int NET_FULL_HOUSE = 254;
 
 struct Options {
   std::string program = QVX_PROGRAM;
@@ -344,6 +346,20 @@ Env counted_env(const Options& o, const Simulator& sim, const std::string& count
 // The option that starts the network server on loopback `port`.
 std::string listen_at(int port) { return "--rigctld=127.0.0.1:" + std::to_string(port); }
 
+// Every place of the server taken, each client asking once: what the
+// places cost in memory when all are used.
+void measure_full_house(const Program& prog, int port, std::vector<Row>& rows) {
+  std::vector<std::unique_ptr<e2e::NetClient>> clients;
+  for (int i = 0; i < NET_FULL_HOUSE; ++i)
+    clients.push_back(std::make_unique<e2e::NetClient>("127.0.0.1", port));
+  int answered = 0;
+  for (auto& c : clients)
+    if (c->send("f\n") && c->line()) ++answered;
+  std::printf("  %-15s %d of %d more clients answered\n", "full house", answered, NET_FULL_HOUSE);
+  rows.push_back({"peak resident size, 256 clients connected", static_cast<double>(prog.peak_rss_kb()) / 1024,
+                  "MB", NAN, true, 2});
+}
+
 // A client polls the program with the panel on and then headless, beside
 // the timing of single commands.
 void run_network(const Options& o, const std::string& dir, double pass_s, double panel_cpu_s,
@@ -385,6 +401,9 @@ void run_network(const Options& o, const std::string& dir, double pass_s, double
     rows.push_back({"CPU while a client polls", polled.window.cpu_per_s, "s/s", CPU_GOAL, true, 4});
     rows.push_back(
         {"terminal output while a client polls", polled.window.out_per_s, "B/s", OUTPUT_GOAL, true, 0});
+    rows.push_back({"peak resident size, rigctld with clients polling",
+                    static_cast<double>(prog.peak_rss_kb()) / 1024, "MB", RSS_GOAL_KB / 1024, true, 2});
+    measure_full_house(prog, port, rows);
   }
   {
     // Side by side, in the same window, each on a simulator of its own with

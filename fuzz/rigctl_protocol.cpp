@@ -9,7 +9,8 @@
 // Checked: take() always makes progress unless a line is held; every
 // answer is bounded, printable text in whole lines whose report, when it
 // ends with one, is a number Hamlib knows; a client is answered at most
-// once per line (an overlong line counting once); nothing is queued while
+// once per line (an overlong line counting once, a last line without its
+// newline at the end of the input too); nothing is queued while
 // searching; a queued change reports a known number, and a frequency only
 // goes out to the receiver inside its bands and on its raster.
 #include <cstring>
@@ -103,18 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t lines_ended = 0;  // newlines taken, plus one per overlong line
   size_t answers = 0;
   int chunk_turn = 0;
-  while (at < total || line_ready(client)) {
-    if (!line_ready(client)) {
-      const size_t chunk = 1 + ((chunking >> (2 * (chunk_turn++ % 4))) & 3) * 7;
-      const size_t offer = chunk < total - at ? chunk : total - at;
-      const size_t used = take(client, reinterpret_cast<const char*>(bytes + at), offer);
-      FUZZ_CHECK(used <= offer);
-      FUZZ_CHECK(used > 0 || offer == 0);
-      for (size_t i = 0; i < used; ++i) lines_ended += bytes[at + i] == '\n';
-      if (client.overlong) ++lines_ended;
-      at += used;
-      if (!line_ready(client)) continue;
-    }
+  bool quit = false;
+  // Answers the line that is ready; false after quit.
+  auto run_line = [&] {
     const Step step = answer(client, view, out);
     check_answer(out);
     FUZZ_CHECK(!line_ready(client));
@@ -132,8 +124,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check_answer(out);
       FUZZ_CHECK(out.length >= 7);
     }
-    if (step == Step::QUIT) break;
+    quit = step == Step::QUIT;
+    return !quit;
+  };
+  while (at < total || line_ready(client)) {
+    if (!line_ready(client)) {
+      const size_t chunk = 1 + ((chunking >> (2 * (chunk_turn++ % 4))) & 3) * 7;
+      const size_t offer = chunk < total - at ? chunk : total - at;
+      const size_t used = take(client, reinterpret_cast<const char*>(bytes + at), offer);
+      FUZZ_CHECK(used <= offer);
+      FUZZ_CHECK(used > 0 || offer == 0);
+      for (size_t i = 0; i < used; ++i) lines_ended += bytes[at + i] == '\n';
+      if (client.overlong) ++lines_ended;
+      at += used;
+      if (!line_ready(client)) continue;
+    }
+    if (!run_line()) break;
   }
+  // The client ends its input: a last line without its newline is one more.
+  if (!quit && client.length > 0 && !client.discarding) ++lines_ended;
+  if (!quit && take_end(client)) run_line();
+  FUZZ_CHECK(!line_ready(client) || quit);
   FUZZ_CHECK(answers <= lines_ended);
   return 0;
 }

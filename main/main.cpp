@@ -47,6 +47,22 @@ void each_turn() {
   if (headless) qvx::headless_turn();
 }
 
+// The protocol has no password: beyond loopback, whoever reaches the port
+// tunes the receiver. Said on standard error (stamped when headless) and
+// on the notice line.
+void warn_exposed(const qvx::Options& options, int port) {
+  char line[400];
+  std::snprintf(line, sizeof line,
+                "warning: rigctld server listening on %s port %d, beyond loopback: any host on the network "
+                "can tune the receiver",
+                options.rigctld_address.host, port);
+  if (options.headless)
+    qvx::headless_report(line);
+  else
+    std::fprintf(stderr, "quorvix: %s\n", line);
+  qvx::rigctl::server_warn("rigctld open beyond loopback: any host on the network can tune the receiver");
+}
+
 // Listens before the terminal is taken, so that a port in use is said
 // plainly on the command line.
 bool start_server(const qvx::Options& options) {
@@ -57,13 +73,15 @@ bool start_server(const qvx::Options& options) {
     std::fprintf(stderr, "quorvix: cannot listen on %s port %d: %s\n", at.host, at.port, why);
     return false;
   }
-  qvx::rigctl::server_start(options.headless ? qvx::headless_report : nullptr);
+  int clients = options.rigctld_clients ? options.rigctld_clients : qvx::rigctl::CLIENTS_DEFAULT;
+  qvx::rigctl::server_start(options.headless ? qvx::headless_report : nullptr, clients);
   serving = true;
   if (options.headless) {
     char line[320];
     std::snprintf(line, sizeof line, "rigctld server listening on %s port %d", at.host, port);
     qvx::headless_report(line);
   }
+  if (!qvx::net_loopback_only()) warn_exposed(options, port);
   return true;
 }
 

@@ -36,6 +36,10 @@ void usage(FILE* to) {
                "      --rigctld[=[ADDRESS:]PORT]\n"
                "                        serve Hamlib's rigctld protocol (default %s:%d;\n"
                "                        an IPv6 address in brackets: [::1]:%d)\n"
+               "      --rigctld-clients N\n"
+               "                        serve up to N clients at once (1-%d, default %d);\n"
+               "                        when all places are taken, the client idle longest\n"
+               "                        (%d s at least) is closed for a new one\n"
                "      --headless        no terminal: search on the DEVICE (or --com N) and\n"
                "                        serve it until SIGTERM; needs --rigctld (or --log)\n"
                "  -h, --help            show this help and exit\n"
@@ -54,7 +58,8 @@ void usage(FILE* to) {
                "\n"
                "Exit status: 0 done, 1 the terminal cannot run the panel, the server cannot\n"
                "listen or an answer cannot be written, 2 bad usage or setting\n",
-               program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT);
+               program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT,
+               NET_MAX_CLIENTS, rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS);
 }
 
 int bad_usage() { return point_to_help(); }
@@ -65,7 +70,7 @@ int bad_usage(const char* what, const char* arg) {
 }
 
 // Long options without a short form.
-enum { OPT_COM = 256, OPT_LOG, OPT_LOG_FORMAT, OPT_ALERT, OPT_RIGCTLD, OPT_HEADLESS };
+enum { OPT_COM = 256, OPT_LOG, OPT_LOG_FORMAT, OPT_ALERT, OPT_RIGCTLD, OPT_RIGCTLD_CLIENTS, OPT_HEADLESS };
 
 bool set_rigctld(const char* value, Options& options) {
   options.rigctld = true;
@@ -100,17 +105,18 @@ constexpr option LONG_OPTIONS[] = {
     {"log-format", required_argument, nullptr, OPT_LOG_FORMAT},
     {"alert", required_argument, nullptr, OPT_ALERT},
     {"rigctld", optional_argument, nullptr, OPT_RIGCTLD},
+    {"rigctld-clients", required_argument, nullptr, OPT_RIGCTLD_CLIENTS},
     {"headless", no_argument, nullptr, OPT_HEADLESS},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
-// 1 to COM_PORTS, or 0 for anything else.
-int com_number(const char* text) {
+// 1 to `top`, or 0 for anything else.
+int number_up_to(const char* text, int top) {
   char* end = nullptr;
   long n = std::strtol(text, &end, 10);
-  return *text && !*end && n >= 1 && n <= COM_PORTS ? static_cast<int>(n) : 0;
+  return *text && !*end && n >= 1 && n <= top ? static_cast<int>(n) : 0;
 }
 
 }  // namespace
@@ -134,11 +140,19 @@ int parse_options(int argc, char** argv, Options& options) {
       case OPT_RIGCTLD:
         if (!set_rigctld(optarg, options)) return bad_usage();
         break;
+      case OPT_RIGCTLD_CLIENTS:
+        options.rigctld_clients = number_up_to(optarg, NET_MAX_CLIENTS);
+        if (!options.rigctld_clients) {
+          std::fprintf(stderr, "%s: --rigctld-clients takes a number from 1 to %d, not '%s'\n", program_name,
+                       NET_MAX_CLIENTS, optarg);
+          return bad_usage();
+        }
+        break;
       case OPT_HEADLESS:
         options.headless = true;
         break;
       case OPT_COM:
-        options.com = com_number(optarg);
+        options.com = number_up_to(optarg, COM_PORTS);
         if (!options.com) return bad_usage("--com takes a port number from 1 to 4, not", optarg);
         break;
       case 'l':
@@ -184,6 +198,10 @@ int parse_options(int argc, char** argv, Options& options) {
   if (options.device && options.com)
     return bad_usage("--com and a device exclude each other:", options.device);
   if (options.headless && !headless_usable(options)) return bad_usage();
+  if (options.rigctld_clients && !options.rigctld) {
+    std::fprintf(stderr, "%s: --rigctld-clients needs --rigctld\n", program_name);
+    return bad_usage();
+  }
   return -1;
 }
 

@@ -3,6 +3,7 @@
 
 #include "activity/alert.h"
 #include "activity/format.h"
+#include "rigctl/server.h"
 #include "rigctl/server_address.h"
 
 namespace qvx {
@@ -17,7 +18,8 @@ struct Options {
   int alert_count = 0;
   bool rigctld = false;  // --rigctld: the network server listens on rigctld_address
   rigctl::ServerAddress rigctld_address = {};
-  bool headless = false;  // --headless: no terminal; needs a device and a service
+  int rigctld_clients = 0;  // --rigctld-clients: the most at once (0: not given, the default)
+  bool headless = false;    // --headless: no terminal; needs a device and a service
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit status to

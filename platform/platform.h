@@ -189,29 +189,40 @@ const char* device_notice();
 // ---- Network: the listening sockets and clients of a TCP server ----
 // The server's sockets share the one wait of the polling loop and never
 // block it: a call acts on what that wait saw. Clients are named by handles
-// that a run never gives twice, so an answer for a client that has gone is
-// dropped instead of reaching whoever connected next.
-constexpr int NET_MAX_CLIENTS = 16;      // connected at once; later ones are turned away
+// that a run does not give twice (not within two million connections), so
+// an answer for a client that has gone is dropped instead of reaching
+// whoever connected next. A place's buffers are touched only once a client
+// has used it: places never used cost no memory.
+constexpr int NET_MAX_CLIENTS = 1024;    // the most a server may keep at once
 constexpr int NET_OUTPUT_BYTES = 16384;  // unsent output a client may owe; beyond it, it is dropped
-constexpr int NET_REFUSED = -1;          // net_accept: a client turned away, all places taken
-// Listens on TCP `address` (an IPv4 or IPv6 address or a host name; every
-// address the name has) and `port` (0: a free one). Returns the port
-// listened on, or -1 with the reason in `why`. Once per run, before the
-// loop starts.
+// net_accept: a client turned away, all places taken. The platform holds
+// one place more than NET_MAX_CLIENTS, so that a server at its limit still
+// sees who came and can choose whom to close.
+constexpr int NET_REFUSED = -1;
+// Listens on TCP `address` (an IPv4 or IPv6 address, an IPv4-mapped IPv6
+// one, or a host name: every address the name has) and `port` (0: a free
+// one). Returns the port listened on, or -1 with the reason in `why`. Once
+// per run, before the loop starts.
 int net_listen(const char* address, int port, char* why, int why_size);
+// True when every address listened on is a loopback one (127.0.0.0/8, ::1,
+// ::ffff:127.0.0.0/104), so that only this machine can connect.
+bool net_loopback_only();
 // The handle (> 0) of a client that connected, 0 when none waits, or
 // NET_REFUSED.
 int net_accept();
-// Up to `size` bytes from `client`: the count, 0 when nothing waits now, or
-// -1 when it has gone (its handle then names no one).
+// net_read and net_send: why the client no longer exists or sends no more.
+constexpr int NET_SENT = 0;
+constexpr int NET_GONE = -1;      // it has gone (reset, or closed here): its handle names no one
+constexpr int NET_OVERFLOW = -2;  // net_send: dropped, its unsent output would pass NET_OUTPUT_BYTES
+constexpr int NET_ENDED = -3;     // net_read: it has sent all it will (it shut its side or closed)
+// Up to `size` bytes from `client`: the count, 0 when nothing waits now,
+// NET_ENDED once it has sent all it will (every later read says so too; the
+// handle stays and answers may still reach it), or NET_GONE.
 int net_read(int client, char* buf, int size);
 // Sends `len` bytes in one write and keeps what the client does not take
-// yet. NET_SENT, or why the client no longer exists: it has gone, or it is
-// dropped because its unsent output would pass NET_OUTPUT_BYTES.
-constexpr int NET_SENT = 0;
-constexpr int NET_GONE = -1;
-constexpr int NET_OVERFLOW = -2;
+// yet. NET_SENT, NET_GONE or NET_OVERFLOW (the client is then dropped).
 int net_send(int client, const char* data, int len);
+// Hands what is owed to the socket as far as it takes it now, then closes.
 void net_close(int client);
 // "ADDRESS:PORT" of the client's end, for messages ("" for no client).
 const char* net_peer(int client);

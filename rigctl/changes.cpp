@@ -2,6 +2,8 @@
 // the line comes in; the change itself runs between passes, through the
 // same receiver commands, checks and panel texts as the panel's keys and
 // frequency editor.
+#include <cmath>
+
 #include "commands/commands.h"
 #include "control/control.h"
 #include "rigctl/capabilities.h"
@@ -12,8 +14,6 @@ namespace qvx::rigctl {
 
 namespace {
 
-constexpr int64_t MICRO = 1000000;
-
 int queue(Client& c, Action action, int64_t value) {
   c.request = {action, value};
   return RPRT_OK;
@@ -21,9 +21,9 @@ int queue(Client& c, Action action, int64_t value) {
 
 // A level 0.0-1.0 as the nearest receiver step.
 bool level_step(Token text, int* step) {
-  int64_t micro;
-  if (!parse_decimal(text, 6, false, &micro) || micro < 0 || micro > MICRO) return false;
-  *step = static_cast<int>((micro * LEVEL_TOP + MICRO / 2) / MICRO);
+  double level;
+  if (!parse_double(text, &level) || !(level >= 0 && level <= 1)) return false;
+  *step = static_cast<int>(std::floor(level * LEVEL_TOP + 0.5));
   return true;
 }
 

@@ -36,6 +36,7 @@ enum class Kind : uint8_t {
 constexpr uint8_t PLAIN_REPORT = 1;          // the plain form reports success too
 constexpr uint8_t REPORT_AFTER_NEWLINE = 2;  // the report follows a newline, whatever the separator
 constexpr uint8_t BARE = 4;                  // no name, no report: the entry writes it all
+constexpr uint8_t TEXT_ARG = 8;              // the argument is the rest of the line, blanks and all
 
 struct Command {
   const char* short_name;  // one letter, or AOS/LOS; nullptr: none

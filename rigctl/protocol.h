@@ -8,6 +8,7 @@
 // Per client:
 //   client_reset(c, &dtmf_log)               on connect
 //   n = take(c, bytes, size)                 feed; stops after a whole line
+//   take_end(c)                              at the client's end of input
 //   if (line_ready(c)) switch (answer(c, view, out)) {
 //     ANSWERED: send out                     (the line is released)
 //     QUEUED:   between passes: finish(c, perform(c.request), out); send out
@@ -98,6 +99,7 @@ struct Client {
   char form;        // extended response: '+' an item a line, ';' '|' ',' separators; 0 plain
   int command;      // the line's command, an index in the command table
   int args;         // its arguments: arg_length[i] bytes at line + arg_at[i]
+  int16_t rest_at;  // where the line goes on after the command word
   int16_t arg_at[MAX_ARGS];
   int16_t arg_length[MAX_ARGS];
   uint32_t dtmf_read;  // DtmfLog::heard at this client's last \recv_dtmf
@@ -114,6 +116,9 @@ void client_reset(Client& c, const DtmfLog* dtmf = nullptr);
 // Bytes consumed from `data`, up to and including the newline that ends a
 // line; 0 while a line is held.
 size_t take(Client& c, const char* data, size_t size);
+// The client sends no more: a last line without its newline is a line all
+// the same, as rigctld runs it. True when a line is then ready.
+bool take_end(Client& c);
 inline bool line_ready(const Client& c) { return c.ready && !c.queued; }
 
 enum class Step : uint8_t { NONE, ANSWERED, QUEUED, QUIT };

@@ -20,6 +20,20 @@ int strength(const View& view) {
 // Level steps as a fraction of the top step, in millionths.
 int64_t fraction_of(int level) { return (static_cast<int64_t>(level) * 1000000 + LEVEL_TOP / 2) / LEVEL_TOP; }
 
+// The firmware version as the panel shows it: each digit is '0' plus a
+// half of the receiver's version byte, so a half above 9 is one of ":;<=>?",
+// which could split a client's items. It goes out as the hex digit it is.
+void put_firmware(Answer& out, const char* text) {
+  for (; *text; ++text) {
+    char c = *text;
+    if (c > '9' && c <= '9' + 6)
+      c = static_cast<char>('A' + (c - '9' - 1));
+    else if ((c < '0' || c > '9') && c != '.')
+      c = '?';
+    put_char(out, c);
+  }
+}
+
 void micro_item(Reply& reply, int64_t micro) {
   begin_item(reply, nullptr);
   put_micro(reply.out, micro);
@@ -95,7 +109,7 @@ int get_info(Reply& reply, const View& view, Client&) {
   put(reply.out, "Quorvix ");
   put(reply.out, view.device == DEVICE_EMULATION ? IDENTITY_EMULATION : IDENTITY_NATIVE);
   put(reply.out, " firmware ");
-  put(reply.out, view.firmware[0] ? view.firmware : "?");
+  put_firmware(reply.out, view.firmware[0] ? view.firmware : "?");
   end_item(reply);
   return RPRT_OK;
 }

@@ -1,8 +1,14 @@
 // Each client has a slot: its protocol state and the bytes read but not yet
 // taken, since the protocol holds a line while it waits to be answered and
-// the client's order must hold. A slot whose command is running belongs to
-// that command until it ends, even if its client goes meanwhile; a client
-// that goes while its command only waits takes the command with it.
+// the client's order must hold. Every line a client sent is carried out in
+// order, also once it has shut its side or gone away: a script that writes
+// a change and closes gets the change made, and its answer as long as the
+// socket can take it. A slot is given up when its lines are done, or at
+// once when the server drops the client (quit, output not read, idle while
+// others wait for a place).
+//
+// Slots are taken lowest first and only those used so far are looked at,
+// so the pages of slots never used are never touched.
 #include "rigctl/server.h"
 
 #include <cstdio>
@@ -21,12 +27,17 @@ constexpr int INPUT_BYTES = 1024;
 // client that floods the server cannot hold up the exchange.
 constexpr int STEPS_PER_TURN = 16;
 constexpr double NOTICE_SECONDS = 5.0;
+constexpr double WARNING_SECONDS = 30.0;
+constexpr int32_t IDLE_TICKS = IDLE_SECONDS * TICKS_PER_TEN_SECONDS / 10;
 constexpr int PEER_MAX = 64;
 
 struct Slot {
-  int handle;       // 0: no client
+  bool used;        // taken: by a connected client, or by the lines of one that went
+  int handle;       // 0: the connection is closed and answers are dropped
+  bool ended;       // it sends no more: what it sent is carried out, then it is closed
   bool performing;  // its request runs on the receiver now
   uint32_t queued_at;
+  int32_t heard_at;  // ticks when it last sent bytes (or connected)
   char peer[PEER_MAX];
   Client proto;
   char input[INPUT_BYTES];
@@ -35,6 +46,8 @@ struct Slot {
 };
 
 Slot slots[NET_MAX_CLIENTS];
+int slot_limit = CLIENTS_DEFAULT;
+int slots_seen = 0;  // slots 0 .. slots_seen - 1 have been used since the start
 Answer out;
 DtmfLog dtmf_log;
 bool answering = false;  // a control phase runs
@@ -45,35 +58,51 @@ View view;
 uint32_t queue_count = 0;
 void (*report_to)(const char*) = nullptr;
 int32_t notice_at = -1;  // ticks when the notice line got our message
+double notice_seconds = NOTICE_SECONDS;
+char warning[NOTICE_WIDTH + 1];  // for the notice line at the first turn
 
-void report(const char* message) {
+void show(const char* message, double seconds) {
   notice_set(NOTICE_SERVER, message);
   notice_at = clock();
+  notice_seconds = seconds;
+}
+
+void report(const char* message) {
+  show(message, NOTICE_SECONDS);
   if (report_to) report_to(message);
 }
 
-void clear_old_notice() {
-  if (notice_at < 0 || static_cast<double>(clock() - notice_at) / TICKS_PER_SECOND < NOTICE_SECONDS) return;
+void update_notice() {
+  if (warning[0]) {
+    show(warning, WARNING_SECONDS);
+    warning[0] = '\0';
+  }
+  if (notice_at < 0 || static_cast<double>(clock() - notice_at) / TICKS_PER_SECOND < notice_seconds) return;
   notice_set(NOTICE_SERVER, nullptr);
   notice_at = -1;
 }
 
-bool in_use(const Slot& s) { return s.handle != 0 || s.performing; }
-
-void reset(Slot& s) {
+void free_slot(Slot& s) {
+  s.used = false;
   s.handle = 0;
+  s.ended = false;
   s.performing = false;
   s.input_at = s.input_len = 0;
-  client_reset(s.proto, &dtmf_log);  // a client reads the digits heard from now on
 }
 
-// The client has gone or is dropped; a command that runs keeps the slot.
-void forget(Slot& s) {
+// The server is done with the client: the connection is closed and what
+// it sent but is not yet carried out is dropped. A change running keeps
+// the slot until it ends.
+void drop(Slot& s) {
+  if (s.handle) net_close(s.handle);
   s.handle = 0;
-  if (!s.performing) reset(s);
+  s.ended = true;
+  s.input_len = 0;
+  if (!s.performing) free_slot(s);
 }
 
 void send(Slot& s) {
+  if (!s.handle) return;  // gone: the answer has nowhere to go
   int r = net_send(s.handle, out.text, out.length);
   if (r == NET_SENT) return;
   if (r == NET_OVERFLOW) {
@@ -81,8 +110,11 @@ void send(Slot& s) {
     std::snprintf(message, sizeof message, "rigctld: client %s dropped: it does not read its answers",
                   s.peer);
     report(message);
+    drop(s);
+    return;
   }
-  forget(s);
+  s.handle = 0;  // gone: what it sent is still carried out
+  s.ended = true;
 }
 
 void refresh_view() { fill_view(view, answering, &dtmf_log); }
@@ -115,28 +147,66 @@ void note_change(const Request& r) {
   }
 }
 
-void accept_clients() {
+Slot* free_place() {
+  for (int i = 0; i < slot_limit; ++i)
+    if (!slots[i].used) {
+      if (i >= slots_seen) slots_seen = i + 1;
+      return &slots[i];
+    }
+  return nullptr;
+}
+
+// A client that has sent nothing for a while and waits for no answer.
+bool idle(const Slot& s, int32_t now) {
+  return s.handle && !s.ended && !s.performing && !s.proto.ready && !s.proto.queued && s.input_len == 0 &&
+         now - s.heard_at >= IDLE_TICKS;
+}
+
+// Every place is taken: the client idle longest gives its place up.
+Slot* make_room() {
+  int32_t now = clock();
+  Slot* idlest = nullptr;
+  for (int i = 0; i < slots_seen; ++i)
+    if (slots[i].used && idle(slots[i], now) && (!idlest || slots[i].heard_at < idlest->heard_at))
+      idlest = &slots[i];
+  if (!idlest) return nullptr;
+  char message[128];
+  std::snprintf(message, sizeof message, "rigctld: idle client %s closed to make room (%d s idle)",
+                idlest->peer, static_cast<int>((now - idlest->heard_at) * 10 / TICKS_PER_TEN_SECONDS));
+  report(message);
+  drop(*idlest);
+  return idlest;
+}
+
+void turn_away(int handle) {
+  if (handle != NET_REFUSED) net_close(handle);
+  char message[128];
+  std::snprintf(message, sizeof message, "rigctld: a client turned away: %d connected already", slot_limit);
+  report(message);
+}
+
+void occupy(Slot& s, int handle) {
+  free_slot(s);
+  s.used = true;
+  s.handle = handle;
+  s.heard_at = clock();
+  client_reset(s.proto, &dtmf_log);  // a client reads the digits heard from now on
+  std::snprintf(s.peer, sizeof s.peer, "%s", net_peer(handle));
+}
+
+// True when a client was taken.
+bool accept_clients() {
+  bool taken = false;
   for (int handle; (handle = net_accept()) != 0;) {
-    if (handle == NET_REFUSED) {
-      char message[128];
-      std::snprintf(message, sizeof message, "rigctld: a client turned away: %d connected already",
-                    NET_MAX_CLIENTS);
-      report(message);
-      continue;
-    }
-    Slot* free_slot = nullptr;
-    for (Slot& s : slots)
-      if (!in_use(s)) free_slot = &s;
-    // Every place taken while a client that went away still has its
-    // change running.
-    if (!free_slot) {
-      net_close(handle);
-      continue;
-    }
-    reset(*free_slot);
-    free_slot->handle = handle;
-    std::snprintf(free_slot->peer, sizeof free_slot->peer, "%s", net_peer(handle));
+    Slot* s = handle == NET_REFUSED ? nullptr : free_place();
+    if (!s && handle != NET_REFUSED) s = make_room();
+    if (s)
+      occupy(*s, handle);
+    else
+      turn_away(handle);
+    taken = taken || s != nullptr;
   }
+  return taken;
 }
 
 void respond(Slot& s) {
@@ -149,64 +219,65 @@ void respond(Slot& s) {
       break;
     case Step::QUIT:
       send(s);
-      if (s.handle) net_close(s.handle);
-      forget(s);
+      drop(s);
       break;
     case Step::NONE:
       break;
   }
 }
 
-// While its command waits or runs the client is only watched for going
-// away; what it sends meanwhile is kept for later, as far as there is room.
-void watch(Slot& s) {
-  if (s.input_len > 0) return;
+// More bytes from the client; false when none wait now.
+bool read_more(Slot& s) {
   int n = net_read(s.handle, s.input, INPUT_BYTES);
-  if (n < 0) forget(s);
-  if (n > 0) {
-    s.input_at = 0;
-    s.input_len = n;
+  if (n == 0) return false;
+  if (n < 0) {
+    s.ended = true;
+    if (n == NET_GONE) s.handle = 0;
+    return true;
   }
+  s.heard_at = clock();
+  s.input_at = 0;
+  s.input_len = n;
+  return true;
 }
 
 // Answers the client's lines in order as far as it can now: it stops at a
 // line that waits for the end of the pass and when nothing more is read.
+// A client that sends no more and has nothing left to carry out is closed.
 void serve(Slot& s) {
-  for (int step = 0; step < STEPS_PER_TURN && s.handle; ++step) {
+  for (int step = 0; step < STEPS_PER_TURN && s.used; ++step) {
     if (line_ready(s.proto)) {
       respond(s);
     } else if (s.proto.queued) {
-      watch(s);
       return;
     } else if (s.input_len > 0) {
       size_t n = take(s.proto, s.input + s.input_at, static_cast<size_t>(s.input_len));
       s.input_at += static_cast<int>(n);
       s.input_len -= static_cast<int>(n);
-    } else {
-      int n = net_read(s.handle, s.input, INPUT_BYTES);
-      if (n < 0) forget(s);
-      if (n <= 0) return;
-      s.input_at = 0;
-      s.input_len = n;
+    } else if (s.ended) {
+      if (take_end(s.proto)) continue;
+      drop(s);
+      return;
+    } else if (!read_more(s)) {
+      return;
     }
   }
 }
 
 Slot* oldest_waiting(uint32_t up_to) {
   Slot* oldest = nullptr;
-  for (Slot& s : slots)
-    if (s.handle && s.proto.queued && !s.performing && s.queued_at <= up_to &&
+  for (int i = 0; i < slots_seen; ++i) {
+    Slot& s = slots[i];
+    if (s.used && s.proto.queued && !s.performing && s.queued_at <= up_to &&
         (!oldest || s.queued_at < oldest->queued_at))
       oldest = &s;
+  }
   return oldest;
 }
 
 void finish_and_send(Slot& s, int rprt) {
   finish(s.proto, rprt, out);
-  if (s.handle)
-    send(s);
-  else
-    reset(s);
+  send(s);
 }
 
 bool link_lost_now() { return count >= LINK_LOST; }
@@ -239,34 +310,47 @@ void pass_done() {
 void link_lost() {
   answering = false;
   refresh_view();
-  for (Slot& s : slots)
-    if (s.handle && s.proto.queued) finish_and_send(s, RPRT_NOT_REACHABLE);
+  for (int i = 0; i < slots_seen; ++i)
+    if (slots[i].used && slots[i].proto.queued) finish_and_send(slots[i], RPRT_NOT_REACHABLE);
+}
+
+void free_all() {
+  for (int i = 0; i < slots_seen; ++i) free_slot(slots[i]);
+  slots_seen = 0;
+}
+
+void serve_all() {
+  for (int i = 0; i < slots_seen; ++i)
+    if (slots[i].used && !slots[i].performing) serve(slots[i]);
 }
 
 }  // namespace
 
-void server_start(void (*report)(const char* message)) {
+void server_start(void (*report)(const char* message), int clients) {
   report_to = report;
-  for (Slot& s : slots) reset(s);
+  slot_limit = clients < 1 ? 1 : clients > NET_MAX_CLIENTS ? NET_MAX_CLIENTS : clients;
+  free_all();
+  warning[0] = '\0';
+  notice_at = -1;
   dtmf_log_reset(dtmf_log);
   refresh_view();
   add_service({link_found, pass_done, between_passes, link_lost});
 }
 
+void server_warn(const char* message) { std::snprintf(warning, sizeof warning, "%s", message); }
+
+// The clients are served before new ones are taken, so that a client that
+// has just left frees its place for them; a new client's first line is
+// answered in the same turn.
 void server_turn() {
-  clear_old_notice();
-  accept_clients();
-  for (Slot& s : slots) {
-    if (s.performing && s.handle)
-      watch(s);
-    else if (s.handle)
-      serve(s);
-  }
+  update_notice();
+  serve_all();
+  if (accept_clients()) serve_all();
 }
 
 void server_stop() {
   net_stop();
-  for (Slot& s : slots) reset(s);
+  free_all();
 }
 
 }  // namespace qvx::rigctl

@@ -39,6 +39,7 @@ bool split(Client& c, Token* word) {
     at = static_cast<int>(word->text - c.line) + 1;
     if (!next(word)) return true;  // a form without a command: unknown
   }
+  c.rest_at = static_cast<int16_t>(at);
   Token token;
   for (; c.args < MAX_ARGS && next(&token); ++c.args) {
     c.arg_at[c.args] = static_cast<int16_t>(token.text - c.line);
@@ -53,19 +54,29 @@ void put_report(Answer& out, int rprt) {
   put_char(out, '\n');
 }
 
+// Bytes a terminal would act on are shown as '?'.
+void put_shown(Answer& out, Token text) {
+  for (int k = 0; k < text.length; ++k) {
+    char ch = text.text[k];
+    put_char(out, ch >= 32 && ch < 127 ? ch : '?');
+  }
+}
+
 // Extended answers begin with the command's name and its arguments as
-// given; bytes a terminal would act on are shown as '?'.
+// given. A text argument comes after a blank as it stands, its own
+// leading blanks kept, as rigctld echoes it.
 void header(Reply& reply, const Client& c, const Command& cmd) {
   if (!reply.extended()) return;
   put(reply.out, cmd.long_name);
   put_char(reply.out, ':');
+  if (cmd.layout & TEXT_ARG) {
+    if (c.rest_at < c.length) put_char(reply.out, ' ');
+    put_shown(reply.out, {c.line + c.rest_at, c.length - c.rest_at});
+    return;
+  }
   for (int i = 0; i < c.args; ++i) {
     put_char(reply.out, ' ');
-    Token a = arg(c, i);
-    for (int k = 0; k < a.length; ++k) {
-      char ch = a.text[k];
-      put_char(reply.out, ch >= 32 && ch < 127 ? ch : '?');
-    }
+    put_shown(reply.out, arg(c, i));
   }
 }
 
@@ -149,6 +160,12 @@ size_t take(Client& c, const char* data, size_t size) {
     }
   }
   return used;
+}
+
+bool take_end(Client& c) {
+  c.discarding = false;  // an overlong last line has had its answer
+  if (!c.ready && c.length > 0) c.ready = true;
+  return line_ready(c);
 }
 
 Step answer(Client& c, const View& view, Answer& out) {

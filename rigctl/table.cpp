@@ -40,6 +40,8 @@ const Command COMMANDS[] = {
     {"i", "get_split_freq", Kind::LACKING, 0, NONE, nullptr},
     {"X", "set_split_mode", Kind::LACKING, 0, SET, nullptr},
     {"x", "get_split_mode", Kind::LACKING, 0, NONE, nullptr},
+    {nullptr, "set_powerstat", Kind::LACKING, 0, SET, nullptr},
+    {"b", "send_morse", Kind::LACKING, 0, SET | TEXT_ARG, nullptr},
 };
 constexpr int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
 

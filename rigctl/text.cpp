@@ -1,5 +1,7 @@
 #include "rigctl/text.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace qvx::rigctl {
@@ -92,6 +94,27 @@ bool parse_decimal(Token token, int scale, bool exact, int64_t* value) {
   }
   *value = negative ? -result : result;
   return true;
+}
+
+bool parse_double(Token token, double* value) {
+  const char* p = token.text;
+  int n = token.length;
+  if (n > 1 && *p == '+' && p[1] != '-') ++p, --n;  // from_chars takes a minus only
+  if (n <= 0 || n > MAX_LINE) return false;
+  char text[MAX_LINE];
+  for (int i = 0; i < n; ++i) text[i] = p[i] == ',' ? '.' : p[i];
+  const char* first = text + (text[0] == '-' ? 1 : 0);
+  if (first == text + n || !(is_digit(*first) || *first == '.')) return false;
+  auto [end, error] = std::from_chars(text, text + n, *value);
+  if (end != text + n) return false;
+  if (error == std::errc::result_out_of_range) {
+    // Which way it is out of range, from the saturating decimal reader.
+    int64_t whole = 0;
+    parse_decimal({text, n}, 0, false, &whole);
+    *value = whole == 0 ? 0.0 : std::copysign(HUGE_VAL, static_cast<double>(whole));
+    return true;
+  }
+  return error == std::errc();
 }
 
 void put(Answer& out, const char* text, int length) {

@@ -22,6 +22,13 @@ bool same(Token token, const char* word);
 // there, which every caller refuses. False for anything but a number.
 bool parse_decimal(Token token, int scale, bool exact, int64_t* value);
 
+// A number as rigctld reads a level: a C double, from any number of digits
+// ("0.30000000000000004"), with an exponent, a sign, and '.' or ',' as the
+// decimal point (a client in a comma locale writes one). Too small for a
+// double is 0, too large is infinite. False for anything but a number
+// (hexadecimal, "inf" and "nan" included).
+bool parse_double(Token token, double* value);
+
 // Appends cut at the end of the answer; the last byte stays a newline so a
 // cut answer is still a line.
 void put(Answer& out, const char* text);

@@ -10,7 +10,8 @@
 set -euo pipefail
 
 runtime=(cmake g++ make pkg-config libncurses-dev)
-tests=(libgtest-dev libvterm-dev libhamlib-utils)
+# Hamlib's rigctl and netcat-openbsd's nc are the network server's real clients in the tests.
+tests=(libgtest-dev libvterm-dev libhamlib-utils netcat-openbsd)
 case "${1:-}" in
   "") packages=("${runtime[@]}" "${tests[@]}") ;;
   --runtime) packages=("${runtime[@]}") ;;

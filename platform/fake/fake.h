@@ -93,8 +93,15 @@ int net_client_writes(int client);        // net_send calls that reached it
 // A client that stops reading: what is sent stays unsent, until more than
 // NET_OUTPUT_BYTES are owed and the program drops it.
 void net_client_stop_reading(int client);
-void net_client_close(int client);      // it goes away
+// It shuts its side for writing, as `nc -N` does at the end of its input:
+// once the program has read what it sent, reads give NET_ENDED; it still
+// takes what the program sends.
+void net_client_shut_write(int client);
+// It goes away: reads give what it sent and then NET_ENDED, as a real
+// socket's end of file does; what the program sends it is lost (NET_GONE).
+void net_client_close(int client);
 bool net_client_connected(int client);  // the program still has it
+void net_set_loopback_only(bool only);  // what net_loopback_only() says (true after reset)
 void net_reset();                       // part of reset()
 
 // ---- Files: in memory, by path ----

@@ -17,13 +17,15 @@ struct FakeClient {
   int writes = 0;
   bool reading = true;
   bool accepted = false;
-  bool closed_by_client = false;
-  bool connected = true;  // the program has it
+  bool sending_ended = false;     // it shut its side: it sends no more, but reads
+  bool closed_by_client = false;  // gone: it neither sends nor reads
+  bool connected = true;          // the program has it
 };
 
 struct Net {
   std::map<int, FakeClient> clients;
   int last_handle = 0;
+  bool loopback_only = true;
 };
 
 Net& net() {
@@ -59,12 +61,19 @@ std::string net_client_take(int client) {
 
 int net_client_writes(int client) { return net().clients[client].writes; }
 void net_client_stop_reading(int client) { net().clients[client].reading = false; }
-void net_client_close(int client) { net().clients[client].closed_by_client = true; }
+void net_client_shut_write(int client) { net().clients[client].sending_ended = true; }
+void net_client_close(int client) {
+  net().clients[client].sending_ended = true;
+  net().clients[client].closed_by_client = true;
+}
+void net_set_loopback_only(bool only) { net().loopback_only = only; }
 bool net_client_connected(int client) { return net().clients[client].connected; }
 
 }  // namespace fake
 
 int net_listen(const char*, int port, char*, int) { return port; }
+
+bool net_loopback_only() { return net().loopback_only; }
 
 int net_accept() {
   int held = 0;
@@ -72,7 +81,7 @@ int net_accept() {
   for (auto& [handle, c] : net().clients)
     if (!c.accepted) {
       c.accepted = true;
-      if (held < NET_MAX_CLIENTS) return handle;
+      if (held <= NET_MAX_CLIENTS) return handle;  // the one place more of the real face too
       c.connected = false;
       return NET_REFUSED;
     }
@@ -81,12 +90,8 @@ int net_accept() {
 
 int net_read(int client, char* buf, int size) {
   FakeClient* c = program_side(client);
-  if (!c) return -1;
-  if (c->inbox.empty()) {
-    if (!c->closed_by_client) return 0;
-    c->connected = false;
-    return -1;
-  }
+  if (!c) return NET_GONE;
+  if (c->inbox.empty()) return c->sending_ended ? NET_ENDED : 0;
   int n = static_cast<int>(c->inbox.size()) < size ? static_cast<int>(c->inbox.size()) : size;
   c->inbox.copy(buf, static_cast<size_t>(n));
   c->inbox.erase(0, static_cast<size_t>(n));

@@ -60,8 +60,9 @@ void error_lines_finish(int timeout_ms);
 // network's sockets): extra_poll_fds fills up to `max` entries and returns
 // how many; extra_poll_done gets them back with their revents afterwards.
 int extra_poll_fds(pollfd* fds, int max);
-constexpr int NET_MAX_LISTENERS = 4;  // the addresses of one host name, IPv4 and IPv6
-constexpr int MAX_EXTRA_FDS = NET_MAX_LISTENERS + NET_MAX_CLIENTS;
+constexpr int NET_MAX_LISTENERS = 4;             // the addresses of one host name, IPv4 and IPv6
+constexpr int NET_PLACES = NET_MAX_CLIENTS + 1;  // the one more that NET_REFUSED's comment gives
+constexpr int MAX_EXTRA_FDS = NET_MAX_LISTENERS + NET_PLACES;
 void extra_poll_done(const pollfd* fds, int n);
 
 }  // namespace qvx::real

@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <regex>
+#include <thread>
 
 #include "support/colours.h"
 #include "support/command.h"
@@ -22,7 +24,9 @@
 namespace e2e {
 namespace {
 
-std::string listen_at(int port) { return "--rigctld=127.0.0.1:" + std::to_string(port); }
+std::string listen_at(int port, const std::string& host = "127.0.0.1") {
+  return "--rigctld=" + host + ":" + std::to_string(port);
+}
 
 // The session every client starts with and the example: set the
 // channel, the mode and the speaker and read them back.
@@ -46,12 +50,16 @@ class RigServer : public ::testing::Test {
   // The simulator, the program on its pty as COM1 and serving on a free
   // port, through the title and the port dialog to the panel. A port taken
   // between the look and the program's bind is tried again.
-  ::testing::AssertionResult start(std::vector<std::string> sim_args = {}) {
+  // `args` go after --rigctld; `host` is where it listens, reached from
+  // 127.0.0.1 all the same.
+  ::testing::AssertionResult start(std::vector<std::string> sim_args = {}, std::vector<std::string> args = {},
+                                   const std::string& host = "127.0.0.1") {
     sim = std::make_unique<Simulator>(std::move(sim_args));
     for (int attempt = 0; attempt < 3; ++attempt) {
       port = free_port();
-      t = std::make_unique<Terminal>(std::vector<std::string>{QVX_PROGRAM, listen_at(port)},
-                                     Env{{"QUORVIX_COM1", sim->pty()}});
+      std::vector<std::string> argv = {QVX_PROGRAM, listen_at(port, host)};
+      argv.insert(argv.end(), args.begin(), args.end());
+      t = std::make_unique<Terminal>(argv, Env{{"QUORVIX_COM1", sim->pty()}});
       if (title_shown(*t)) break;
       t.reset();
     }
@@ -92,6 +100,7 @@ class RigServer : public ::testing::Test {
 constexpr const char* kBadArgument = "Invalid parameter";         // RPRT -1
 constexpr const char* kNotReachable = "Communication timed out";  // RPRT -5
 constexpr const char* kRejected = "Command rejected by the rig";  // RPRT -9
+constexpr const char* kNotAvailable = "Feature not available";    // RPRT -11
 using Failures = std::vector<std::pair<std::string, std::string>>;
 
 Failures failures(const RigctlRun& run) {
@@ -104,7 +113,7 @@ Failures failures(const RigctlRun& run) {
       continue;
     }
     if (!out.empty() && out.back().second.empty())
-      for (const char* message : {kBadArgument, kNotReachable, kRejected})
+      for (const char* message : {kBadArgument, kNotReachable, kRejected, kNotAvailable})
         if (l == message) out.back().second = message;
   }
   return out;
@@ -230,16 +239,104 @@ TEST_F(RigServer, GarbageAndSilentClientsBesideAWorkingOne) {
   EXPECT_TRUE(printed(rig(kSession), kSessionOut));
 }
 
+// Hamlib's own client sees a receiver without a power switch and without
+// CW, as rigctld shows such a radio.
+TEST_F(RigServer, PowerSwitchAndMorseAreNotAvailable) {
+  ASSERT_TRUE(start());
+  auto run = rig({"set_powerstat", "1", "send_morse", "CQ", "f"});
+  EXPECT_EQ(failures(run), (Failures{{"set_powerstat", kNotAvailable}, {"send_morse", kNotAvailable}}))
+      << run.out;
+  EXPECT_EQ(last_line(run), "146520000");
+}
+
+// A change that is the last thing a client sends before it ends its side
+// (`echo F ... | nc -N`, socat, a script that writes and closes) is made,
+// and the client that can still read gets every answer in order.
+TEST_F(RigServer, NetcatsChangeIsMadeAndAnswered) {
+  std::string nc = program_path("nc");
+  if (nc.empty()) GTEST_SKIP() << "netcat is not installed (package netcat-openbsd)";
+  ASSERT_TRUE(start());
+  size_t before = requests();
+  auto f =
+      run_to_end({"/bin/sh", "-c", "echo F 146525000 | " + nc + " -N 127.0.0.1 " + std::to_string(port)});
+  ASSERT_TRUE(f) << "nc still waits: the server never closed";
+  EXPECT_TRUE(f->exit.exited && f->exit.code == 0) << describe(f->exit) << f->err;
+  EXPECT_EQ(f->out, "RPRT 0\n");
+  EXPECT_TRUE(sent("80 E0 05 00 50 52 46 01", before)) << "tuned 146.525 MHz";
+  EXPECT_TRUE(t->wait_text(9, 13, "146.5250 MHz")) << t->dump();
+}
+
+TEST_F(RigServer, ASocketShutForWritingGetsEveryLineAnswered) {
+  ASSERT_TRUE(start());
+  size_t before = requests();
+  auto c = raw();
+  ASSERT_TRUE(c->send("f\nF 146525000\nf\nM AM 0"));  // the last line without its newline
+  c->shut_write();
+  EXPECT_EQ(c->line(), "146520000");
+  EXPECT_EQ(c->line(), "RPRT 0");
+  EXPECT_EQ(c->line(), "146525000");
+  EXPECT_EQ(c->line(), "RPRT 0");
+  EXPECT_TRUE(c->closed_by_server());
+  EXPECT_TRUE(sent("80 E0 05 00 50 52 46 01", before));
+  EXPECT_TRUE(sent("80 E0 06 02", before)) << "AM";
+  EXPECT_TRUE(t->wait_text(29, 13, "   AM    ")) << t->dump();
+}
+
+TEST_F(RigServer, AClientThatClosesRightAfterWritingHasItsChangeMade) {
+  ASSERT_TRUE(start());
+  size_t before = requests();
+  auto c = raw();
+  ASSERT_TRUE(c->send("f\nF 146530000\n"));
+  c->close_now();
+  EXPECT_TRUE(sent("80 E0 05 00 00 53 46 01", before)) << "tuned 146.53 MHz";
+  EXPECT_TRUE(t->wait_text(9, 13, "146.5300 MHz")) << t->dump();
+  EXPECT_TRUE(printed(rig({"f"}), {"146530000"}));
+}
+
 TEST_F(RigServer, ManyClientsAndOneTooMany) {
   ASSERT_TRUE(start());
   std::vector<std::unique_ptr<NetClient>> clients;
-  for (int i = 0; i < 16; ++i) clients.push_back(raw());
+  for (int i = 0; i < 256; ++i) clients.push_back(raw());
   for (auto& c : clients) ASSERT_TRUE(c->send("f\n"));
   for (auto& c : clients) EXPECT_EQ(c->line(), "146520000");
   auto late = raw();
   EXPECT_TRUE(late->closed_by_server());
+  EXPECT_TRUE(t->wait_for([&] { return t->row(11).find("turned away: 256 connected") != std::string::npos; }))
+      << t->dump();
   clients.pop_back();
   EXPECT_TRUE(printed(rig({"f"}), {"146520000"})) << "a place is free again";
+}
+
+// Clients that connect and say nothing cannot shut the others out: once
+// one has been idle for 10 s, a newcomer takes its place.
+TEST_F(RigServer, AnIdleClientMakesRoomForANewOne) {
+  ASSERT_TRUE(start({}, {"--rigctld-clients=2"}));
+  auto idle = raw();
+  auto busy = raw();
+  ASSERT_TRUE(idle->send("f\n"));
+  EXPECT_EQ(idle->line(), "146520000");
+  EXPECT_TRUE(raw()->closed_by_server()) << "nobody idle long enough yet";
+  std::this_thread::sleep_for(std::chrono::milliseconds(10500));
+  ASSERT_TRUE(busy->send("f\n"));
+  EXPECT_EQ(busy->line(), "146520000");
+  auto newcomer = raw();
+  ASSERT_TRUE(newcomer->send("f\n"));
+  EXPECT_EQ(newcomer->line(), "146520000");
+  EXPECT_TRUE(idle->closed_by_server());
+  ASSERT_TRUE(busy->send("m\n"));
+  EXPECT_EQ(busy->line(), "FM");
+  EXPECT_TRUE(t->wait_for([&] { return t->row(11).find("idle client 127.0.0.1:") != std::string::npos; }))
+      << t->dump();
+}
+
+// Beyond loopback anyone on the network can tune the receiver: the panel
+// says so on its notice line.
+TEST_F(RigServer, ListeningBeyondLoopbackIsWarnedOnThePanel) {
+  ASSERT_TRUE(start({}, {}, "0.0.0.0"));
+  EXPECT_TRUE(t->wait_for([&] {
+    return t->row(11).find("rigctld open beyond loopback: any host on the network can tune the receiver") !=
+           std::string::npos;
+  })) << t->dump();
 }
 
 TEST(RigServerAddress, ListensOnIpv6Loopback) {
@@ -254,6 +351,30 @@ TEST(RigServerAddress, ListensOnIpv6Loopback) {
   ASSERT_TRUE(c.send("f\n"));
   EXPECT_EQ(c.line(), "146520000");
   EXPECT_THROW(NetClient("127.0.0.1", port), std::runtime_error) << "IPv6 only when asked";
+}
+
+// Where it listens, and whether it says that hosts beyond this machine can
+// connect: on standard error, stamped as every headless line is.
+TEST(RigServerAddress, BeyondLoopbackIsWarnedOnStandardError) {
+  struct {
+    std::string host;
+    bool warned;
+  } cases[] = {{"127.0.0.1", false}, {"[::ffff:127.0.0.1]", false}, {"0.0.0.0", true}};
+  const std::string warning = "beyond loopback: any host on the network can tune the receiver";
+  for (const auto& k : cases) {
+    auto sim = std::make_unique<Simulator>();
+    int port = free_port();
+    Process p({QVX_PROGRAM, "--headless", listen_at(port, k.host), sim->pty()});
+    ASSERT_TRUE(p.wait_err([](const std::string& e) { return e.find("link found") != std::string::npos; }))
+        << k.host << "\n"
+        << p.err();
+    NetClient c("127.0.0.1", port);
+    ASSERT_TRUE(c.send("f\n"));
+    EXPECT_EQ(c.line(), "146520000") << k.host;
+    EXPECT_EQ(p.err().find(warning) != std::string::npos, k.warned) << k.host << "\n" << p.err();
+    p.signal(SIGTERM);
+    EXPECT_TRUE(p.wait_exit()) << k.host;
+  }
 }
 
 // ---- Without a terminal ----
@@ -345,6 +466,10 @@ TEST(RigServerOptions, RefusedBeforeAnythingStarts) {
       {{"--rigctld=::1:4532"}, 2, "brackets"},
       {{"--rigctld=127.0.0.1:70000"}, 2, "port"},
       {{"--rigctld="}, 2, "port"},
+      {{"--rigctld", "--rigctld-clients=0"}, 2, "--rigctld-clients takes a number from 1 to 1024, not '0'"},
+      {{"--rigctld", "--rigctld-clients", "1025"}, 2, "from 1 to 1024, not '1025'"},
+      {{"--rigctld", "--rigctld-clients=many"}, 2, "from 1 to 1024, not 'many'"},
+      {{"--rigctld-clients=8"}, 2, "--rigctld-clients needs --rigctld"},
   };
   for (const Usage& u : cases) {
     std::vector<std::string> argv = {QVX_PROGRAM};

@@ -39,15 +39,17 @@ bool parse_address(const std::string& host, int port, sockaddr_storage& sa, sock
 
 }  // namespace
 
-std::string rigctl_path() {
+std::string program_path(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::istringstream dirs(path ? path : "/usr/bin:/bin");
   for (std::string dir; std::getline(dirs, dir, ':');) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/rigctl";
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "";
 }
+
+std::string rigctl_path() { return program_path("rigctl"); }
 
 int free_port() {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -105,6 +107,14 @@ bool NetClient::send(const std::string& bytes) {
     poll(&p, 1, 50);
   }
   return true;
+}
+
+void NetClient::shut_write() { shutdown(fd_, SHUT_WR); }
+
+void NetClient::close_now() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  ended_ = true;
 }
 
 bool NetClient::fill(Clock::time_point deadline) {

@@ -11,6 +11,8 @@
 
 namespace e2e {
 
+// Where the program `name` is on the PATH, or "" when it is not installed.
+std::string program_path(const std::string& name);
 // Where rigctl is, or "" when it is not installed.
 std::string rigctl_path();
 
@@ -37,6 +39,11 @@ class NetClient {
 
   // Sends everything; false when the server has gone.
   bool send(const std::string& bytes);
+  // Shuts the sending side, as `nc -N` does at the end of its input; the
+  // answers can still be read.
+  void shut_write();
+  // Closes the socket at once, as a script that writes and leaves does.
+  void close_now();
   // The next line without its newline; nullopt at the deadline or the end.
   std::optional<std::string> line(milliseconds timeout = kTimeout);
   // True once the server has closed the connection (what it sent before

@@ -52,6 +52,12 @@ class Session {
     return all;
   }
   std::string say(const std::string& bytes) { return say(bytes, receiver()); }
+  // The client sends no more after `bytes`.
+  std::string say_last(const std::string& bytes) {
+    std::string all = say(bytes);
+    if (take_end(c_)) all += say("");
+    return all;
+  }
 
   Client c_;
   Answer out_;
@@ -166,6 +172,40 @@ TEST(RigctlProtocol, ChangesAreQueuedAndAnsweredWithTheirOutcome) {
   }
 }
 
+// A level is a C double, as rigctld reads it: any number of digits (a
+// client printing 0.1 + 0.2 with 17 significant digits), an exponent, a
+// sign, a comma for the point. Then the nearest of the 99 steps.
+TEST(RigctlProtocol, LevelsAreReadAsDoubles) {
+  struct {
+    const char* value;
+    int64_t step;
+  } accepted[] = {
+      {"0.30000000000000004", 30},  // 29.7 steps
+      {"0.1000000000000000055511151231257827", 10},
+      {"1.0000000000000001", 99},  // 1.0 as a double
+      {"0,5", 50},
+      {"+0.5", 50},
+      {".5", 50},
+      {"5e-1", 50},
+      {"1E0", 99},
+      {"1.", 99},
+      {"-0", 0},
+      {"1e-400", 0},  // too small for a double: 0
+      {"0.00000000000000000000000000000000000000000000000001", 0},
+  };
+  for (const auto& k : accepted) {
+    Session s;
+    EXPECT_EQ(s.say(std::string("L AF ") + k.value + "\n"), "queued|RPRT 0\n") << k.value;
+    ASSERT_EQ(s.requests.size(), 1u) << k.value;
+    EXPECT_EQ(s.requests[0].value, k.step) << k.value;
+  }
+  for (const char* refused : {"1.0000000000001", "-0.0000001", "1e400", "inf", "nan", "0x1p-1", "0.5abc",
+                              "+-0.5", "+-0", "--1", "e5", ",", "0,5,5", "0.5.5"}) {
+    Session s;
+    EXPECT_EQ(s.say(std::string("L SQL ") + refused + "\n"), "RPRT -1\n") << refused;
+  }
+}
+
 // Numbers beyond every band stay beyond them, however long they are
 // written, so the band check refuses them instead of a wrapped value.
 TEST(RigctlProtocol, HugeFrequenciesStayHuge) {
@@ -232,6 +272,16 @@ TEST(RigctlProtocol, ErrorsAsHamlibNumbersThem) {
           {"+T 1", "set_ptt: 1\nRPRT -11\n"},
           {"S 1 VFOB", "RPRT -11\n"},
           {"i", "RPRT -11\n"},
+          // rigctld knows them; this receiver has no power switch and no CW.
+          {"\\set_powerstat 1", "RPRT -11\n"},
+          {"+\\set_powerstat 1", "set_powerstat: 1\nRPRT -11\n"},
+          {";\\set_powerstat 0", "set_powerstat: 0;RPRT -11\n"},
+          {"set_powerstat 2", "RPRT -11\n"},
+          {"b CQ", "RPRT -11\n"},
+          {"\\send_morse CQ TEST DE X", "RPRT -11\n"},
+          {"+b   CQ  TEST", "send_morse:    CQ  TEST\nRPRT -11\n"},  // the text echoed as it came
+          {";b CQ", "send_morse:  CQ;RPRT -11\n"},
+          {"+b", "send_morse:\nRPRT -11\n"},
           {"V VFOB", "RPRT -11\n"},
           {"V Main", "RPRT -11\n"},
           {"xyz", "RPRT -4\n"},
@@ -267,6 +317,8 @@ TEST(RigctlProtocol, WhileSearchingOnlyWhatAClientNeedsToConnectAnswers) {
           {"AOS", "RPRT -5\n"},
           {"V VFOA", "RPRT -5\n"},
           {"t", "RPRT -11\n"},
+          {"\\set_powerstat 1", "RPRT -11\n"},
+          {"b CQ", "RPRT -11\n"},
           {"xyz", "RPRT -4\n"},
           {"q", "RPRT 0\n|closed"},
       },
@@ -305,6 +357,26 @@ TEST(RigctlProtocol, TheViewDecidesTheReadings) {
   expect_answers({{"m", "RPRT -9\n"}}, v);
 }
 
+// The firmware text holds '0' plus each half of the receiver's version
+// byte: a half above 9 gives one of ":;<=>?", and ';' would split a
+// client's items. The answer has the half's hex digit instead.
+TEST(RigctlProtocol, AFirmwareHalfAbove9IsItsHexDigit) {
+  struct {
+    uint8_t version;
+    const char* shown;
+  } cases[] = {{0x2B, "2.B"}, {0xA0, "A.0"}, {0xCF, "C.F"}, {0x3E, "3.E"}, {0x99, "9.9"}};
+  for (const auto& k : cases) {
+    View v = receiver();
+    v.firmware[0] = static_cast<char>('0' + (k.version >> 4));
+    v.firmware[2] = static_cast<char>('0' + (k.version & 0x0F));
+    std::string name = std::string("Quorvix QVX firmware ") + k.shown;
+    expect_answers({{"_", (name + "\n").c_str()},
+                    {";_", ("get_info:;Info: " + name + ";RPRT 0\n").c_str()},
+                    {"|_", ("get_info:|Info: " + name + "|RPRT 0\n").c_str()}},
+                   v);
+  }
+}
+
 TEST(RigctlProtocol, QuitClosesAfterItsReport) {
   Session s;
   EXPECT_EQ(s.say("q\nf\n"), "RPRT 0\n|closed");
@@ -320,6 +392,21 @@ TEST(RigctlProtocol, LinesComeInAnyChunks) {
   EXPECT_EQ(s.say("f\n"), "get_freq:\nFrequency: 146520000\nRPRT 0\n");
   EXPECT_EQ(s.say("f\r\nm\r\n"), "146520000\nFM\n15000\n");
   EXPECT_EQ(s.say("\n\n  \t\nf\n"), "146520000\n");  // blank lines get no answer
+}
+
+// At the end of a client's input a last line without its newline runs,
+// as rigctld runs it.
+TEST(RigctlProtocol, ALastLineWithoutItsNewlineIsALine) {
+  Session a;
+  EXPECT_EQ(a.say_last("f\nF 145800000"), "146520000\nqueued|RPRT 0\n");
+  Session b;
+  EXPECT_EQ(b.say_last("+f"), "get_freq:\nFrequency: 146520000\nRPRT 0\n");
+  Session c;
+  EXPECT_EQ(c.say_last("f\n"), "146520000\n") << "nothing more after a newline";
+  Session d;
+  EXPECT_EQ(d.say_last("  "), "");
+  Session e;
+  EXPECT_EQ(e.say_last(std::string(MAX_LINE + 10, 'x')), "RPRT -1\n") << "an overlong line answered once";
 }
 
 TEST(RigctlProtocol, AHeldLineTakesNoMoreBytes) {

@@ -1,9 +1,11 @@
 // The network server's glue over the fake sockets: reads answered in the
 // turn, changes answered after the pass, the client's order, clients that
-// go away or stop reading, and the limit of clients.
+// shut their side, go away or stop reading, the limit of clients and the
+// idle ones that make room.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "control/services.h"
 #include "link/link.h"
@@ -47,11 +49,17 @@ class Server : public ::testing::Test, public test::ResetLine {
     return fake::net_client_take(client);
   }
   size_t frames() { return rx.requests().size(); }
+  bool sent(const std::string& hex) {
+    for (const std::string& r : rx.request_hex())
+      if (r.rfind(hex, 0) == 0) return true;
+    return false;
+  }
   // The receiver was told to tune 146.525 MHz: command 05, the hertz in
   // packed decimal, least significant pair first.
-  bool tuned_146525() {
-    for (const std::string& r : rx.request_hex())
-      if (r == "80 E0 05 00 50 52 46 01") return true;
+  bool tuned_146525(size_t after = 0) {
+    std::vector<std::string> r = rx.request_hex();
+    for (size_t i = after; i < r.size(); ++i)
+      if (r[i] == "80 E0 05 00 50 52 46 01") return true;
     return false;
   }
 };
@@ -119,18 +127,81 @@ TEST_F(Server, AClientGoneWhileItsChangeRunsIsForgottenAndTheChangeCompletes) {
   EXPECT_EQ(fake::net_client_take(a), "");
 
   // Every place is free again for new clients.
-  int others[NET_MAX_CLIENTS];
+  std::vector<int> others(rigctl::CLIENTS_DEFAULT);
   for (int& o : others) o = connect();
   for (int o : others) EXPECT_NE(ask(o, "f\n"), "");
 }
 
-TEST_F(Server, AClientGoneBeforeItsChangeRanTakesTheChangeWithIt) {
+// A script that writes its lines and goes (nc -q0, a closed socket): what
+// it sent is carried out in order, changes included, and the answers are
+// dropped; the place is then free.
+TEST_F(Server, AClientGoneBeforeItsChangesRanStillHasThemMade) {
   int a = connect();
-  ask(a, "F 146525000\n");
+  fake::net_client_send(a, "F 146525000\nM AM 0\nf\n");
   fake::net_client_close(a);
-  rigctl::server_turn();
+  for (int pass = 0; pass < 3; ++pass) {
+    rigctl::server_turn();
+    services_between_passes();
+  }
+  EXPECT_TRUE(tuned_146525());
+  EXPECT_TRUE(sent("80 E0 06 02")) << "AM, the line after the frequency";
+  EXPECT_EQ(fake::net_client_take(a), "");
+  EXPECT_FALSE(fake::net_client_connected(a));
+  int b = connect();
+  EXPECT_EQ(ask(b, "f\n"), "146525000\n");
+}
+
+// `echo F 146525000 | nc -N`, socat and the like shut their side once the
+// input is sent and then read the answers: every line is carried out and
+// answered, a last line without its newline too, and the connection is
+// closed once the last answer is out.
+TEST_F(Server, AClientThatShutsItsSideGetsEveryLineAnswered) {
+  struct {
+    const char* sent;
+    const char* answers;
+    bool tunes;
+  } cases[] = {
+      {"F 146525000\n", "RPRT 0\n", true},
+      {"F 146525000", "RPRT 0\n", true},
+      {"f\nF 146525000\nf\n", "146520000\nRPRT 0\n146525000\n", true},
+      {"f", "146520000\n", false},
+      {"+f\r\n", "get_freq:\nFrequency: 146520000\nRPRT 0\n", false},
+      {"q\nF 146525000\n", "RPRT 0\n", false},  // nothing after quit
+      {"", "", false},
+  };
+  for (const auto& k : cases) {
+    size_t before = frames();
+    n_frequency = 146520000;
+    services_pass_done();
+    int c = connect();
+    fake::net_client_send(c, k.sent);
+    fake::net_client_shut_write(c);
+    std::string got;
+    for (int pass = 0; pass < 3; ++pass) {
+      rigctl::server_turn();
+      services_between_passes();
+      got += fake::net_client_take(c);
+    }
+    rigctl::server_turn();
+    got += fake::net_client_take(c);
+    EXPECT_EQ(got, k.answers) << k.sent;
+    EXPECT_EQ(tuned_146525(before), k.tunes) << k.sent;
+    EXPECT_FALSE(fake::net_client_connected(c)) << "closed once done: " << k.sent;
+  }
+}
+
+// The answer waits for the receiver; the client has shut its side by then.
+TEST_F(Server, AClientThatShutsItsSideWhileItsChangeRunsGetsTheAnswer) {
+  int a = connect();
+  exchange_turn_hook = rigctl::server_turn;
+  ask(a, "F 146525000\n");
+  fake::on_poll([&] { fake::net_client_shut_write(a); });
   services_between_passes();
-  EXPECT_EQ(frames(), 0u);
+  fake::on_poll(nullptr);
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(a), "RPRT 0\n");
+  EXPECT_TRUE(tuned_146525());
+  EXPECT_FALSE(fake::net_client_connected(a));
 }
 
 TEST_F(Server, AChangeWaitingWhenTheLinkIsLostIsAnsweredNotReachable) {
@@ -173,12 +244,125 @@ TEST_F(Server, AClientThatDoesNotReadIsDroppedOthersGoOn) {
 }
 
 TEST_F(Server, MoreClientsThanPlacesAreTurnedAway) {
-  int clients[NET_MAX_CLIENTS];
+  std::vector<int> clients(rigctl::CLIENTS_DEFAULT);
   for (int& c : clients) c = connect();
   int late = connect();
   EXPECT_EQ(ask(late, "f\n"), "");
-  EXPECT_NE(std::string(notice_text(NOTICE_SERVER)).find("turned away"), std::string::npos);
+  EXPECT_FALSE(fake::net_client_connected(late));
+  EXPECT_EQ(std::string(notice_text(NOTICE_SERVER)), "rigctld: a client turned away: 256 connected already");
   for (int c : clients) EXPECT_EQ(ask(c, "f\n"), "146520000\n");
+}
+
+// With every place taken a newcomer gets the place of the client that has
+// sent nothing for longest, if that is 10 s at least and it waits for no
+// answer; otherwise the newcomer is turned away.
+class FullServer : public Server {
+ protected:
+  FullServer() {
+    rigctl::server_stop();
+    remove_services();
+    rigctl::server_start(nullptr, 3);
+    services_link_found();
+  }
+  void at_second(double s) { fake::set_ticks(static_cast<int32_t>(s * TICKS_PER_TEN_SECONDS / 10)); }
+  std::string notice() { return notice_text(NOTICE_SERVER); }
+};
+
+TEST_F(FullServer, TheClientIdleLongestMakesRoom) {
+  at_second(0);
+  int a = connect();
+  int b = connect();
+  int c = connect();
+  at_second(4);
+  EXPECT_EQ(ask(a, "f\n"), "146520000\n");  // a last spoke at 4 s, b and c at 0 s
+  at_second(9.5);
+  int early = connect();
+  EXPECT_FALSE(fake::net_client_connected(early)) << "nobody idle for 10 s yet";
+  EXPECT_EQ(notice(), "rigctld: a client turned away: 3 connected already");
+  EXPECT_TRUE(fake::net_client_connected(b) && fake::net_client_connected(c));
+
+  at_second(10.5);
+  EXPECT_EQ(ask(c, "f\n"), "146520000\n");  // c speaks again: b is idle longest
+  int d = connect();
+  EXPECT_EQ(ask(d, "f\n"), "146520000\n");
+  EXPECT_FALSE(fake::net_client_connected(b));
+  EXPECT_EQ(notice(), "rigctld: idle client 127.0.0.1:40000 closed to make room (10 s idle)");
+  EXPECT_EQ(ask(a, "f\n"), "146520000\n");
+  EXPECT_EQ(ask(c, "f\n"), "146520000\n");
+}
+
+// A client that left and a newcomer seen by the same wait: the place is
+// the newcomer's, none of the others is closed for it.
+TEST_F(FullServer, APlaceLeftIsFreeForANewcomerInTheSameTurn) {
+  at_second(0);
+  int a = connect();
+  int b = connect();
+  int c = connect();
+  at_second(60);
+  fake::net_client_close(b);
+  int newcomer = fake::net_connect();
+  fake::net_client_send(newcomer, "f\n");
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(newcomer), "146520000\n") << "answered in the turn it came";
+  EXPECT_TRUE(fake::net_client_connected(a) && fake::net_client_connected(c));
+  EXPECT_EQ(notice(), "");
+}
+
+TEST_F(FullServer, AClientWaitingForItsAnswerIsNotIdle) {
+  at_second(0);
+  int waiting = connect();
+  ask(waiting, "F 146525000\n");  // queued for the end of the pass
+  int partial = connect();
+  fake::net_client_send(partial, "f");  // half a line: still idle
+  rigctl::server_turn();
+  at_second(1);
+  int third = connect();
+  at_second(30);
+  int newcomer = connect();
+  EXPECT_TRUE(fake::net_client_connected(waiting));
+  EXPECT_FALSE(fake::net_client_connected(partial)) << "idle longest of the two idle ones";
+  EXPECT_TRUE(fake::net_client_connected(third));
+  EXPECT_TRUE(fake::net_client_connected(newcomer));
+  services_between_passes();
+  EXPECT_EQ(fake::net_client_take(waiting), "RPRT 0\n");
+}
+
+// A client that goes while its change runs keeps its place until the
+// change is done: a newcomer meanwhile finds none.
+TEST_F(FullServer, APlaceHeldByAChangeStillRunningIsNotGiven) {
+  at_second(0);
+  int a = connect();
+  connect();
+  connect();
+  exchange_turn_hook = rigctl::server_turn;
+  ask(a, "F 146525000\n");
+  int newcomer = 0;
+  fake::on_poll([&] {
+    if (newcomer) return;
+    fake::net_client_close(a);
+    at_second(20);
+    newcomer = fake::net_connect();
+  });
+  services_between_passes();
+  fake::on_poll(nullptr);
+  EXPECT_TRUE(tuned_146525());
+  EXPECT_TRUE(fake::net_client_connected(newcomer)) << "an idle client made room, not the running change";
+  EXPECT_NE(notice().find("idle client"), std::string::npos) << notice();
+}
+
+TEST_F(Server, AWarningHoldsTheNoticeLineFromTheFirstTurn) {
+  rigctl::server_warn("rigctld open beyond loopback: any host on the network can tune the receiver");
+  fake::set_ticks(1000);
+  EXPECT_EQ(std::string(notice_text(NOTICE_SERVER)), "") << "not before the server runs";
+  rigctl::server_turn();
+  EXPECT_EQ(std::string(notice_text(NOTICE_SERVER)),
+            "rigctld open beyond loopback: any host on the network can tune the receiver");
+  fake::set_ticks(1000 + 20 * TICKS_PER_TEN_SECONDS / 10);
+  rigctl::server_turn();
+  EXPECT_NE(std::string(notice_text(NOTICE_SERVER)), "") << "still there after 20 s";
+  fake::set_ticks(1000 + 31 * TICKS_PER_TEN_SECONDS / 10);
+  rigctl::server_turn();
+  EXPECT_EQ(std::string(notice_text(NOTICE_SERVER)), "");
 }
 
 TEST_F(Server, QuitIsAnsweredThenTheClientClosed) {
