@@ -127,7 +127,11 @@ TEST(HeadlessStandardError, APipeNobodyReadsStopsNeitherPollingNorTheServer) {
   Simulator sim;
   FullPipe pipe;
   int port = free_port();
-  Process p({QVX_PROGRAM, "--headless", listen_at(port), sim.pty()}, {}, Stdio{.err = pipe.write_end});
+  // Few places, so that newcomers are turned away (each a line) long
+  // before the ten idle seconds that would make room for them.
+  constexpr int kPlaces = 16;
+  Process p({QVX_PROGRAM, "--headless", listen_at(port), "--rigctld-clients=" + std::to_string(kPlaces), sim.pty()},
+            {}, Stdio{.err = pipe.write_end});
   pipe.give_away();
 
   ASSERT_EQ(frequency_at(port, p), kStartFrequency) << "the server answers";
@@ -135,7 +139,7 @@ TEST(HeadlessStandardError, APipeNobodyReadsStopsNeitherPollingNorTheServer) {
 
   // Every client turned away, the places all taken, is a line.
   std::vector<std::unique_ptr<NetClient>> held;
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < kPlaces; ++i) {
     held.push_back(std::make_unique<NetClient>("127.0.0.1", port));
     ASSERT_TRUE(held.back()->send("f\n"));
     ASSERT_EQ(held.back()->line(), kStartFrequency) << "client " << i;
