@@ -200,7 +200,7 @@ TEST_F(HitsTest, TiesGoByLastHeardThenFrequency) {
 }
 
 TEST_F(HitsTest, RowsForTheView) {
-  add({1'000, 10, A, 80, 1, 80, "100.0", "", "", "911"});
+  add({1'000, 10, A, 80, 1, 80, "100.0", "", "", "*911"});
   add({2'000, 10, A, 80, 1, 80, "", "023"});
   add({3'000, 10, B, 80, 1, 80, "67.0"});
   add({4'000, 10, C, 80, 1, 80});
@@ -214,7 +214,7 @@ TEST_F(HitsTest, RowsForTheView) {
   ASSERT_TRUE(table.toggle_expanded(A));
   EXPECT_EQ(names(rows(HitsSort::last_heard)),
             (std::vector<std::string>{"460125000", "162550000", "146520000", "  DCS 023", "  CTCSS 100.0",
-                                      "  DTMF 911"}));
+                                      "  DTMF *911"}));  // the last two alike but for their kinds
   EXPECT_TRUE(rows(HitsSort::last_heard)[2].expanded);
   // A window of the rows: the count is of them all.
   HitsRow window[2];

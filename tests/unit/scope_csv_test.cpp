@@ -56,6 +56,14 @@ TEST(SweepCsv, PiecesOfWholeRows) {
   }
   EXPECT_EQ(pieces, 5);
   EXPECT_EQ(joined, std::string(whole, static_cast<size_t>(whole_length)));
+  // Whole rows and the terminating NUL: 80 bytes hold one row, 81 two.
+  for (int size : {80, 81}) {
+    char out[81];
+    int length = 0;
+    EXPECT_EQ(format_sweep_rows(TIME, range, levels, 0, out, size, length), size == 80 ? 1 : 2);
+    EXPECT_EQ(length, size == 80 ? 40 : 80);
+    EXPECT_EQ(out[length - 1], '\n');
+  }
   // Too small for one row: nothing, and the same point next time.
   char tiny[20];
   int length = -1;
