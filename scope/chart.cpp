@@ -392,7 +392,7 @@ void column_points(int column, int points, int columns, int& first, int& end) {
   if (end <= first) end = first + 1;
 }
 
-void render_chart(const ChartInput& in, GlyphSet set, int cols, int rows, ChartCell* out) {
+void render_chart(const ChartInput& given, GlyphSet set, int cols, int rows, ChartCell* out) {
   Grid grid{out, cols, rows};
   for (int i = 0; i < cols * rows; ++i) out[i] = ChartCell{};
   ChartLayout l = chart_layout(cols, rows, set);
@@ -403,6 +403,10 @@ void render_chart(const ChartInput& in, GlyphSet set, int cols, int rows, ChartC
     grid.text(0, 0, text, ChartStyle::text);
     return;
   }
+  // A cursor outside the range would read beyond the traces.
+  ChartInput in = given;
+  if (in.cursor >= in.points) in.cursor = in.points - 1;
+  if (in.cursor < 0) in.cursor = 0;
   const Glyphs& g = glyphs(set);
   draw_title(grid, in, l);
   draw_markers(grid, in, l, g);

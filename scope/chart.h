@@ -21,7 +21,9 @@
 // mark of its own: inside the fill a gap in it (braille), '▒' (blocks) or
 // '+' (ascii); above the fill a lone dot below the peak's (braille), '∙'
 // (blocks) or '+' (ascii). In braille the upper of two lone dots is thus the
-// peak; where a trace meets the fill's top cell, the fill is shown. Each
+// peak; a gap one or two dots below the fill's top reads much as lone dots
+// above a lower fill, which the cells' styles (colours) tell apart. Where a
+// trace meets the fill's top cell (blocks, ascii), the fill is shown. Each
 // chart column shows the greatest value of every trace over the points it
 // covers; a point covers several columns when there are fewer points than
 // columns.

@@ -46,8 +46,11 @@ class SweepRadio {
  public:
   virtual RadioResult tune(int32_t hz) = 0;
   virtual RadioResult read_signal(int& dbm) = 0;  // -85 for -85 dBm
-  virtual int64_t now_ms() = 0;                   // never runs backwards: the settle time
-  virtual int64_t wall_ms() = 0;                  // UTC: the sweeps' start times
+  // Never runs backwards; the settle time is counted on it, so its
+  // resolution is the settle's: the tick clock (1/18.2 s) would stretch a
+  // 10 ms settle to a tick.
+  virtual int64_t now_ms() = 0;
+  virtual int64_t wall_ms() = 0;  // UTC: the sweeps' start times
 
  protected:
   ~SweepRadio() = default;

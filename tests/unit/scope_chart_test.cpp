@@ -289,6 +289,10 @@ TEST(Chart, CursorReadoutAndMarks) {
   EXPECT_EQ(v.text(l.readout_row), "Cursor 144.1250 MHz  ---  peak ---  average ---");
   EXPECT_EQ(v.at(front_cell, l.axis_row).ch, U'─');  // not measuring while paused
   EXPECT_NE(v.text(0).find("sweep 1  paused at 49/321"), std::string::npos);
+
+  v.in.cursor = 999;  // beyond the range: the last point
+  v.render();
+  EXPECT_EQ(v.text(l.readout_row).substr(0, 19), "Cursor 148.0000 MHz");
 }
 
 TEST(Chart, MarkersAtTheLoadedChannels) {
