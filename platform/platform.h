@@ -153,6 +153,11 @@ int32_t clock();          // ticks since start; never runs backwards
 std::time_t wall_time();  // for the status-line clock (time/ctime)
 // UTC milliseconds since 1970-01-01, for the time stamps of the activity log.
 int64_t wall_time_ms();
+// Milliseconds since the program started, on a clock that never runs
+// backwards: for spans finer than a tick, such as the receiver's settle
+// time after a tune. clock() moves only every 55 ms and wall_time_ms()
+// follows the system's time of day, which may be set back.
+int64_t monotonic_ms();
 
 // ---- UART (8250 registers at base + 0..7) ----
 // Runs the service step; a line-status read may sleep (see above).
