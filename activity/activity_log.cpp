@@ -21,20 +21,18 @@ struct Log {
   const char* path = nullptr;  // null: alerts only
   int handle = -1;
   LogFormat format = LogFormat::csv;
-  int lost = 0;  // records that could not be written
-  int32_t retry_at = 0;
+  int lost = 0;           // records that could not be written
+  int32_t failed_at = 0;  // ticks of the last failure to write
   Tracker tracker;
   bool found_due = false;  // link-found waits for the first pass's frequency
   uint32_t digits_seen = 0;
   bool alert_shown = false;
-  int32_t alert_until = 0;
+  int32_t alert_at = 0;  // ticks when the alert went up
   bool finished = false;
   // Header, the records-lost record and one record: one write.
   char text[3 * RECORD_TEXT];
 };
 Log book;
-
-int32_t ticks_after(double seconds) { return clock() + static_cast<int32_t>(seconds * TICKS_PER_SECOND); }
 
 bool open_file(const char** why) {
   book.handle = file_open_append(book.path, why);
@@ -91,7 +89,7 @@ void write_out(const Record* record) {
     return;
   }
   if (record) ++book.lost;
-  book.retry_at = ticks_after(RETRY_SECONDS);
+  book.failed_at = clock();
   show_failure(why);
 }
 
@@ -116,7 +114,7 @@ void raise_alert(const Record& r) {
   notice_set(NOTICE_ALERT, text);
   bell();
   book.alert_shown = true;
-  book.alert_until = ticks_after(ALERT_SECONDS);
+  book.alert_at = clock();
 }
 
 void transmission_ended(const Record& r) {
@@ -171,8 +169,8 @@ void on_pass_done() {
   }
   Record done;
   if (tracker_pass(book.tracker, pass, done)) transmission_ended(done);
-  if (book.alert_shown && pass.ticks - book.alert_until >= 0) take_alert_down();
-  if (book.lost && pass.ticks - book.retry_at >= 0) write_out(nullptr);
+  if (book.alert_shown && seconds_between(book.alert_at, pass.ticks) >= ALERT_SECONDS) take_alert_down();
+  if (book.lost && seconds_between(book.failed_at, pass.ticks) >= RETRY_SECONDS) write_out(nullptr);
 }
 
 // A transmission under way ends with the last pass that heard it.

@@ -131,11 +131,7 @@ void value(const Record& r, int field, char* out, int size) {
       format_time(r.time_ms, out, size);
       break;
     case DURATION:
-      // Ticks to tenths of a second, rounded.
-      if (r.duration_ticks >= 0)
-        put_tenths(out, size,
-                   (static_cast<int64_t>(r.duration_ticks) * 100 + TICKS_PER_TEN_SECONDS / 2) /
-                       TICKS_PER_TEN_SECONDS);
+      if (r.duration_ticks >= 0) put_tenths(out, size, ticks_in(r.duration_ticks, 10));
       break;
     case FREQUENCY:
       if (r.tuned) std::snprintf(out, static_cast<size_t>(size), "%ld", static_cast<long>(r.hz));

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace qvx {
 namespace {
 
@@ -79,7 +81,7 @@ void begin(Tracker& t, const Pass& pass) {
 
 void finish(Tracker& t, int32_t ticks, Record& done) {
   done = t.current;
-  done.duration_ticks = ticks - t.start_ticks;
+  done.duration_ticks = ticks_between(t.start_ticks, ticks);
   t.open = false;
 }
 

@@ -18,9 +18,7 @@ namespace {
 // A digit heard after a pause longer than this gets a blank in front.
 constexpr double DTMF_PAUSE_SECONDS = 2.0;
 
-bool after_pause(int32_t from, int32_t to) {
-  return static_cast<double>(static_cast<int64_t>(to) - from) / TICKS_PER_SECOND > DTMF_PAUSE_SECONDS;
-}
+bool after_pause(int32_t from, int32_t to) { return seconds_between(from, to) > DTMF_PAUSE_SECONDS; }
 
 void collect_dtmf_digit() {
   now = clock();

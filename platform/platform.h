@@ -149,7 +149,26 @@ int getch();
 // ---- Clock ----
 constexpr int TICKS_PER_TEN_SECONDS = 182;
 constexpr double TICKS_PER_SECOND = TICKS_PER_TEN_SECONDS / 10.0;
-int32_t clock();          // ticks since start; never runs backwards
+int32_t clock();  // ticks since start; never runs backwards
+// Spans of the tick clock, by one rule for every caller: the difference of
+// two clock() values is taken modulo 2^32 as a signed count, so that a wrap
+// of the counter is harmless, and its seconds are that count over
+// TICKS_PER_SECOND (a floating-point division, as the PC program made it).
+constexpr int32_t ticks_between(int32_t from, int32_t to) {
+  return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+}
+constexpr double seconds_between(int32_t from, int32_t to) {
+  return ticks_between(from, to) / TICKS_PER_SECOND;
+}
+// The clock() value `ticks` after `at`, by the same rule.
+constexpr int32_t ticks_after(int32_t at, int32_t ticks) {
+  return static_cast<int32_t>(static_cast<uint32_t>(at) + static_cast<uint32_t>(ticks));
+}
+// A duration of `ticks` (>= 0) in 1/`per_second` s, rounded half up: 10
+// gives tenths, 1000 milliseconds.
+constexpr int64_t ticks_in(int64_t ticks, int per_second) {
+  return (ticks * per_second * 10 + TICKS_PER_TEN_SECONDS / 2) / TICKS_PER_TEN_SECONDS;
+}
 std::time_t wall_time();  // for the status-line clock (time/ctime)
 // UTC milliseconds since 1970-01-01, for the time stamps of the activity log.
 int64_t wall_time_ms();

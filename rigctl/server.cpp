@@ -28,7 +28,6 @@ constexpr int INPUT_BYTES = 1024;
 constexpr int STEPS_PER_TURN = 16;
 constexpr double NOTICE_SECONDS = 5.0;
 constexpr double WARNING_SECONDS = 30.0;
-constexpr int32_t IDLE_TICKS = IDLE_SECONDS * TICKS_PER_TEN_SECONDS / 10;
 constexpr int PEER_MAX = 64;
 
 struct Slot {
@@ -77,7 +76,7 @@ void update_notice() {
     show(warning, WARNING_SECONDS);
     warning[0] = '\0';
   }
-  if (notice_at < 0 || static_cast<double>(clock() - notice_at) / TICKS_PER_SECOND < notice_seconds) return;
+  if (notice_at < 0 || seconds_between(notice_at, clock()) < notice_seconds) return;
   notice_set(NOTICE_SERVER, nullptr);
   notice_at = -1;
 }
@@ -159,7 +158,7 @@ Slot* free_place() {
 // A client that has sent nothing for a while and waits for no answer.
 bool idle(const Slot& s, int32_t now) {
   return s.handle && !s.ended && !s.performing && !s.proto.ready && !s.proto.queued && s.input_len == 0 &&
-         now - s.heard_at >= IDLE_TICKS;
+         seconds_between(s.heard_at, now) >= IDLE_SECONDS;
 }
 
 // Every place is taken: the client idle longest gives its place up.
@@ -172,7 +171,7 @@ Slot* make_room() {
   if (!idlest) return nullptr;
   char message[128];
   std::snprintf(message, sizeof message, "rigctld: idle client %s closed to make room (%d s idle)",
-                idlest->peer, static_cast<int>((now - idlest->heard_at) * 10 / TICKS_PER_TEN_SECONDS));
+                idlest->peer, static_cast<int>(seconds_between(idlest->heard_at, now)));
   report(message);
   drop(*idlest);
   return idlest;
