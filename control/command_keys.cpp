@@ -14,9 +14,6 @@ namespace qvx {
 
 namespace {
 
-constexpr int LEVEL_MIN = 0;
-constexpr int LEVEL_MAX = 99;
-
 // Texts written straight onto the panel, white on black unless said.
 void write_at(int x, int y, int colour, const char* text) {
   textbackground(BLACK);
@@ -30,7 +27,6 @@ void blanks_at(int x, int y, int n) {
 }
 
 bool remote() { return volume_squelch_control_status != 0; }
-bool scanning() { return scan_mode != 0; }
 
 int mode_key(int wanted) {
   if (scanning() || mode == wanted) return 0;

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "control/services.h"
 #include "link/keys.h"
@@ -12,6 +11,8 @@
 #include "link/notice_line.h"
 #include "platform/platform.h"
 #include "state/receiver.h"
+#include "state/utc_time.h"
+#include "state/words.h"
 
 namespace qvx {
 namespace {
@@ -42,7 +43,7 @@ void report_change(NoticeSource source, const char* text) {
 void link_found() {
   std::snprintf(path_line, sizeof path_line,
                 "link found: the receiver answers on %s (%s command set, firmware %s)", device_path,
-                device == DEVICE_EMULATION ? "emulation" : "native", firmver);
+                command_set_name(device), firmver);
   headless_report(path_line);
 }
 
@@ -75,12 +76,9 @@ void headless_turn() {
 // The platform writes the line without ever waiting for standard error,
 // control characters escaped, whatever the message's length.
 void headless_report(const char* message) {
-  std::time_t now = wall_time();
-  std::tm utc{};
-  gmtime_r(&now, &utc);
   char stamp[48];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02dZ quorvix: ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  format_utc(static_cast<int64_t>(wall_time()) * 1000, UtcDigits::seconds, stamp, sizeof stamp);
+  std::snprintf(stamp + std::strlen(stamp), sizeof stamp - std::strlen(stamp), " quorvix: ");
   error_line(stamp, message);
 }
 

@@ -23,7 +23,7 @@ int queue(Client& c, Action action, int64_t value) {
 bool level_step(Token text, int* step) {
   double level;
   if (!parse_double(text, &level) || !(level >= 0 && level <= 1)) return false;
-  *step = static_cast<int>(std::floor(level * LEVEL_TOP + 0.5));
+  *step = static_cast<int>(std::floor(level * LEVEL_MAX + 0.5));
   return true;
 }
 
@@ -33,8 +33,6 @@ int report(int result) {
   if (command_refused(result)) return RPRT_REFUSED;
   return RPRT_OK;
 }
-
-bool scanning() { return scan_mode != 0; }
 
 int tune(int64_t hertz) {
   if (scanning()) return RPRT_REFUSED;  // the F key is ignored while scanning
@@ -91,7 +89,7 @@ int set_mode(Reply& reply, const View&, Client& c) {
     end_item(reply);
     return RPRT_OK;
   }
-  const ModeName* m = mode_named(arg(c, 0));
+  const HamlibMode* m = mode_named(arg(c, 0));
   int64_t passband;
   if (!m || (c.args > 1 && !parse_decimal(arg(c, 1), 0, true, &passband))) return RPRT_BAD_ARGUMENT;
   return queue(c, Action::SET_MODE, m->mode);
