@@ -29,17 +29,17 @@ int format_sweep_header(char* out, int size) {
   return n < size ? n : -1;
 }
 
-int format_sweep_rows(const char* time, const SweepRange& range, const int16_t* levels, int from, char* out,
-                      int size, int& length) {
+int format_sweep_rows(const char* time, const FrequencyRange& range, const int16_t* levels, int from,
+                      char* out, int size, int& length) {
   length = 0;
   if (size > 0) out[0] = '\0';
-  int points = sweep_points(range), i = from;
+  int points = range.points(), i = from;
   for (; i < points; ++i) {
     char dbm[16];
     dbm_text(levels[i], dbm, sizeof dbm);
     int room = size - length;
     int n = std::snprintf(out + length, static_cast<size_t>(room > 0 ? room : 0), "%s,%d,%s\n", time,
-                          point_hz(range, i), dbm);
+                          range.point(i), dbm);
     if (n >= room) break;
     length += n;
   }
