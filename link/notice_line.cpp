@@ -19,8 +19,8 @@ void notice_set(NoticeSource source, const char* text) {
 
 const char* notice_text(NoticeSource source) {
   if (source != NOTICE_DEVICE) return messages[source];
-  const char* device = device_notice();
-  return device ? device : "";
+  const char* trouble = device_notice();
+  return trouble ? trouble : "";
 }
 
 void notice_update() {

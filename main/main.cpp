@@ -85,13 +85,13 @@ bool start_server(const qvx::Options& options) {
   return true;
 }
 
-int run_headless(const qvx::Options& options) {
+int run_without_terminal(const qvx::Options& options) {
   char com_name[8];
   std::snprintf(com_name, sizeof com_name, "COM%d", options.com);
   headless = true;
   qvx::platform_start_headless();
   if (options.log || options.alert_count) qvx::activity_start();
-  qvx::headless_start(options.device ? options.device : com_name);
+  qvx::headless_start(options.device_path ? options.device_path : com_name);
   int rc = qvx::run_headless(COM_BASES[options.com - 1]);
   qvx::headless_report("stopped");
   return rc;
@@ -129,15 +129,15 @@ int main(int argc, char** argv) {
   }
   status = check_activity(options);
   if (status >= 0) return status;
-  if (options.device) {
-    qvx::set_com_device(1, options.device);
+  if (options.device_path) {
+    qvx::set_com_device(1, options.device_path);
     options.com = 1;
   }
   if (options.rigctld && !start_server(options)) return 1;
   if (options.rigctld || options.headless) qvx::exchange_turn_hook = each_turn;
   int rc;
   if (options.headless) {
-    rc = run_headless(options);
+    rc = run_without_terminal(options);
   } else {
     qvx::platform_start();
     // Once the terminal is ours: a terminal refused leaves no start record

@@ -89,9 +89,9 @@ bool set_rigctld(const char* value, Options& options) {
 // Without a screen the program needs a device to search on and something
 // to do with the receiver.
 bool headless_usable(const Options& options) {
-  const char* missing = !options.device && !options.com    ? "a DEVICE or --com N"
-                        : !options.rigctld && !options.log ? "--rigctld or --log"
-                                                           : nullptr;
+  const char* missing = !options.device_path && !options.com ? "a DEVICE or --com N"
+                        : !options.rigctld && !options.log   ? "--rigctld or --log"
+                                                             : nullptr;
   if (!missing) return true;
   std::fprintf(stderr, "%s: --headless needs %s\n", program_name, missing);
   return false;
@@ -135,7 +135,7 @@ int parse_options(int argc, char** argv, Options& options) {
     if (c == -1) break;
     switch (c) {
       case 'd':
-        options.device = optarg;
+        options.device_path = optarg;
         break;
       case OPT_RIGCTLD:
         if (!set_rigctld(optarg, options)) return bad_usage();
@@ -193,10 +193,10 @@ int parse_options(int argc, char** argv, Options& options) {
         return bad_usage();
     }
   }
-  if (optind < argc && !options.device) options.device = argv[optind++];
+  if (optind < argc && !options.device_path) options.device_path = argv[optind++];
   if (optind < argc) return bad_usage("unexpected argument", argv[optind]);
-  if (options.device && options.com)
-    return bad_usage("--com and a device exclude each other:", options.device);
+  if (options.device_path && options.com)
+    return bad_usage("--com and a device exclude each other:", options.device_path);
   if (options.headless && !headless_usable(options)) return bad_usage();
   if (options.rigctld_clients && !options.rigctld) {
     std::fprintf(stderr, "%s: --rigctld-clients needs --rigctld\n", program_name);

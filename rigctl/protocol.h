@@ -2,7 +2,7 @@
 // as this receiver answers it. Pure code: lines in, answer texts out; the
 // server owns the sockets. One command per line. Reads are answered at once
 // from a View of the shared state; a command that changes the receiver
-// becomes a Request, which the server runs between passes with perform()
+// becomes a Change, which the server runs between passes with perform()
 // and answers with finish(). No heap: every buffer is fixed.
 //
 // Per client:
@@ -11,7 +11,7 @@
 //   take_end(c)                              at the client's end of input
 //   if (line_ready(c)) switch (answer(c, view, out)) {
 //     ANSWERED: send out                     (the line is released)
-//     QUEUED:   between passes: finish(c, perform(c.request), out); send out
+//     QUEUED:   between passes: finish(c, perform(c.change), out); send out
 //     QUIT:     send out, then close the connection
 //   }
 // While a line is held (ready or queued) take() consumes nothing, so the
@@ -74,7 +74,7 @@ void fill_view(View& view, bool answering, const DtmfLog* dtmf);
 
 // A change to run between passes, with the same commands and checks as the
 // panel's keys and frequency editor.
-enum class Action : uint8_t {
+enum class ChangeKind : uint8_t {
   NONE,
   SET_FREQUENCY,  // value: hertz, not yet checked against the bands
   SET_MODE,       // value: MODE_NFM, MODE_WFM or MODE_AM
@@ -83,8 +83,8 @@ enum class Action : uint8_t {
   SET_MUTE,       // value: 1 speaker off, 0 on
   SET_TAPE,       // value: 1 relay closed (AOS), 0 open (LOS)
 };
-struct Request {
-  Action action;
+struct Change {
+  ChangeKind kind;
   int64_t value;
 };
 
@@ -93,7 +93,7 @@ struct Client {
   char line[MAX_LINE + 1];
   int length;
   bool ready;       // a whole line waits for answer()
-  bool queued;      // its Request waits for finish()
+  bool queued;      // its Change waits for finish()
   bool overlong;    // the line passed MAX_LINE: answered RPRT -1, the rest discarded
   bool discarding;  // dropping bytes up to the next newline
   char form;        // extended response: '+' an item a line, ';' '|' ',' separators; 0 plain
@@ -103,7 +103,7 @@ struct Client {
   int16_t arg_at[MAX_ARGS];
   int16_t arg_length[MAX_ARGS];
   uint32_t dtmf_read;  // DtmfLog::heard at this client's last \recv_dtmf
-  Request request;
+  Change change;
 };
 
 struct Answer {
@@ -121,14 +121,14 @@ size_t take(Client& c, const char* data, size_t size);
 bool take_end(Client& c);
 inline bool line_ready(const Client& c) { return c.ready && !c.queued; }
 
-enum class Step : uint8_t { NONE, ANSWERED, QUEUED, QUIT };
-Step answer(Client& c, const View& view, Answer& out);
+enum class Outcome : uint8_t { NONE, ANSWERED, QUEUED, QUIT };
+Outcome answer(Client& c, const View& view, Answer& out);
 
 // Runs a queued change on the receiver; returns its RPRT number. Only
 // between passes of the control phase: it sends receiver commands. A
 // request whose control phase has ended is finished with
 // RPRT_NOT_REACHABLE instead.
-int perform(const Request& request);
+int perform(const Change& change);
 // The answer of the queued command, from perform()'s number; releases the line.
 void finish(Client& c, int rprt, Answer& out);
 

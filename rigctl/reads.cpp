@@ -1,7 +1,7 @@
 // The read commands, answered from the view without a word to the
 // receiver.
 #include "rigctl/capabilities.h"
-#include "rigctl/commands.h"
+#include "rigctl/table.h"
 #include "state/receiver.h"
 #include "state/words.h"
 

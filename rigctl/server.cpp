@@ -119,29 +119,29 @@ void send(Slot& s) {
 void refresh_view() { fill_view(view, answering, &dtmf_log); }
 
 // A change the receiver accepted, as the next pass will read it back.
-void note_change(const Request& r) {
-  switch (r.action) {
-    case Action::SET_FREQUENCY:
+void note_change(const Change& r) {
+  switch (r.kind) {
+    case ChangeKind::SET_FREQUENCY:
       view.frequency = static_cast<int32_t>(r.value);
       break;
-    case Action::SET_MODE:
+    case ChangeKind::SET_MODE:
       view.mode = static_cast<int>(r.value);
       break;
-    case Action::SET_VOLUME:
+    case ChangeKind::SET_VOLUME:
       view.volume = static_cast<int>(r.value);
       view.remote_levels = true;
       break;
-    case Action::SET_SQUELCH:
+    case ChangeKind::SET_SQUELCH:
       view.squelch = static_cast<int>(r.value);
       view.remote_levels = true;
       break;
-    case Action::SET_MUTE:
+    case ChangeKind::SET_MUTE:
       view.speaker_on = r.value == 0;
       break;
-    case Action::SET_TAPE:
+    case ChangeKind::SET_TAPE:
       view.tape_on = r.value != 0;
       break;
-    case Action::NONE:
+    case ChangeKind::NONE:
       break;
   }
 }
@@ -210,17 +210,17 @@ bool accept_clients() {
 
 void respond(Slot& s) {
   switch (answer(s.proto, view, out)) {
-    case Step::ANSWERED:
+    case Outcome::ANSWERED:
       send(s);
       break;
-    case Step::QUEUED:
+    case Outcome::QUEUED:
       s.queued_at = ++queue_count;
       break;
-    case Step::QUIT:
+    case Outcome::QUIT:
       send(s);
       drop(s);
       break;
-    case Step::NONE:
+    case Outcome::NONE:
       break;
   }
 }
@@ -287,9 +287,9 @@ int between_passes() {
   uint32_t up_to = queue_count;
   while (Slot* s = oldest_waiting(up_to)) {
     s->performing = true;
-    int rprt = link_lost_now() ? RPRT_NOT_REACHABLE : perform(s->proto.request);
+    int rprt = link_lost_now() ? RPRT_NOT_REACHABLE : perform(s->proto.change);
     s->performing = false;
-    if (rprt == RPRT_OK) note_change(s->proto.request);
+    if (rprt == RPRT_OK) note_change(s->proto.change);
     finish_and_send(*s, rprt);
   }
   return link_lost_now() ? RC_TIMEOUT : 0;

@@ -44,7 +44,7 @@ using Frames = std::vector<std::string>;
 TEST(RigctlPerform, TuningOnlyTunes) {
   Receiver r;
   mode = MODE_AM;
-  EXPECT_EQ(perform({Action::SET_FREQUENCY, 100000000}), RPRT_OK);  // broadcast FM, yet the mode stays
+  EXPECT_EQ(perform({ChangeKind::SET_FREQUENCY, 100000000}), RPRT_OK);  // broadcast FM, yet the mode stays
   EXPECT_EQ(r.sent(), Frames{"05 00 00 00 00 01"});
   EXPECT_EQ(mode, MODE_AM);
 }
@@ -72,7 +72,7 @@ TEST(RigctlPerform, TheFrequencyEditorsChecksRefuseAFrequency) {
     SCOPED_TRACE(c.hertz);
     Receiver r;
     cellular_capable = c.cellular;
-    EXPECT_EQ(perform({Action::SET_FREQUENCY, c.hertz}), c.rprt);
+    EXPECT_EQ(perform({ChangeKind::SET_FREQUENCY, c.hertz}), c.rprt);
     EXPECT_EQ(r.sent(), c.frames);
   }
 }
@@ -80,12 +80,12 @@ TEST(RigctlPerform, TheFrequencyEditorsChecksRefuseAFrequency) {
 TEST(RigctlPerform, TheReceiversAnswerIsTheReport) {
   {
     Receiver r(Reply::REFUSE);
-    EXPECT_EQ(perform({Action::SET_FREQUENCY, 145800000}), RPRT_REFUSED);
+    EXPECT_EQ(perform({ChangeKind::SET_FREQUENCY, 145800000}), RPRT_REFUSED);
     EXPECT_EQ(r.sent().size(), 4u);  // the four attempts of an acknowledged command
   }
   {
     Receiver r(Reply::SILENT);
-    EXPECT_EQ(perform({Action::SET_FREQUENCY, 145800000}), RPRT_NOT_REACHABLE);
+    EXPECT_EQ(perform({ChangeKind::SET_FREQUENCY, 145800000}), RPRT_NOT_REACHABLE);
   }
 }
 
@@ -115,25 +115,25 @@ TEST(RigctlPerform, ModesSwitchLikeTheirKeys) {
     SCOPED_TRACE(c.name);
     Receiver r(c.reply);
     mode = c.before;
-    EXPECT_EQ(perform({Action::SET_MODE, c.wanted}), c.rprt);
+    EXPECT_EQ(perform({ChangeKind::SET_MODE, c.wanted}), c.rprt);
     EXPECT_EQ(r.sent(), c.frames);
     EXPECT_EQ(mode, c.after);
   }
 }
 
 TEST(RigctlPerform, WhileScanningTuningModeAndSpeakerAreIgnoredButTheTapeRelayWorks) {
-  for (Request request : {Request{Action::SET_FREQUENCY, 145800000}, Request{Action::SET_MODE, MODE_AM},
-                          Request{Action::SET_MUTE, 1}}) {
-    SCOPED_TRACE(static_cast<int>(request.action));
+  for (Change change : {Change{ChangeKind::SET_FREQUENCY, 145800000}, Change{ChangeKind::SET_MODE, MODE_AM},
+                        Change{ChangeKind::SET_MUTE, 1}}) {
+    SCOPED_TRACE(static_cast<int>(change.kind));
     Receiver r;
     scan_mode = 64;
     speaker_control = 2;
-    EXPECT_EQ(perform(request), RPRT_REFUSED);
+    EXPECT_EQ(perform(change), RPRT_REFUSED);
     EXPECT_EQ(r.sent(), Frames{});
   }
   Receiver r;
   scan_mode = 64;
-  EXPECT_EQ(perform({Action::SET_TAPE, 1}), RPRT_OK);
+  EXPECT_EQ(perform({ChangeKind::SET_TAPE, 1}), RPRT_OK);
   EXPECT_EQ(r.sent(), Frames{"7F 03"});
   EXPECT_EQ(test::text_at(32, 19, 3), "On ");
 }
@@ -141,7 +141,7 @@ TEST(RigctlPerform, WhileScanningTuningModeAndSpeakerAreIgnoredButTheTapeRelayWo
 TEST(RigctlPerform, SpeakerAndTapeShowOnThePanelAsTheirKeysShowThem) {
   struct {
     const char* name;
-    Action action;
+    ChangeKind kind;
     int value;
     int speaker, tape;
     Reply reply;
@@ -150,14 +150,14 @@ TEST(RigctlPerform, SpeakerAndTapeShowOnThePanelAsTheirKeysShowThem) {
     int col, row;
     const char* shown;
   } cases[] = {
-      {"mute", Action::SET_MUTE, 1, 2, 0, Reply::ACCEPT, RPRT_OK, {"7F 0B"}, 65, 13, "Muted"},
-      {"unmute", Action::SET_MUTE, 0, 0, 0, Reply::ACCEPT, RPRT_OK, {"7F 0A"}, 65, 13, " On  "},
-      {"muted already", Action::SET_MUTE, 1, 0, 0, Reply::ACCEPT, RPRT_OK, {}, 65, 13, "xxxxx"},
-      {"mute refused", Action::SET_MUTE, 1, 2, 0, Reply::REFUSE, RPRT_REFUSED, Frames(4, "7F 0B"), 65, 13,
+      {"mute", ChangeKind::SET_MUTE, 1, 2, 0, Reply::ACCEPT, RPRT_OK, {"7F 0B"}, 65, 13, "Muted"},
+      {"unmute", ChangeKind::SET_MUTE, 0, 0, 0, Reply::ACCEPT, RPRT_OK, {"7F 0A"}, 65, 13, " On  "},
+      {"muted already", ChangeKind::SET_MUTE, 1, 0, 0, Reply::ACCEPT, RPRT_OK, {}, 65, 13, "xxxxx"},
+      {"mute refused", ChangeKind::SET_MUTE, 1, 2, 0, Reply::REFUSE, RPRT_REFUSED, Frames(4, "7F 0B"), 65, 13,
        "xxxxx"},
-      {"AOS", Action::SET_TAPE, 1, 0, 0, Reply::ACCEPT, RPRT_OK, {"7F 03"}, 32, 19, "On "},
-      {"LOS", Action::SET_TAPE, 0, 0, 1, Reply::ACCEPT, RPRT_OK, {"7F 04"}, 32, 19, "Off"},
-      {"LOS, open already", Action::SET_TAPE, 0, 0, 0, Reply::ACCEPT, RPRT_OK, {}, 32, 19, "xxx"},
+      {"AOS", ChangeKind::SET_TAPE, 1, 0, 0, Reply::ACCEPT, RPRT_OK, {"7F 03"}, 32, 19, "On "},
+      {"LOS", ChangeKind::SET_TAPE, 0, 0, 1, Reply::ACCEPT, RPRT_OK, {"7F 04"}, 32, 19, "Off"},
+      {"LOS, open already", ChangeKind::SET_TAPE, 0, 0, 0, Reply::ACCEPT, RPRT_OK, {}, 32, 19, "xxx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,7 +166,7 @@ TEST(RigctlPerform, SpeakerAndTapeShowOnThePanelAsTheirKeysShowThem) {
     tape_control = c.tape;
     gotoxy(c.col, c.row);
     cprintf("%s", std::string(std::strlen(c.shown), 'x').c_str());
-    EXPECT_EQ(perform({c.action, c.value}), c.rprt);
+    EXPECT_EQ(perform({c.kind, c.value}), c.rprt);
     EXPECT_EQ(r.sent(), c.frames);
     EXPECT_EQ(test::text_at(c.col, c.row, static_cast<int>(std::strlen(c.shown))), c.shown);
   }
@@ -175,15 +175,15 @@ TEST(RigctlPerform, SpeakerAndTapeShowOnThePanelAsTheirKeysShowThem) {
 TEST(RigctlPerform, ALevelSetTakesOverFromTheFrontPanelLikeTheRKey) {
   struct {
     const char* name;
-    Action action;
+    ChangeKind kind;
     int level;
     bool remote;
     Frames frames;
   } cases[] = {
-      {"volume, remote", Action::SET_VOLUME, 50, true, {"7F 15 50"}},
-      {"squelch, remote", Action::SET_SQUELCH, 99, true, {"7F 17 99"}},
-      {"volume, local", Action::SET_VOLUME, 50, false, {"7F 13 01", "7F 15 50", "7F 17 07"}},
-      {"squelch, local", Action::SET_SQUELCH, 0, false, {"7F 13 01", "7F 15 42", "7F 17 00"}},
+      {"volume, remote", ChangeKind::SET_VOLUME, 50, true, {"7F 15 50"}},
+      {"squelch, remote", ChangeKind::SET_SQUELCH, 99, true, {"7F 17 99"}},
+      {"volume, local", ChangeKind::SET_VOLUME, 50, false, {"7F 13 01", "7F 15 50", "7F 17 07"}},
+      {"squelch, local", ChangeKind::SET_SQUELCH, 0, false, {"7F 13 01", "7F 15 42", "7F 17 00"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,11 +191,11 @@ TEST(RigctlPerform, ALevelSetTakesOverFromTheFrontPanelLikeTheRKey) {
     std::strcpy(volume_setting, "42");
     std::strcpy(squelch_setting, "07");
     volume_squelch_control_status = c.remote;
-    EXPECT_EQ(perform({c.action, c.level}), RPRT_OK);
+    EXPECT_EQ(perform({c.kind, c.level}), RPRT_OK);
     EXPECT_EQ(r.sent(), c.frames);
   }
   Receiver refused(Reply::REFUSE);
-  EXPECT_EQ(perform({Action::SET_VOLUME, 50}), RPRT_REFUSED);
+  EXPECT_EQ(perform({ChangeKind::SET_VOLUME, 50}), RPRT_REFUSED);
   EXPECT_EQ(refused.sent(), Frames(4, "7F 13 01"));  // no level written without the control
 }
 
