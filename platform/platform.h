@@ -39,6 +39,7 @@
 //   devices in its handler and ends at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -227,7 +228,7 @@ constexpr int NET_REFUSED = -1;
 // one, or a host name: every address the name has) and `port` (0: a free
 // one). Returns the port listened on, or -1 with the reason in `why`. Once
 // per run, before the loop starts.
-int net_listen(const char* address, int port, char* why, int why_size);
+int net_listen(const char* address, int port, char* why, size_t why_size);
 // True when every address listened on is a loopback one (127.0.0.0/8, ::1,
 // ::ffff:127.0.0.0/104), so that only this machine can connect.
 bool net_loopback_only();
