@@ -31,7 +31,7 @@ struct Out {
   void put(char c) { put(&c, 1); }
 };
 
-enum Field {
+enum LogField {
   EVENT,
   TIME,
   DURATION,
@@ -52,11 +52,11 @@ enum Field {
   FIELDS
 };
 
-struct Column {
+struct LogColumn {
   const char* name;
   bool text;  // a JSON string; otherwise a JSON number
 };
-constexpr Column COLUMNS[FIELDS] = {
+constexpr LogColumn COLUMNS[FIELDS] = {
     {"event", true},  {"time", true},      {"duration_s", false}, {"frequency_hz", false},
     {"mode", true},   {"peak_dbm", false}, {"mean_dbm", false},   {"ctcss_hz", false},
     {"dcs", true},    {"ltr_area", true},  {"ltr_goto", true},    {"ltr_home", true},
