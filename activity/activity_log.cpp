@@ -9,7 +9,6 @@
 #include "link/notice_line.h"
 #include "platform/platform.h"
 #include "state/receiver.h"
-#include "state/session.h"
 
 namespace qvx {
 namespace {
@@ -25,7 +24,6 @@ struct Log {
   int32_t failed_at = 0;  // ticks of the last failure to write
   Tracker tracker;
   bool found_due = false;  // link-found waits for the first pass's frequency
-  uint32_t digits_seen = 0;
   bool alert_shown = false;
   int32_t alert_at = 0;  // ticks when the alert went up
   bool finished = false;
@@ -93,6 +91,8 @@ void write_out(const Record* record) {
   show_failure(why);
 }
 
+// An event of the program's life, stamped now, with the receiver as the
+// shared state has it.
 Record event_record(Event event, bool tuned) {
   Record r;
   r.event = event;
@@ -101,6 +101,18 @@ Record event_record(Event event, bool tuned) {
   r.hz = n_frequency;
   r.mode = mode;
   r.device = tuned ? device : 0;
+  return r;
+}
+
+// The link found, as the first pass read the receiver.
+Record found_record(const PassReading& pass) {
+  Record r;
+  r.event = Event::link_found;
+  r.time_ms = pass.time_ms;
+  r.tuned = true;
+  r.hz = pass.frequency;
+  r.mode = pass.mode;
+  r.device = pass.device;
   return r;
 }
 
@@ -127,44 +139,12 @@ void take_alert_down() {
   book.alert_shown = false;
 }
 
-// What the pass just read. The readers leave their texts standing when
-// there is nothing to read, so only those read in this pass are taken.
-Pass this_pass() {
-  Pass p;
-  p.ticks = clock();
-  p.time_ms = wall_time_ms();
-  p.open = squelch_status != 0;
-  p.hz = n_frequency;
-  p.mode = mode;
-  p.device = device;
-  if (p.open) {
-    p.signal = signal;
-    if (ctcss_active) p.ctcss = ctcss;
-    if (nrz_active && nrz_mode == NRZ_DCS) p.dcs = dcs;
-    if (nrz_active && nrz_mode == NRZ_LTR) {
-      p.ltr[0] = ltr_area;
-      p.ltr[1] = ltr_goto;
-      p.ltr[2] = ltr_home;
-      p.ltr[3] = ltr_id;
-      p.ltr[4] = ltr_free;
-    }
-  }
-  // One DTMF read a pass at most: a new count means dtmf_digit is new.
-  if (dtmf_digits_heard != book.digits_seen) p.digit = dtmf_digit;
-  book.digits_seen = dtmf_digits_heard;
-  return p;
-}
+void on_link_found(const PassReading&) { book.found_due = true; }
 
-void on_link_found() {
-  book.found_due = true;
-  book.digits_seen = dtmf_digits_heard;
-}
-
-void on_pass_done() {
-  Pass pass = this_pass();
+void on_pass_done(const PassReading& pass) {
   if (book.found_due) {
     book.found_due = false;
-    Record found = event_record(Event::link_found, true);
+    Record found = found_record(pass);
     write_out(&found);
   }
   Record done;
@@ -193,8 +173,10 @@ bool activity_open(const char* path, LogFormat format, const char** why) {
 }
 
 void activity_start() {
-  add_service({on_link_found, on_pass_done, nullptr, on_link_lost});
-  platform_at_quit(activity_finish);
+  add_service({.link_found = on_link_found,
+               .pass_done = on_pass_done,
+               .link_lost = on_link_lost,
+               .at_exit = activity_finish});
   Record start = event_record(Event::start, false);
   write_out(&start);
 }

@@ -72,7 +72,7 @@ View view_of(uint8_t settings, const DtmfLog* log) {
   scan_mode = settings & 0x10 ? 64 : 0;
   std::memcpy(signal, "85", 3);
   View v;
-  fill_view(v, settings & 0x01, log);
+  fill_view(v, test::reading(), settings & 0x01, log);
   return v;
 }
 

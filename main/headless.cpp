@@ -40,10 +40,10 @@ void report_change(NoticeSource source, const char* text) {
   std::snprintf(last, NOTICE_WIDTH + 1, "%s", text);
 }
 
-void link_found() {
+void link_found(const PassReading& reading) {
   std::snprintf(path_line, sizeof path_line,
                 "link found: the receiver answers on %s (%s command set, firmware %s)", device_path,
-                command_set_name(device), firmver);
+                command_set_name(reading.device), reading.firmware);
   headless_report(path_line);
 }
 
@@ -62,7 +62,7 @@ void queue_exit_key() {
 
 void headless_start(const char* path) {
   device_path = path;
-  add_service({link_found, nullptr, nullptr, link_lost});
+  add_service({.exchange_turn = headless_turn, .link_found = link_found, .link_lost = link_lost});
 }
 
 void headless_turn() {

@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "state/pass_reading.h"
+
 namespace qvx::rigctl {
 
 constexpr int MAX_LINE = 1024;    // longest command line, its newline not counted
@@ -36,23 +38,19 @@ constexpr int RPRT_NOT_REACHABLE = -5;   // RIG_ETIMEOUT: searching, or the link
 constexpr int RPRT_REFUSED = -9;         // RIG_EREJECTED: refused, or ignored now (scanning)
 constexpr int RPRT_NOT_AVAILABLE = -11;  // RIG_ENAVAIL: a feature the receiver lacks
 
-// The DTMF digits heard in this control phase, counted from its start, so
-// that each client reads those heard since its own last \recv_dtmf.
+// The DTMF digits heard since the server started, counted, so that each
+// client reads those heard since its own last \recv_dtmf. A zeroed log is
+// a fresh one.
 struct DtmfLog {
   char digits[DTMF_KEPT];  // ring: digit number i at digits[i % DTMF_KEPT]
   uint32_t heard;          // digits heard so far
-  uint32_t seen;           // dtmf_digits_heard as the previous pass left it
 };
-// A control phase starts (its start-up has just emptied the DTMF history);
-// the digits counted so far stay counted. A zeroed log is a fresh one.
-void dtmf_log_reset(DtmfLog& log);
-// A polling pass is done: counts the digit it collected, if any.
-void dtmf_log_pass(DtmfLog& log);
+// A polling pass is done: counts the digit it collected (its reading's), if any.
+void dtmf_log_pass(DtmfLog& log, char digit);
 
-// What the read commands answer from. fill_view() takes it from the shared
-// state; run it when a polling pass is done, while the values are fresh
-// (between passes the frequency editor borrows n_frequency). Tests fill it
-// themselves.
+// What the read commands answer from. fill_view() takes it from a reading
+// (state/pass_reading.h): the start-up's and then each pass's. Tests fill
+// it themselves.
 struct View {
   bool answering;     // false while searching for the receiver
   int32_t frequency;  // hertz
@@ -70,7 +68,7 @@ struct View {
   char firmware[4];
   const DtmfLog* dtmf;  // may be null: no digits
 };
-void fill_view(View& view, bool answering, const DtmfLog* dtmf);
+void fill_view(View& view, const PassReading& reading, bool answering, const DtmfLog* dtmf);
 
 // A change to run between passes, with the same commands and checks as the
 // panel's keys and frequency editor.

@@ -116,8 +116,6 @@ void send(Slot& s) {
   s.ended = true;
 }
 
-void refresh_view() { fill_view(view, answering, &dtmf_log); }
-
 // A change the receiver accepted, as the next pass will read it back.
 void note_change(const Change& r) {
   switch (r.kind) {
@@ -295,20 +293,20 @@ int between_passes() {
   return link_lost_now() ? RC_TIMEOUT : 0;
 }
 
-void link_found() {
-  dtmf_log_reset(dtmf_log);
+void link_found(const PassReading& reading) {
   answering = true;
-  refresh_view();
+  fill_view(view, reading, answering, &dtmf_log);
 }
 
-void pass_done() {
-  dtmf_log_pass(dtmf_log);
-  refresh_view();
+void pass_done(const PassReading& reading) {
+  dtmf_log_pass(dtmf_log, reading.dtmf_digit);
+  fill_view(view, reading, answering, &dtmf_log);
 }
 
+// The view keeps the last reading, for what is answered in every phase.
 void link_lost() {
   answering = false;
-  refresh_view();
+  view.answering = false;
   for (int i = 0; i < slots_seen; ++i)
     if (slots[i].used && slots[i].proto.queued) finish_and_send(slots[i], RPRT_NOT_REACHABLE);
 }
@@ -331,9 +329,14 @@ void server_start(void (*report)(const char* message), int clients) {
   free_all();
   warning[0] = '\0';
   notice_at = -1;
-  dtmf_log_reset(dtmf_log);
-  refresh_view();
-  add_service({link_found, pass_done, between_passes, link_lost});
+  answering = false;
+  fill_view(view, PassReading{}, answering, &dtmf_log);
+  add_service({.exchange_turn = server_turn,
+               .link_found = link_found,
+               .pass_done = pass_done,
+               .between_passes = between_passes,
+               .link_lost = link_lost,
+               .at_exit = server_stop});
 }
 
 void server_warn(const char* message) { std::snprintf(warning, sizeof warning, "%s", message); }

@@ -216,7 +216,7 @@ TEST(RigctlPerform, TheViewIsTheSharedStateAsThePanelShowsIt) {
   std::memcpy(firmver, "2.4", 4);
   DtmfLog log{};
   View v;
-  fill_view(v, true, &log);
+  fill_view(v, test::reading(), true, &log);
   EXPECT_TRUE(v.answering);
   EXPECT_EQ(v.frequency, 146520000);
   EXPECT_EQ(v.mode, MODE_WFM);
@@ -230,60 +230,29 @@ TEST(RigctlPerform, TheViewIsTheSharedStateAsThePanelShowsIt) {
   EXPECT_EQ(v.dtmf, &log);
 
   squelch_status = 0;  // the last reading stays in its text, but counts no more
-  fill_view(v, false, nullptr);
+  fill_view(v, test::reading(), false, nullptr);
   EXPECT_FALSE(v.answering);
   EXPECT_FALSE(v.squelch_open);
   EXPECT_LT(v.signal, 0);
 }
 
-// The polling pass collects at most one digit, behind a blank after a
-// pause; the history shifts once it is full, and the D key empties it.
+// Each digit a pass collected (its reading's) is counted once; a pass
+// without one counts nothing, and the ring keeps the latest DTMF_KEPT.
 TEST(RigctlPerform, TheDtmfLogCountsEachDigitThePassCollects) {
-  test::reset_all();
   DtmfLog log{};
-  auto collect = [](char digit, bool after_pause) {
-    last_dtmf_call += 40;
-    if (after_pause) dtmf_buffer[dtmf_buffer_pointer < DTMF_HISTORY ? dtmf_buffer_pointer++ : 0] = ' ';
-    dtmf_digit = digit;
-    if (dtmf_buffer_pointer < DTMF_HISTORY) dtmf_buffer[dtmf_buffer_pointer++] = digit;
-    ++dtmf_digits_heard;
-  };
-  dtmf_log_reset(log);
-  dtmf_log_pass(log);
+  dtmf_log_pass(log, 0);
   EXPECT_EQ(log.heard, 0u);  // nothing heard, nothing counted
-  collect('1', false);
-  dtmf_log_pass(log);
-  collect('#', true);
-  dtmf_log_pass(log);
-  dtmf_log_pass(log);
+  dtmf_log_pass(log, '1');
+  dtmf_log_pass(log, '#');
+  dtmf_log_pass(log, 0);
   ASSERT_EQ(log.heard, 2u);
   EXPECT_EQ(log.digits[0], '1');
   EXPECT_EQ(log.digits[1], '#');
-
-  dtmf_buffer_pointer = 0;  // the D key
-  dtmf_log_pass(log);
-  EXPECT_EQ(log.heard, 2u);
-
-  for (int i = 0; i < DTMF_HISTORY; ++i) {
-    collect('5', false);
-    dtmf_log_pass(log);
-  }
-  ASSERT_EQ(dtmf_buffer_pointer, DTMF_HISTORY);
-  EXPECT_EQ(log.heard, 2u + DTMF_HISTORY);
-  collect('7', false);  // the full history shifts
-  dtmf_log_pass(log);
-  EXPECT_EQ(log.heard, 3u + DTMF_HISTORY);
-  EXPECT_EQ(log.digits[(2 + DTMF_HISTORY) % DTMF_KEPT], '7');
-
-  // A new control phase empties the history; the count goes on.
-  dtmf_buffer_pointer = 0;
-  last_dtmf_call += 1000;
-  dtmf_log_reset(log);
-  dtmf_log_pass(log);
-  collect('9', false);
-  dtmf_log_pass(log);
-  EXPECT_EQ(log.heard, 4u + DTMF_HISTORY);
-  EXPECT_EQ(log.digits[(3 + DTMF_HISTORY) % DTMF_KEPT], '9');
+  for (int i = 0; i < DTMF_KEPT; ++i) dtmf_log_pass(log, '5');
+  dtmf_log_pass(log, '7');
+  EXPECT_EQ(log.heard, 3u + DTMF_KEPT);
+  EXPECT_EQ(log.digits[(2 + DTMF_KEPT) % DTMF_KEPT], '7');
+  EXPECT_EQ(log.digits[(1 + DTMF_KEPT) % DTMF_KEPT], '5') << "the oldest gave way";
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class Server : public ::testing::Test, public test::ResetLine {
     rigctl::server_start(nullptr);
     n_frequency = 146520000;
     mode = MODE_NFM;
-    services_link_found();  // a control phase runs
+    services_link_found(test::reading());  // a control phase runs
   }
   ~Server() override {
     exchange_turn_hook = nullptr;
@@ -172,7 +172,7 @@ TEST_F(Server, AClientThatShutsItsSideGetsEveryLineAnswered) {
   for (const auto& k : cases) {
     size_t before = frames();
     n_frequency = 146520000;
-    services_pass_done();
+    services_pass_done(test::reading());
     int c = connect();
     fake::net_client_send(c, k.sent);
     fake::net_client_shut_write(c);
@@ -220,7 +220,7 @@ TEST_F(Server, WhileSearchingChangesAreAnsweredAtOnce) {
   EXPECT_EQ(ask(c, "\\get_powerstat\n"), "0\n");
   EXPECT_EQ(services_between_passes(), 0);
   EXPECT_EQ(frames(), 0u);
-  services_link_found();
+  services_link_found(test::reading());
   EXPECT_EQ(ask(c, "\\get_powerstat\n"), "1\n");
 }
 
@@ -262,7 +262,7 @@ class FullServer : public Server {
     rigctl::server_stop();
     remove_services();
     rigctl::server_start(nullptr, 3);
-    services_link_found();
+    services_link_found(test::reading());
   }
   void at_second(double s) { fake::set_ticks(static_cast<int32_t>(s * TICKS_PER_TEN_SECONDS / 10)); }
   std::string notice() { return notice_text(NOTICE_SERVER); }
@@ -378,7 +378,7 @@ TEST_F(Server, ReadsAnswerWhatTheLastPassRead) {
   n_frequency = 999999999;
   EXPECT_EQ(ask(c, "f\n"), "146520000\n");
   n_frequency = 162550000;
-  services_pass_done();
+  services_pass_done(test::reading());
   EXPECT_EQ(ask(c, "f\n"), "162550000\n");
 }
 
