@@ -8,12 +8,17 @@
 #include "control/services.h"
 #include "link/notice_line.h"
 #include "platform/platform.h"
+#include "screen/notice_place.h"
 #include "state/receiver.h"
 
 namespace qvx {
 namespace {
 
 constexpr double ALERT_SECONDS = 5.0;
+// On the notice line, below the serial device's trouble and above the
+// network server's and the search's messages.
+constexpr int ALERT_URGENCY = 10;
+constexpr int LOG_URGENCY = 20;
 constexpr double RETRY_SECONDS = 5.0;  // between attempts to say what was lost
 
 struct Log {
@@ -50,7 +55,7 @@ void show_failure(const char* why) {
   char text[NOTICE_WIDTH + 1];
   std::snprintf(text, sizeof text, "Activity log: %s; %d record%s lost", why, book.lost,
                 book.lost == 1 ? "" : "s");
-  notice_set(NOTICE_LOG, text);
+  notice_set(activity_log_notices(), text);
 }
 
 bool put(const Record& record, int& used) {
@@ -83,7 +88,7 @@ void write_out(const Record* record) {
   if (ok && used > header) ok = file_append(book.handle, book.text, used, header, &why);
   if (ok) {
     book.lost = 0;
-    notice_set(NOTICE_LOG, nullptr);
+    notice_set(activity_log_notices(), nullptr);
     return;
   }
   if (record) ++book.lost;
@@ -123,7 +128,7 @@ void raise_alert(const Record& r) {
   char text[NOTICE_WIDTH + 1] = "Alert: ";
   int label = static_cast<int>(std::strlen(text));
   format_summary(r, text + label, static_cast<int>(sizeof text) - label);
-  notice_set(NOTICE_ALERT, text);
+  notice_set(activity_alert_notices(), text);
   bell();
   book.alert_shown = true;
   book.alert_at = clock();
@@ -135,7 +140,7 @@ void transmission_ended(const Record& r) {
 }
 
 void take_alert_down() {
-  notice_set(NOTICE_ALERT, nullptr);
+  notice_set(activity_alert_notices(), nullptr);
   book.alert_shown = false;
 }
 
@@ -190,6 +195,16 @@ void activity_finish() {
   write_out(&bye);
   file_close(book.handle);
   book.handle = -1;
+}
+
+NoticeSource activity_alert_notices() {
+  static const NoticeSource alerts = notice_source(ALERT_URGENCY);
+  return alerts;
+}
+
+NoticeSource activity_log_notices() {
+  static const NoticeSource trouble = notice_source(LOG_URGENCY);
+  return trouble;
 }
 
 void activity_reset() {

@@ -8,6 +8,7 @@
 #include "control/services.h"
 #include "link/codes.h"
 #include "link/keys.h"
+#include "link/notice_line.h"
 #include "state/pass_reading.h"
 #include "state/session.h"
 
@@ -30,6 +31,8 @@ int search_for_product();
 // A search pass begins: what the line hears is counted from here.
 void search_started();
 void search_reset();
+// The search's source on the notice line: what the line has heard.
+NoticeSource search_notices();
 
 // Control phase
 int Quorvix_direct_frequency_entry();

@@ -10,6 +10,7 @@
 #include "screen/console_text.h"
 #include "screen/field.h"
 #include "screen/fields.h"
+#include "screen/notice_place.h"
 
 namespace qvx {
 namespace {
@@ -190,6 +191,7 @@ int search_until_exit() {
 }  // namespace
 
 int run() {
+  notice_place(NOTICE_ROW, NOTICE_FIRST_COL, NOTICE_WIDTH);
   display_title();
   wait_key();
   Initialize();
@@ -199,6 +201,7 @@ int run() {
 // Started unattended: the port is known, so no title and no dialog; the
 // cursor stays hidden as the title screen would have left it.
 int run_on_port(int port) {
+  notice_place(NOTICE_ROW, NOTICE_FIRST_COL, NOTICE_WIDTH);
   _setcursortype(0);
   base = port;
   initialize_port();
@@ -209,6 +212,7 @@ int run_on_port(int port) {
 // Without a terminal nothing is drawn and no title, dialog or frame is
 // needed; the search passes go on until the program is asked to leave.
 int run_headless(int port) {
+  notice_place(NOTICE_ROW, NOTICE_FIRST_COL, NOTICE_WIDTH);
   base = port;
   initialize_port();
   while (!search_pass()) {

@@ -25,7 +25,7 @@ bool exit_queued = false;
 char path_line[PATH_MAX + 128];
 
 // What was last reported of each notice source, to tell a new message.
-char reported[NOTICE_SOURCES][NOTICE_WIDTH + 1];
+char reported[MAX_NOTICE_SOURCES][NOTICE_TEXT + 1];
 
 void report_change(NoticeSource source, const char* text) {
   if (!text) text = "";
@@ -37,7 +37,7 @@ void report_change(NoticeSource source, const char* text) {
     std::snprintf(path_line, sizeof path_line, "%s: the device can be used again", device_path);
     headless_report(path_line);
   }
-  std::snprintf(last, NOTICE_WIDTH + 1, "%s", text);
+  std::snprintf(last, NOTICE_TEXT + 1, "%s", text);
 }
 
 void link_found(const PassReading& reading) {
@@ -68,9 +68,8 @@ void headless_start(const char* path) {
 void headless_turn() {
   error_lines_flush();
   if (platform_stop_requested() && !exit_queued) queue_exit_key();
-  for (int s = NOTICE_DEVICE; s < NOTICE_SOURCES; ++s)
-    if (s != NOTICE_SERVER)
-      report_change(static_cast<NoticeSource>(s), notice_text(static_cast<NoticeSource>(s)));
+  for (NoticeSource s = NOTICE_DEVICE; s < notice_source_count(); ++s)
+    if (notice_echoed(s)) report_change(s, notice_text(s));
 }
 
 // The platform writes the line without ever waiting for standard error,

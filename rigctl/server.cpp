@@ -18,6 +18,7 @@
 #include "link/notice_line.h"
 #include "platform/platform.h"
 #include "rigctl/protocol.h"
+#include "screen/notice_place.h"
 
 namespace qvx::rigctl {
 namespace {
@@ -28,6 +29,8 @@ constexpr int INPUT_BYTES = 1024;
 constexpr int STEPS_PER_TURN = 16;
 constexpr double NOTICE_SECONDS = 5.0;
 constexpr double WARNING_SECONDS = 30.0;
+// On the notice line, below the activity log's messages, above the search's.
+constexpr int SERVER_URGENCY = 30;
 constexpr int PEER_MAX = 64;
 
 struct Slot {
@@ -61,7 +64,7 @@ double notice_seconds = NOTICE_SECONDS;
 char warning[NOTICE_WIDTH + 1];  // for the notice line at the first turn
 
 void show(const char* message, double seconds) {
-  notice_set(NOTICE_SERVER, message);
+  notice_set(server_notices(), message);
   notice_at = clock();
   notice_seconds = seconds;
 }
@@ -77,7 +80,7 @@ void update_notice() {
     warning[0] = '\0';
   }
   if (notice_at < 0 || seconds_between(notice_at, clock()) < notice_seconds) return;
-  notice_set(NOTICE_SERVER, nullptr);
+  notice_set(server_notices(), nullptr);
   notice_at = -1;
 }
 
@@ -337,6 +340,11 @@ void server_start(void (*report)(const char* message), int clients) {
                .between_passes = between_passes,
                .link_lost = link_lost,
                .at_exit = server_stop});
+}
+
+NoticeSource server_notices() {
+  static const NoticeSource notices = notice_source(SERVER_URGENCY, false);
+  return notices;
 }
 
 void server_warn(const char* message) { std::snprintf(warning, sizeof warning, "%s", message); }

@@ -190,18 +190,18 @@ TEST_F(ActivityLog, OnlyWhatThePassReadIsTaken) {
 TEST_F(ActivityLog, AFullDiskShowsOneNoticeCountsTheLossAndSaysSoWhenItCan) {
   fake::fail_writes("No space left on device");
   start();  // header and start record: the first write fails too
-  EXPECT_STREQ(notice_text(NOTICE_LOG), "Activity log: No space left on device; 1 record lost");
+  EXPECT_STREQ(notice_text(activity_log_notices()), "Activity log: No space left on device; 1 record lost");
   services_link_found(test::reading());
   pass(false);  // link-found
   transmission();
-  EXPECT_STREQ(notice_text(NOTICE_LOG), "Activity log: No space left on device; 3 records lost");
+  EXPECT_STREQ(notice_text(activity_log_notices()), "Activity log: No space left on device; 3 records lost");
   EXPECT_EQ(fake::file_text(PATH), "");
 
   fake::fail_writes(nullptr);
   pass(false, 1);  // before the retry time: nothing tried
   EXPECT_EQ(fake::file_writes(), 0);
   pass(false, 5);  // then what was lost is said, and the notice goes
-  EXPECT_STREQ(notice_text(NOTICE_LOG), "");
+  EXPECT_STREQ(notice_text(activity_log_notices()), "");
   EXPECT_EQ(events(), (std::vector<std::string>{"event", "records-lost"}));
   EXPECT_EQ(lines(fake::file_text(PATH))[1].substr(0, 14), "records-lost,2");
   EXPECT_EQ(lines(fake::file_text(PATH))[1].substr(37), ",,,,,,,,,,,,,,,3");
@@ -223,7 +223,7 @@ TEST_F(ActivityLog, AFileThatCannotBeOpenedAgainIsAWriteFailure) {
   fake::refuse_open(PATH, "No such file or directory");
   services_link_found(test::reading());
   pass(false);
-  EXPECT_STREQ(notice_text(NOTICE_LOG), "Activity log: No such file or directory; 1 record lost");
+  EXPECT_STREQ(notice_text(activity_log_notices()), "Activity log: No such file or directory; 1 record lost");
   fake::refuse_open(PATH, nullptr);
   transmission();
   EXPECT_EQ(events(), (std::vector<std::string>{"event", "records-lost", "transmission"}));
@@ -256,17 +256,17 @@ TEST_F(ActivityLog, AMatchingTransmissionRingsAndShowsItsSummaryForAFewSeconds) 
   }
   pass(false);
   EXPECT_EQ(fake::bells(), 1);
-  EXPECT_STREQ(notice_text(NOTICE_ALERT), "Alert: 146.5200 MHz FM 2.5 s -85 dBm DTMF=5911");
+  EXPECT_STREQ(notice_text(activity_alert_notices()), "Alert: 146.5200 MHz FM 2.5 s -85 dBm DTMF=5911");
   pass(false, 4);
-  EXPECT_STRNE(notice_text(NOTICE_ALERT), "");
+  EXPECT_STRNE(notice_text(activity_alert_notices()), "");
   pass(false, 1.5);
-  EXPECT_STREQ(notice_text(NOTICE_ALERT), "");
+  EXPECT_STREQ(notice_text(activity_alert_notices()), "");
 
   ctcss_active = 32;
   std::strcpy(ctcss, "71.9");
   transmission();
   EXPECT_EQ(fake::bells(), 2);
-  EXPECT_STREQ(notice_text(NOTICE_ALERT), "Alert: 146.5200 MHz FM 1.0 s -85 dBm CTCSS=71.9");
+  EXPECT_STREQ(notice_text(activity_alert_notices()), "Alert: 146.5200 MHz FM 1.0 s -85 dBm CTCSS=71.9");
 }
 
 TEST_F(ActivityLog, AlertsWorkWithoutAFile) {

@@ -238,8 +238,8 @@ TEST_F(Server, AClientThatDoesNotReadIsDroppedOthersGoOn) {
   fake::net_client_stop_reading(silent);
   for (int i = 0; i < 100 && fake::net_client_connected(silent); ++i) ask(silent, "\\dump_state\n");
   EXPECT_FALSE(fake::net_client_connected(silent));
-  EXPECT_NE(std::string(notice_text(NOTICE_SERVER)).find("dropped"), std::string::npos)
-      << notice_text(NOTICE_SERVER);
+  EXPECT_NE(std::string(notice_text(rigctl::server_notices())).find("dropped"), std::string::npos)
+      << notice_text(rigctl::server_notices());
   EXPECT_EQ(ask(working, "f\n"), "146520000\n");
 }
 
@@ -249,7 +249,7 @@ TEST_F(Server, MoreClientsThanPlacesAreTurnedAway) {
   int late = connect();
   EXPECT_EQ(ask(late, "f\n"), "");
   EXPECT_FALSE(fake::net_client_connected(late));
-  EXPECT_EQ(std::string(notice_text(NOTICE_SERVER)), "rigctld: a client turned away: 256 connected already");
+  EXPECT_EQ(std::string(notice_text(rigctl::server_notices())), "rigctld: a client turned away: 256 connected already");
   for (int c : clients) EXPECT_EQ(ask(c, "f\n"), "146520000\n");
 }
 
@@ -265,7 +265,7 @@ class FullServer : public Server {
     services_link_found(test::reading());
   }
   void at_second(double s) { fake::set_ticks(static_cast<int32_t>(s * TICKS_PER_TEN_SECONDS / 10)); }
-  std::string notice() { return notice_text(NOTICE_SERVER); }
+  std::string notice() { return notice_text(rigctl::server_notices()); }
 };
 
 TEST_F(FullServer, TheClientIdleLongestMakesRoom) {
@@ -353,16 +353,16 @@ TEST_F(FullServer, APlaceHeldByAChangeStillRunningIsNotGiven) {
 TEST_F(Server, AWarningHoldsTheNoticeLineFromTheFirstTurn) {
   rigctl::server_warn("rigctld open beyond loopback: any host on the network can tune the receiver");
   fake::set_ticks(1000);
-  EXPECT_EQ(std::string(notice_text(NOTICE_SERVER)), "") << "not before the server runs";
+  EXPECT_EQ(std::string(notice_text(rigctl::server_notices())), "") << "not before the server runs";
   rigctl::server_turn();
-  EXPECT_EQ(std::string(notice_text(NOTICE_SERVER)),
+  EXPECT_EQ(std::string(notice_text(rigctl::server_notices())),
             "rigctld open beyond loopback: any host on the network can tune the receiver");
   fake::set_ticks(1000 + 20 * TICKS_PER_TEN_SECONDS / 10);
   rigctl::server_turn();
-  EXPECT_NE(std::string(notice_text(NOTICE_SERVER)), "") << "still there after 20 s";
+  EXPECT_NE(std::string(notice_text(rigctl::server_notices())), "") << "still there after 20 s";
   fake::set_ticks(1000 + 31 * TICKS_PER_TEN_SECONDS / 10);
   rigctl::server_turn();
-  EXPECT_EQ(std::string(notice_text(NOTICE_SERVER)), "");
+  EXPECT_EQ(std::string(notice_text(rigctl::server_notices())), "");
 }
 
 TEST_F(Server, QuitIsAnsweredThenTheClientClosed) {
