@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "control/panel_keys.h"
 #include "platform/platform.h"
 
 namespace qvx {
@@ -14,6 +15,8 @@ namespace {
 const char* program_name = "quorvix";
 
 void usage(FILE* to) {
+  char keys[1024];
+  key_summary(keys, sizeof keys, 80);
   std::fprintf(to,
                "Usage: %s [OPTIONS] [DEVICE]\n"
                "Control panel for the Quorvix receiver on a serial line (9600 baud, 8N1).\n"
@@ -45,11 +48,7 @@ void usage(FILE* to) {
                "  -h, --help            show this help and exit\n"
                "  -V, --version         show the version and exit\n"
                "\n"
-               "Keys on the panel: F frequency (Enter tunes, Escape cancels), N/W/A narrow FM,\n"
-               "wide FM, AM, T tape relay, / DCS or LTR decoder, S speaker, D clear DTMF, R/L\n"
-               "remote or local volume and squelch, Left/Right select volume or squelch, Up/Down\n"
-               "level +1/-1, PgUp/PgDn level +10/-10, M native or KT418 command set, O store and\n"
-               "scan, ? or F1 the key list over the panel, Ctrl-X leave.\n"
+               "%s"
                "\n"
                "Settings (environment):\n"
                "  QUORVIX_COM1..4      the device behind each COM port (default /dev/ttyS0..3)\n"
@@ -59,7 +58,7 @@ void usage(FILE* to) {
                "Exit status: 0 done, 1 the terminal cannot run the panel, the server cannot\n"
                "listen or an answer cannot be written, 2 bad usage or setting\n",
                program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT,
-               NET_MAX_CLIENTS, rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS);
+               NET_MAX_CLIENTS, rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS, keys);
 }
 
 int bad_usage() { return point_to_help(); }
