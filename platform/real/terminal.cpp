@@ -78,14 +78,11 @@ void flush() {
 }
 
 void flush_within(int timeout_ms) {
-  int64_t deadline = mono_us() + timeout_ms * 1000LL;
-  for (;;) {
+  auto step = [](void*) -> bool {
     flush();
-    int64_t left = deadline - mono_us();
-    if (!pending() || left <= 0) return;
-    pollfd p{out_fd, POLLOUT, 0};
-    poll(&p, 1, static_cast<int>(left / 1000) + 1);
-  }
+    return pending();
+  };
+  flush_for(out_fd, timeout_ms, step, nullptr);
 }
 
 // A file description of our own for the output, so that making it
