@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/decimal_text.h"
 #include "platform/platform.h"
 #include "state/receiver.h"
 #include "state/utc_time.h"
@@ -84,10 +85,7 @@ const char* event_name(Event e) {
 
 // `tenths` as a decimal with one digit after the point: -853 as "-85.3".
 void put_tenths(char* out, int size, int64_t tenths) {
-  const char* sign = tenths < 0 ? "-" : "";
-  int64_t magnitude = tenths < 0 ? -tenths : tenths;
-  std::snprintf(out, static_cast<size_t>(size), "%s%lld.%lld", sign, static_cast<long long>(magnitude / 10),
-                static_cast<long long>(magnitude % 10));
+  std::snprintf(out, static_cast<size_t>(size), "%s", decimal(tenths, 1, 1, 1).text);
 }
 
 // The receiver gives the signal as dBm without the minus sign.
@@ -265,8 +263,7 @@ void format_summary(const Record& r, char* text, int size) {
   Out out{text, size};
   if (size > 0) text[0] = '\0';
   char v[VALUE_TEXT];
-  std::snprintf(v, sizeof v, "%ld.%04ld MHz ", static_cast<long>(r.hz / 1000000),
-                static_cast<long>(r.hz % 1000000 / 100));
+  std::snprintf(v, sizeof v, "%s MHz ", mhz(r.hz, 4, 4).text);
   out.put(v);
   out.put(mode_name(r.mode));
   value(r, DURATION, v, sizeof v);

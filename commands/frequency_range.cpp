@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "commands/frequency_text.h"
+#include "commands/decimal_text.h"
 
 namespace qvx {
 namespace {

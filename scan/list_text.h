@@ -1,12 +1,12 @@
 // The list reader's small texts: its messages and the checks of a row's
 // bytes as text; values quoted in them and frequencies in MHz come from
-// commands/frequency_text.h.
+// commands/decimal_text.h.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "commands/frequency_text.h"
+#include "commands/decimal_text.h"
 #include "scan/channel_list.h"
 
 namespace qvx {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands/frequency_text.h"
+#include "commands/decimal_text.h"
 
 namespace qvx::scope {
 namespace {
@@ -119,12 +119,7 @@ void dbm_text(int16_t v, bool tenths, char* out, int size) {
     std::snprintf(out, static_cast<size_t>(size), "---");
     return;
   }
-  int magnitude = v < 0 ? -v : v;
-  const char* sign = v < 0 ? "-" : "";
-  if (tenths || magnitude % 10)
-    std::snprintf(out, static_cast<size_t>(size), "%s%d.%d dBm", sign, magnitude / 10, magnitude % 10);
-  else
-    std::snprintf(out, static_cast<size_t>(size), "%s%d dBm", sign, magnitude / 10);
+  std::snprintf(out, static_cast<size_t>(size), "%s dBm", decimal(v, 1, tenths ? 1 : 0, 1).text);
 }
 
 // What the chart draws for one column of points.
@@ -339,7 +334,7 @@ void draw_readout(Grid& grid, const ChartInput& in, const ChartLayout& l) {
   if (in.points <= 0) return;
   int p = in.cursor;
   auto value = [&](const int16_t* trace) { return trace ? trace[p] : NO_LEVEL; };
-  char now[24], peak[24], average[24], text[160];
+  char now[40], peak[40], average[40], text[192];
   dbm_text(value(in.current), false, now, sizeof now);
   dbm_text(value(in.peak), false, peak, sizeof peak);
   dbm_text(value(in.average), true, average, sizeof average);

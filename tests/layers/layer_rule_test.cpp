@@ -165,9 +165,11 @@ TEST(LayerRule, AnIncludeItsRowDoesNotNameIsAViolation) {
 
 const fs::path ROOT = QVX_SOURCE_DIR;
 // Outside the layers: the simulator, the tests, the benchmark, the fuzz
-// targets and the tools; everything else with code is a layer.
-const std::set<std::string> OUTSIDE = {"sim", "tests",  "bench",   "fuzz",  "scripts",       "docs",
-                                       "man", "debian", "contrib", "build", "build-sanitize"};
+// targets and the tools, and the build folders (build*/, as .gitignore has
+// them); everything else with code is a layer.
+const std::set<std::string> OUTSIDE = {"sim",  "tests", "bench",  "fuzz",   "scripts",
+                                       "docs", "man",   "debian", "contrib"};
+bool outside(const std::string& name) { return OUTSIDE.count(name) || name.rfind("build", 0) == 0; }
 
 bool source(const fs::path& p) { return p.extension() == ".cpp" || p.extension() == ".h"; }
 
@@ -176,7 +178,7 @@ TEST(LayerRule, EveryFolderWithCodeHasARowAndEveryRowAFolder) {
   ASSERT_FALSE(l.order.empty()) << "no layer table in docs/architecture.md";
   for (const fs::directory_entry& d : fs::directory_iterator(ROOT)) {
     std::string name = d.path().filename().string();
-    if (!d.is_directory() || name[0] == '.' || OUTSIDE.count(name)) continue;
+    if (!d.is_directory() || name[0] == '.' || outside(name)) continue;
     bool code = false;
     for (const fs::directory_entry& f : fs::recursive_directory_iterator(d.path())) code |= source(f.path());
     EXPECT_TRUE(!code || l.allowed.count(name)) << name << "/ has no row in the layer table";

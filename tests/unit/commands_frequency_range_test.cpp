@@ -8,7 +8,7 @@
 #include <string>
 
 #include "commands/frequency_range.h"
-#include "commands/frequency_text.h"
+#include "commands/decimal_text.h"
 
 namespace qvx {
 namespace {

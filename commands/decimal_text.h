@@ -1,7 +1,9 @@
-// Frequencies as text, both ways: the receiver's frequencies in MHz and
-// steps in kHz, as messages, channel lists and the band scope write and
-// read them, the band plan in words, and values quoted in messages. Pure text: nothing is allocated,
-// and decimal points are always '.'.
+// Decimal numbers as text, both ways: the receiver's frequencies in MHz
+// and steps in kHz as messages, channel lists and the band scope write and
+// read them, readings in tenths (of a dBm, of a second) as the activity
+// log and the band scope write them; the band plan in words, and values
+// quoted in messages. Pure text: nothing is allocated, and decimal points
+// are always '.'.
 #pragma once
 
 #include <cstdint>

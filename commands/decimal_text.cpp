@@ -1,4 +1,4 @@
-#include "commands/frequency_text.h"
+#include "commands/decimal_text.h"
 
 #include <cstdio>
 
