@@ -208,7 +208,10 @@ int serial_discard_input(int port);
 // text takes the line away and the console's own cells show again.
 void overlay_line(int row, int col, int width, const char* text, int attr);
 // Why the serial device behind the port in use cannot be used right now, or
-// nullptr when it can (or no port is programmed).
+// nullptr when it can (or no port is programmed): at most DEVICE_NOTICE_MAX
+// characters, the device's path shortened to fit, so that the notice line
+// shows it whole.
+constexpr int DEVICE_NOTICE_MAX = 75;
 const char* device_notice();
 
 // ---- Network: the listening sockets and clients of a TCP server ----

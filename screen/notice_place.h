@@ -4,6 +4,8 @@
 // on row 12 below the frame's row 10.
 #pragma once
 
+#include "platform/platform.h"
+
 namespace qvx {
 
 constexpr int NOTICE_ROW = 11;
@@ -11,5 +13,6 @@ constexpr int NOTICE_FIRST_COL = 3;
 constexpr int NOTICE_LAST_COL = 77;
 // The longest message the line shows; the parts cut theirs to it.
 constexpr int NOTICE_WIDTH = NOTICE_LAST_COL - NOTICE_FIRST_COL + 1;
+static_assert(NOTICE_WIDTH >= DEVICE_NOTICE_MAX, "the serial device's notice fits the line whole");
 
 }  // namespace qvx
