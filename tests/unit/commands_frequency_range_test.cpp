@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "commands/frequency_range.h"
 #include "commands/decimal_text.h"
+#include "commands/frequency_range.h"
 
 namespace qvx {
 namespace {

@@ -249,7 +249,8 @@ TEST_F(Server, MoreClientsThanPlacesAreTurnedAway) {
   int late = connect();
   EXPECT_EQ(ask(late, "f\n"), "");
   EXPECT_FALSE(fake::net_client_connected(late));
-  EXPECT_EQ(std::string(notice_text(rigctl::server_notices())), "rigctld: a client turned away: 256 connected already");
+  EXPECT_EQ(std::string(notice_text(rigctl::server_notices())),
+            "rigctld: a client turned away: 256 connected already");
   for (int c : clients) EXPECT_EQ(ask(c, "f\n"), "146520000\n");
 }
 
