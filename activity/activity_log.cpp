@@ -8,33 +8,34 @@
 #include "control/services.h"
 #include "link/notice_line.h"
 #include "platform/platform.h"
+#include "screen/notice_place.h"
 #include "state/receiver.h"
-#include "state/session.h"
 
 namespace qvx {
 namespace {
 
 constexpr double ALERT_SECONDS = 5.0;
+// On the notice line, below the serial device's trouble and above the
+// network server's and the search's messages.
+constexpr int ALERT_URGENCY = 10;
+constexpr int LOG_URGENCY = 20;
 constexpr double RETRY_SECONDS = 5.0;  // between attempts to say what was lost
 
 struct Log {
   const char* path = nullptr;  // null: alerts only
   int handle = -1;
   LogFormat format = LogFormat::csv;
-  int lost = 0;  // records that could not be written
-  int32_t retry_at = 0;
+  int lost = 0;           // records that could not be written
+  int32_t failed_at = 0;  // ticks of the last failure to write
   Tracker tracker;
   bool found_due = false;  // link-found waits for the first pass's frequency
-  uint32_t digits_seen = 0;
   bool alert_shown = false;
-  int32_t alert_until = 0;
+  int32_t alert_at = 0;  // ticks when the alert went up
   bool finished = false;
   // Header, the records-lost record and one record: one write.
   char text[3 * RECORD_TEXT];
 };
 Log book;
-
-int32_t ticks_after(double seconds) { return clock() + static_cast<int32_t>(seconds * TICKS_PER_SECOND); }
 
 bool open_file(const char** why) {
   book.handle = file_open_append(book.path, why);
@@ -54,7 +55,7 @@ void show_failure(const char* why) {
   char text[NOTICE_WIDTH + 1];
   std::snprintf(text, sizeof text, "Activity log: %s; %d record%s lost", why, book.lost,
                 book.lost == 1 ? "" : "s");
-  notice_set(NOTICE_LOG, text);
+  notice_set(activity_log_notices(), text);
 }
 
 bool put(const Record& record, int& used) {
@@ -87,14 +88,16 @@ void write_out(const Record* record) {
   if (ok && used > header) ok = file_append(book.handle, book.text, used, header, &why);
   if (ok) {
     book.lost = 0;
-    notice_set(NOTICE_LOG, nullptr);
+    notice_set(activity_log_notices(), nullptr);
     return;
   }
   if (record) ++book.lost;
-  book.retry_at = ticks_after(RETRY_SECONDS);
+  book.failed_at = clock();
   show_failure(why);
 }
 
+// An event of the program's life, stamped now, with the receiver as the
+// shared state has it.
 Record event_record(Event event, bool tuned) {
   Record r;
   r.event = event;
@@ -106,6 +109,18 @@ Record event_record(Event event, bool tuned) {
   return r;
 }
 
+// The link found, as the first pass read the receiver.
+Record found_record(const PassReading& pass) {
+  Record r;
+  r.event = Event::link_found;
+  r.time_ms = pass.time_ms;
+  r.tuned = true;
+  r.hz = pass.frequency;
+  r.mode = pass.mode;
+  r.device = pass.device;
+  return r;
+}
+
 void raise_alert(const Record& r) {
   char findings[RECORD_TEXT];
   format_findings(r, findings, sizeof findings);
@@ -113,10 +128,10 @@ void raise_alert(const Record& r) {
   char text[NOTICE_WIDTH + 1] = "Alert: ";
   int label = static_cast<int>(std::strlen(text));
   format_summary(r, text + label, static_cast<int>(sizeof text) - label);
-  notice_set(NOTICE_ALERT, text);
+  notice_set(activity_alert_notices(), text);
   bell();
   book.alert_shown = true;
-  book.alert_until = ticks_after(ALERT_SECONDS);
+  book.alert_at = clock();
 }
 
 void transmission_ended(const Record& r) {
@@ -125,54 +140,22 @@ void transmission_ended(const Record& r) {
 }
 
 void take_alert_down() {
-  notice_set(NOTICE_ALERT, nullptr);
+  notice_set(activity_alert_notices(), nullptr);
   book.alert_shown = false;
 }
 
-// What the pass just read. The readers leave their texts standing when
-// there is nothing to read, so only those read in this pass are taken.
-Pass this_pass() {
-  Pass p;
-  p.ticks = clock();
-  p.time_ms = wall_time_ms();
-  p.open = squelch_status != 0;
-  p.hz = n_frequency;
-  p.mode = mode;
-  p.device = device;
-  if (p.open) {
-    p.signal = signal;
-    if (ctcss_active) p.ctcss = ctcss;
-    if (nrz_active && nrz_mode == NRZ_DCS) p.dcs = dcs;
-    if (nrz_active && nrz_mode == NRZ_LTR) {
-      p.ltr[0] = ltr_area;
-      p.ltr[1] = ltr_goto;
-      p.ltr[2] = ltr_home;
-      p.ltr[3] = ltr_id;
-      p.ltr[4] = ltr_free;
-    }
-  }
-  // One DTMF read a pass at most: a new count means dtmf_digit is new.
-  if (dtmf_digits_heard != book.digits_seen) p.digit = dtmf_digit;
-  book.digits_seen = dtmf_digits_heard;
-  return p;
-}
+void on_link_found(const PassReading&) { book.found_due = true; }
 
-void on_link_found() {
-  book.found_due = true;
-  book.digits_seen = dtmf_digits_heard;
-}
-
-void on_pass_done() {
-  Pass pass = this_pass();
+void on_pass_done(const PassReading& pass) {
   if (book.found_due) {
     book.found_due = false;
-    Record found = event_record(Event::link_found, true);
+    Record found = found_record(pass);
     write_out(&found);
   }
   Record done;
   if (tracker_pass(book.tracker, pass, done)) transmission_ended(done);
-  if (book.alert_shown && pass.ticks - book.alert_until >= 0) take_alert_down();
-  if (book.lost && pass.ticks - book.retry_at >= 0) write_out(nullptr);
+  if (book.alert_shown && seconds_between(book.alert_at, pass.ticks) >= ALERT_SECONDS) take_alert_down();
+  if (book.lost && seconds_between(book.failed_at, pass.ticks) >= RETRY_SECONDS) write_out(nullptr);
 }
 
 // A transmission under way ends with the last pass that heard it.
@@ -195,8 +178,10 @@ bool activity_open(const char* path, LogFormat format, const char** why) {
 }
 
 void activity_start() {
-  add_service({on_link_found, on_pass_done, nullptr, on_link_lost});
-  platform_at_quit(activity_finish);
+  add_service({.link_found = on_link_found,
+               .pass_done = on_pass_done,
+               .link_lost = on_link_lost,
+               .at_exit = activity_finish});
   Record start = event_record(Event::start, false);
   write_out(&start);
 }
@@ -210,6 +195,16 @@ void activity_finish() {
   write_out(&bye);
   file_close(book.handle);
   book.handle = -1;
+}
+
+NoticeSource activity_alert_notices() {
+  static const NoticeSource alerts = notice_source(ALERT_URGENCY);
+  return alerts;
+}
+
+NoticeSource activity_log_notices() {
+  static const NoticeSource trouble = notice_source(LOG_URGENCY);
+  return trouble;
 }
 
 void activity_reset() {

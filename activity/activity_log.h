@@ -6,6 +6,7 @@
 #pragma once
 
 #include "activity/format.h"
+#include "link/notice_line.h"
 
 namespace qvx {
 
@@ -22,5 +23,10 @@ void activity_finish();
 
 // For the tests: everything as before activity_open.
 void activity_reset();
+
+// The log's sources on the notice line: its alerts, and below them what it
+// could not write.
+NoticeSource activity_alert_notices();
+NoticeSource activity_log_notices();
 
 }  // namespace qvx

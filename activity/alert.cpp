@@ -12,14 +12,14 @@ int pattern_count = 0;
 
 }  // namespace
 
-bool alert_add(const char* pattern, char* why, int size) {
+bool alert_add(const char* pattern, char* why, size_t size) {
   if (pattern_count == MAX_ALERTS) {
-    std::snprintf(why, static_cast<size_t>(size), "at most %d patterns", MAX_ALERTS);
+    std::snprintf(why, size, "at most %d patterns", MAX_ALERTS);
     return false;
   }
   int rc = regcomp(&patterns[pattern_count], pattern, REG_EXTENDED | REG_NOSUB);
   if (rc != 0) {
-    regerror(rc, &patterns[pattern_count], why, static_cast<size_t>(size));  // nothing to free
+    regerror(rc, &patterns[pattern_count], why, size);  // nothing to free
     return false;
   }
   ++pattern_count;

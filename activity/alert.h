@@ -3,13 +3,15 @@
 // format_findings).
 #pragma once
 
+#include <cstddef>
+
 namespace qvx {
 
 constexpr int MAX_ALERTS = 16;
 
 // Compiles `pattern` and keeps it. False, with the reason in `why`, when it
 // is not a valid expression or MAX_ALERTS are kept already.
-bool alert_add(const char* pattern, char* why, int size);
+bool alert_add(const char* pattern, char* why, size_t size);
 // Whether any pattern matches somewhere in `findings`.
 bool alert_matches(const char* findings);
 void alerts_clear();

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/decimal_text.h"
 #include "platform/platform.h"
 #include "state/receiver.h"
+#include "state/utc_time.h"
+#include "state/words.h"
 
 namespace qvx {
 namespace {
@@ -29,7 +32,7 @@ struct Out {
   void put(char c) { put(&c, 1); }
 };
 
-enum Field {
+enum LogField {
   EVENT,
   TIME,
   DURATION,
@@ -50,11 +53,11 @@ enum Field {
   FIELDS
 };
 
-struct Column {
+struct LogColumn {
   const char* name;
   bool text;  // a JSON string; otherwise a JSON number
 };
-constexpr Column COLUMNS[FIELDS] = {
+constexpr LogColumn COLUMNS[FIELDS] = {
     {"event", true},  {"time", true},      {"duration_s", false}, {"frequency_hz", false},
     {"mode", true},   {"peak_dbm", false}, {"mean_dbm", false},   {"ctcss_hz", false},
     {"dcs", true},    {"ltr_area", true},  {"ltr_goto", true},    {"ltr_home", true},
@@ -80,30 +83,9 @@ const char* event_name(Event e) {
   return "";
 }
 
-const char* mode_name(int mode) {
-  switch (mode) {
-    case MODE_NFM:
-      return "FM";
-    case MODE_WFM:
-      return "WFM";
-    case MODE_AM:
-      return "AM";
-  }
-  return "";
-}
-
-const char* command_set_name(int device) {
-  if (device == DEVICE_NATIVE) return "native";
-  if (device == DEVICE_EMULATION) return "emulation";
-  return "";
-}
-
 // `tenths` as a decimal with one digit after the point: -853 as "-85.3".
 void put_tenths(char* out, int size, int64_t tenths) {
-  const char* sign = tenths < 0 ? "-" : "";
-  int64_t magnitude = tenths < 0 ? -tenths : tenths;
-  std::snprintf(out, static_cast<size_t>(size), "%s%lld.%lld", sign, static_cast<long long>(magnitude / 10),
-                static_cast<long long>(magnitude % 10));
+  std::snprintf(out, static_cast<size_t>(size), "%s", decimal(tenths, 1, 1, 1).text);
 }
 
 // The receiver gives the signal as dBm without the minus sign.
@@ -128,14 +110,10 @@ void value(const Record& r, int field, char* out, int size) {
       std::snprintf(out, static_cast<size_t>(size), "%s", event_name(r.event));
       break;
     case TIME:
-      format_time(r.time_ms, out, size);
+      format_utc(r.time_ms, UtcDigits::milliseconds, out, static_cast<size_t>(size));
       break;
     case DURATION:
-      // Ticks to tenths of a second, rounded.
-      if (r.duration_ticks >= 0)
-        put_tenths(out, size,
-                   (static_cast<int64_t>(r.duration_ticks) * 100 + TICKS_PER_TEN_SECONDS / 2) /
-                       TICKS_PER_TEN_SECONDS);
+      if (r.duration_ticks >= 0) put_tenths(out, size, ticks_in(r.duration_ticks, 10));
       break;
     case FREQUENCY:
       if (r.tuned) std::snprintf(out, static_cast<size_t>(size), "%ld", static_cast<long>(r.hz));
@@ -223,26 +201,6 @@ constexpr int VALUE_TEXT = RECORD_DTMF + 8;
 
 }  // namespace
 
-void format_time(int64_t ms, char* out, int size) {
-  int64_t seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-  int millis = static_cast<int>(ms - seconds * 1000);
-  int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-  int second_of_day = static_cast<int>(seconds - days * 86400);
-  // Days since 1970-01-01 to the civil date, after Howard Hinnant's
-  // days_from_civil inverse (eras of 400 years, years starting in March).
-  int64_t z = days + 719468;
-  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  int64_t doe = z - era * 146097;
-  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  int64_t mp = (5 * doy + 2) / 153;
-  int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  std::snprintf(out, static_cast<size_t>(size), "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ", year, month, day,
-                second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60, millis);
-}
-
 int format_header(char* text, int size) {
   Out out{text, size};
   for (int f = 0; f < FIELDS; ++f) {
@@ -305,8 +263,7 @@ void format_summary(const Record& r, char* text, int size) {
   Out out{text, size};
   if (size > 0) text[0] = '\0';
   char v[VALUE_TEXT];
-  std::snprintf(v, sizeof v, "%ld.%04ld MHz ", static_cast<long>(r.hz / 1000000),
-                static_cast<long>(r.hz % 1000000 / 100));
+  std::snprintf(v, sizeof v, "%s MHz ", mhz(r.hz, 4, 4).text);
   out.put(v);
   out.put(mode_name(r.mode));
   value(r, DURATION, v, sizeof v);

@@ -1,6 +1,7 @@
 // The activity log's records as text: CSV (a header line, then one line a
 // record, quoted as RFC 4180 has it) or JSON Lines (one object a line, the
-// same names, fields without a value left out). Everything is written into
+// same names, fields without a value left out; times as state/utc_time.h
+// writes them, with milliseconds). Everything is written into
 // the caller's buffer; nothing is allocated.
 #pragma once
 
@@ -15,8 +16,6 @@ enum class LogFormat { csv, jsonl };
 // A record, a header or a summary never needs more than this.
 constexpr int RECORD_TEXT = 512;
 
-// The UTC time as ISO 8601 with milliseconds: "2026-12-22T12:03:04.123Z".
-void format_time(int64_t ms, char* out, int size);
 // The CSV header line, newline included. Returns its length.
 int format_header(char* out, int size);
 // One record, newline included. Returns its length, or -1 when `size` is

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace qvx {
 namespace {
 
@@ -36,10 +38,11 @@ void copy(char (&to)[N], const char* from) {
   to[i] = '\0';
 }
 
-void take_ltr(Record& r, const char* const* ltr) {
+void take_ltr(Record& r, const PassReading& pass) {
+  const char* ltr[5] = {pass.ltr_area, pass.ltr_goto, pass.ltr_home, pass.ltr_id, pass.ltr_free};
   constexpr int WIDTH[5] = {1, 2, 2, 3, 2};
   for (int i = 0; i < 5; ++i)
-    if (!ltr[i] || !digits(ltr[i], WIDTH[i])) return;
+    if (!digits(ltr[i], WIDTH[i])) return;
   copy(r.ltr_area, ltr[0]);
   copy(r.ltr_goto, ltr[1]);
   copy(r.ltr_home, ltr[2]);
@@ -51,47 +54,47 @@ void take_ltr(Record& r, const char* const* ltr) {
 // tone that comes up late is still its own, while a read that comes just
 // after the carrier went (the status said data, the decoder has none by
 // then) cannot spoil it.
-void take_readings(Record& r, const Pass& pass) {
-  int value = pass.signal ? signal_value(pass.signal) : -1;
+void take_readings(Record& r, const PassReading& pass) {
+  int value = signal_value(pass.signal);
   if (value >= 0) {
     if (r.signal_count == 0 || value < r.signal_best) r.signal_best = value;
     r.signal_sum += value;
     ++r.signal_count;
   }
-  if (!*r.ctcss && pass.ctcss && is_tone(pass.ctcss)) copy(r.ctcss, pass.ctcss);
-  if (!*r.dcs && pass.dcs && digits(pass.dcs, 3)) copy(r.dcs, pass.dcs);
-  if (!*r.ltr_area) take_ltr(r, pass.ltr);
+  if (!*r.ctcss && is_tone(pass.ctcss)) copy(r.ctcss, pass.ctcss);
+  if (!*r.dcs && digits(pass.dcs, 3)) copy(r.dcs, pass.dcs);
+  if (!*r.ltr_area) take_ltr(r, pass);
   size_t n = std::strlen(r.dtmf);
-  if (pass.digit && n < RECORD_DTMF) r.dtmf[n] = pass.digit;
+  if (pass.dtmf_digit && n < RECORD_DTMF) r.dtmf[n] = pass.dtmf_digit;
 }
 
-void begin(Tracker& t, const Pass& pass) {
+void begin(Tracker& t, const PassReading& pass) {
   t.open = true;
   t.start_ticks = pass.ticks;
   t.current = Record{};
   t.current.event = Event::transmission;
   t.current.time_ms = pass.time_ms;
   t.current.tuned = true;
-  t.current.hz = pass.hz;
+  t.current.hz = pass.frequency;
   t.current.mode = pass.mode;
   t.current.device = pass.device;
 }
 
 void finish(Tracker& t, int32_t ticks, Record& done) {
   done = t.current;
-  done.duration_ticks = ticks - t.start_ticks;
+  done.duration_ticks = ticks_between(t.start_ticks, ticks);
   t.open = false;
 }
 
 }  // namespace
 
-bool tracker_pass(Tracker& t, const Pass& pass, Record& done) {
+bool tracker_pass(Tracker& t, const PassReading& pass, Record& done) {
   bool ended = false;
-  if (t.open && (!pass.open || pass.hz != t.current.hz)) {
+  if (t.open && (!pass.squelch_open || pass.frequency != t.current.hz)) {
     finish(t, pass.ticks, done);
     ended = true;
   }
-  if (pass.open && !t.open) begin(t, pass);
+  if (pass.squelch_open && !t.open) begin(t, pass);
   if (t.open) take_readings(t.current, pass);
   t.last_ticks = pass.ticks;
   return ended;

@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "commands/patterns.h"
+#include "state/words.h"
 
 namespace qvx {
 
@@ -14,8 +15,7 @@ namespace {
 // frame's bytes, and they are taken as they stand.
 void take_identity() {
   std::memcpy(id, response + 4, sizeof id);
-  if (std::memcmp(id, "QVX", sizeof id) == 0) device = DEVICE_NATIVE;
-  if (std::memcmp(id, "418", sizeof id) == 0) device = DEVICE_EMULATION;
+  if (int found = command_set_identified(id)) device = found;
 }
 
 }  // namespace

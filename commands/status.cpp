@@ -76,7 +76,7 @@ int read_level(const Request& request, char* text) {
 }
 
 int write_level(const Request& request, int value) {
-  if (value < 0 || value > 99) return RC_REJECTED;
+  if (value < LEVEL_MIN || value > LEVEL_MAX) return RC_REJECTED;
   return acknowledged(request, {packed(value)});
 }
 

@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "control/control.h"
+#include "control/panel_keys.h"
 #include "link/link.h"
 #include "platform/platform.h"
 #include "screen/console_text.h"
@@ -13,9 +14,6 @@
 namespace qvx {
 
 namespace {
-
-constexpr int LEVEL_MIN = 0;
-constexpr int LEVEL_MAX = 99;
 
 // Texts written straight onto the panel, white on black unless said.
 void write_at(int x, int y, int colour, const char* text) {
@@ -30,16 +28,15 @@ void blanks_at(int x, int y, int n) {
 }
 
 bool remote() { return volume_squelch_control_status != 0; }
-bool scanning() { return scan_mode != 0; }
 
 int mode_key(int wanted) {
   if (scanning() || mode == wanted) return 0;
   return switch_mode(wanted) == RC_TIMEOUT ? RC_TIMEOUT : 0;
 }
 
-int tape_key() { return switch_tape(tape_control == 0) == RC_TIMEOUT ? RC_TIMEOUT : 0; }
+int tape_key(int) { return switch_tape(tape_control == 0) == RC_TIMEOUT ? RC_TIMEOUT : 0; }
 
-int remote_key() {
+int remote_key(int) {
   if (remote()) return 0;
   if (Enable_remote_volume_squelch() == RC_TIMEOUT) return RC_TIMEOUT;
   if (Write_volume(leading_number(volume_setting, sizeof volume_setting)) == RC_TIMEOUT) return RC_TIMEOUT;
@@ -47,7 +44,7 @@ int remote_key() {
   return 0;
 }
 
-int local_key() {
+int local_key(int) {
   if (!remote()) return 0;
   return Enable_local_volume_squelch() == RC_TIMEOUT ? RC_TIMEOUT : 0;
 }
@@ -77,14 +74,14 @@ int level_step(int step) {
   return write(wanted) == RC_TIMEOUT ? RC_TIMEOUT : 0;
 }
 
-int frequency_key() {
+int frequency_key(int) {
   if (scanning()) return 0;
   blanks_at(fldFrequency.x(), fldFrequency.y(), 13);
   entry = 1;
   return 0;
 }
 
-int decoder_key() {
+int decoder_key(int) {
   if (scanning() || device == DEVICE_EMULATION) return 0;
   if (nrz_mode == NRZ_DCS) {
     int result = Enable_LTR_mode();
@@ -106,19 +103,19 @@ int decoder_key() {
   return 0;
 }
 
-int dtmf_clear_key() {
+int dtmf_clear_key(int) {
   dtmf_buffer_pointer = 0;
   std::memset(dtmf_buffer, 0, sizeof dtmf_buffer);
   blanks_at(fldDTMF.x(), fldDTMF.y(), 70);
   return 0;
 }
 
-int speaker_key() {
+int speaker_key(int) {
   if (scanning()) return 0;
   return switch_speaker(speaker_control == 0) == RC_TIMEOUT ? RC_TIMEOUT : 0;
 }
 
-int emulation_key() {
+int emulation_key(int) {
   if (scanning() || nrz_mode == NRZ_LTR) return 0;
   return Switch_Quorvix_mode() == RC_TIMEOUT ? RC_TIMEOUT : 0;
 }
@@ -127,7 +124,7 @@ int emulation_key() {
 // new value even when the link is lost on the way; a refusal puts it back.
 // The store is sent either way, as the key always stored the operating
 // settings.
-int scan_key() {
+int scan_key(int) {
   bool start = !scanning();
   if (start && device == DEVICE_EMULATION) return 0;
   int before = scan_mode;
@@ -140,9 +137,43 @@ int scan_key() {
   return 0;
 }
 
+int leave_key(int) { return RC_EXIT; }
+int help_key(int) { return key_help_open(); }
+
 int upper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
 }  // namespace
+
+const PanelKeyRow PANEL_KEYS[PANEL_KEY_ROWS] = {
+    {{{'F', "F", frequency_key, 0}},
+     "change frequency: type MHz, Enter tunes, Escape cancels",
+     "frequency (Enter tunes, Escape cancels)"},
+    {{{'N', "N", mode_key, MODE_NFM}, {'W', "W", mode_key, MODE_WFM}, {'A', "A", mode_key, MODE_AM}},
+     "narrow FM, wide FM, AM",
+     "narrow FM, wide FM, AM"},
+    {{{'T', "T", tape_key, 0}}, "toggle the tape relay", "tape relay"},
+    {{{'/', "/", decoder_key, 0}}, "toggle the NRZ decoder between DCS and LTR", "DCS or LTR decoder"},
+    {{{'S', "S", speaker_key, 0}}, "toggle the speaker", "speaker"},
+    {{{'D', "D", dtmf_clear_key, 0}}, "clear the DTMF history", "clear DTMF"},
+    {{{'R', "R", remote_key, 0}, {'L', "L", local_key, 0}},
+     "volume and squelch under remote or local control",
+     "remote or local volume and squelch"},
+    {{{KEY_LEFT, "Left", select_key, VOLUME_SELECTED}, {KEY_RIGHT, "Right", select_key, SQUELCH_SELECTED}},
+     "under remote control: select volume or squelch",
+     "select volume or squelch"},
+    {{{KEY_UP, "Up", level_step, +1}, {KEY_DOWN, "Down", level_step, -1}},
+     "selected level +1 / -1",
+     "level +1/-1"},
+    {{{KEY_PLUS_10, "PgUp", level_step, +10}, {KEY_MINUS_10, "PgDn", level_step, -10}},
+     "selected level +10 / -10",
+     "level +10/-10"},
+    {{{'M', "M", emulation_key, 0}},
+     "switch between the native and the KT418 command set",
+     "native or KT418 command set"},
+    {{{'O', "O", scan_key, 0}}, "store and scan: start or stop scanning", "store and scan"},
+    {{{'?', "?", help_key, 0}, {KEY_F1, "F1", help_key, 0}}, "this list", "the key list over the panel"},
+    {{{KEY_CTRL_X, "Ctrl-X", leave_key, 0}}, "leave the program (Escape first in the editor)", "leave"},
+};
 
 // A command the receiver refused changed nothing: the state and the panel
 // keep showing what the receiver last reported.
@@ -170,51 +201,12 @@ int switch_speaker(bool on) {
 
 int scan_keys() {
   if (key_help_shown()) return key_help_pass();
-  switch (upper(read_kb())) {
-    case KEY_CTRL_X:
-      return RC_EXIT;
-    case 'N':
-      return mode_key(MODE_NFM);
-    case 'W':
-      return mode_key(MODE_WFM);
-    case 'A':
-      return mode_key(MODE_AM);
-    case 'T':
-      return tape_key();
-    case 'R':
-      return remote_key();
-    case 'L':
-      return local_key();
-    case KEY_LEFT:
-      return select_key(VOLUME_SELECTED);
-    case KEY_RIGHT:
-      return select_key(SQUELCH_SELECTED);
-    case KEY_UP:
-      return level_step(+1);
-    case KEY_PLUS_10:
-      return level_step(+10);
-    case KEY_DOWN:
-      return level_step(-1);
-    case KEY_MINUS_10:
-      return level_step(-10);
-    case 'F':
-      return frequency_key();
-    case '/':
-      return decoder_key();
-    case 'D':
-      return dtmf_clear_key();
-    case 'S':
-      return speaker_key();
-    case 'M':
-      return emulation_key();
-    case 'O':
-      return scan_key();
-    case '?':
-    case KEY_F1:
-      return key_help_open();
-    default:
-      return 0;  // no key waiting, or a key without a command
-  }
+  int key = upper(read_kb());
+  if (key == 0) return 0;  // no key waiting
+  for (const PanelKeyRow& row : PANEL_KEYS)
+    for (const PanelKey& k : row.keys)
+      if (k.code == key) return k.action(k.argument);
+  return 0;  // a key without a command
 }
 
 }  // namespace qvx

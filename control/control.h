@@ -8,6 +8,8 @@
 #include "control/services.h"
 #include "link/codes.h"
 #include "link/keys.h"
+#include "link/notice_line.h"
+#include "state/pass_reading.h"
 #include "state/session.h"
 
 namespace qvx {
@@ -29,11 +31,18 @@ int search_for_product();
 // A search pass begins: what the line hears is counted from here.
 void search_started();
 void search_reset();
+// The search's source on the notice line: what the line has heard.
+NoticeSource search_notices();
 
 // Control phase
 int Quorvix_direct_frequency_entry();
 int reads();
 void dtmf();
+// The pass's reading from the shared state once its reads are done, with
+// the DTMF digit it collected (0: none); the start-up's, with the
+// frequency it read (state/pass_reading.h).
+void take_reading(PassReading& reading, char digit);
+void take_start_up_reading(PassReading& reading, int32_t tuned);
 
 // Command keys
 int scan_keys();

@@ -18,9 +18,11 @@ namespace {
 // A digit heard after a pause longer than this gets a blank in front.
 constexpr double DTMF_PAUSE_SECONDS = 2.0;
 
-bool after_pause(int32_t from, int32_t to) {
-  return static_cast<double>(static_cast<int64_t>(to) - from) / TICKS_PER_SECOND > DTMF_PAUSE_SECONDS;
-}
+// What the start-up and then each pass read, for the parts beside the panel.
+PassReading reading;
+char digit_this_pass = 0;  // the DTMF digit the pass under way collected
+
+bool after_pause(int32_t from, int32_t to) { return seconds_between(from, to) > DTMF_PAUSE_SECONDS; }
 
 void collect_dtmf_digit() {
   now = clock();
@@ -31,7 +33,7 @@ void collect_dtmf_digit() {
     dtmf_digit = temp_dtmf_digit;
   }
   dtmf();
-  ++dtmf_digits_heard;
+  digit_this_pass = dtmf_digit;
 }
 
 // The start-up reads; only a lost link ends them early.
@@ -55,8 +57,12 @@ int start_up() {
   MemoryZeroEmpty = n_frequency == 0 ? 1 : 0;
   // An absent accessory times out outside the failure counting: not a lost link.
   tallymeter_present = Check_for_tallymeter() == RC_ACK ? 1 : 0;
+  take_start_up_reading(reading, temp_freq);
   return 0;
 }
+
+// The next read of the pass, after the parts' turn between two reads.
+int then(int (*reader)()) { return services_between_reads() == RC_TIMEOUT ? RC_TIMEOUT : reader(); }
 
 }  // namespace
 
@@ -73,17 +79,17 @@ void dtmf() {
 
 int reads() {
   if (Read_status() == RC_TIMEOUT) return RC_TIMEOUT;
-  if (Read_frequency() == RC_TIMEOUT) return RC_TIMEOUT;
-  if (Read_volume_setting() == RC_TIMEOUT) return RC_TIMEOUT;
-  if (Read_squelch_setting() == RC_TIMEOUT) return RC_TIMEOUT;
-  if (scan_mode && Read_mode() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (then(Read_frequency) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (then(Read_volume_setting) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (then(Read_squelch_setting) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (scan_mode && then(Read_mode) == RC_TIMEOUT) return RC_TIMEOUT;
   if (!squelch_status) return 0;
-  if (Read_signal_strength() == RC_TIMEOUT) return RC_TIMEOUT;
-  if (ctcss_active && Read_CTCSS() == RC_TIMEOUT) return RC_TIMEOUT;
-  if (nrz_mode == NRZ_DCS && nrz_active && Read_DCS() == RC_TIMEOUT) return RC_TIMEOUT;
-  if (nrz_mode == NRZ_LTR && nrz_active && Read_LTR_data() == RC_TIMEOUT) return RC_TIMEOUT;
+  if (then(Read_signal_strength) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (ctcss_active && then(Read_CTCSS) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (nrz_mode == NRZ_DCS && nrz_active && then(Read_DCS) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (nrz_mode == NRZ_LTR && nrz_active && then(Read_LTR_data) == RC_TIMEOUT) return RC_TIMEOUT;
   if (dtmf_pending) {
-    int result = Read_DTMF_digit();
+    int result = then(Read_DTMF_digit);
     if (result == RC_TIMEOUT) return RC_TIMEOUT;
     if (result == RC_FRAME_OK) collect_dtmf_digit();
   }
@@ -96,14 +102,25 @@ namespace {
 // (and swallows it) and the key list closes on it.
 bool panel_takes_ctrl_x() { return entry || key_help_shown(); }
 
+// The pass's exchanges: a part's (the scanner, the band sweep) when it
+// takes them, otherwise the polling pass, whose reading goes to the parts.
+int polling_pass() {
+  int taken = services_take_pass();
+  if (taken != PASS_NOT_TAKEN) return taken == RC_TIMEOUT ? RC_TIMEOUT : 0;
+  digit_this_pass = 0;
+  if (reads() == RC_TIMEOUT) return RC_TIMEOUT;
+  take_reading(reading, digit_this_pass);
+  services_pass_done(reading);
+  return 0;
+}
+
 int control_loop() {
   if (start_up() == RC_TIMEOUT) return RC_TIMEOUT;
   initialize_screen();
   ctrl_x_is_a_key = panel_takes_ctrl_x;
-  services_link_found();
+  services_link_found(reading);
   for (;;) {
-    if (reads() == RC_TIMEOUT) return RC_TIMEOUT;
-    services_pass_done();
+    if (polling_pass() == RC_TIMEOUT) return RC_TIMEOUT;
     update_display();
     if (keyboard_entry() == RC_TIMEOUT) return RC_TIMEOUT;
     int result = scan_keys();

@@ -4,6 +4,7 @@
 // the terminal is next brought up to date, and the panel is drawn whole
 // again when the list goes.
 #include "control/control.h"
+#include "control/panel_keys.h"
 #include "link/link.h"
 #include "platform/platform.h"
 #include "screen/console_text.h"
@@ -19,28 +20,7 @@ constexpr int BOX_TOP = 5;
 constexpr int KEY_COLUMN = BOX_LEFT + 2;
 constexpr int TEXT_COLUMN = BOX_LEFT + 16;
 
-struct KeyLine {
-  const char* keys;
-  const char* what;
-};
-
-constexpr KeyLine KEY_LINES[] = {
-    {"F", "change frequency: type MHz, Enter tunes, Escape cancels"},
-    {"N  W  A", "narrow FM, wide FM, AM"},
-    {"T", "toggle the tape relay"},
-    {"/", "toggle the NRZ decoder between DCS and LTR"},
-    {"S", "toggle the speaker"},
-    {"D", "clear the DTMF history"},
-    {"R  L", "volume and squelch under remote or local control"},
-    {"Left  Right", "under remote control: select volume or squelch"},
-    {"Up  Down", "selected level +1 / -1"},
-    {"PgUp  PgDn", "selected level +10 / -10"},
-    {"M", "switch between the native and the KT418 command set"},
-    {"O", "store and scan: start or stop scanning"},
-    {"?  F1", "this list"},
-    {"Ctrl-X", "leave the program (Escape first in the editor)"},
-};
-constexpr int KEY_COUNT = sizeof KEY_LINES / sizeof KEY_LINES[0];
+constexpr int KEY_COUNT = PANEL_KEY_ROWS;
 constexpr int BOX_BOTTOM = BOX_TOP + KEY_COUNT + 3;
 
 bool shown = false;
@@ -63,8 +43,10 @@ void draw_list() {
   blank_box();
   put_text(KEY_COLUMN, BOX_TOP, WHITE, "Keys (letters in upper or lower case)");
   for (int i = 0; i < KEY_COUNT; ++i) {
-    put_text(KEY_COLUMN, BOX_TOP + 1 + i, YELLOW, KEY_LINES[i].keys);
-    put_text(TEXT_COLUMN, BOX_TOP + 1 + i, WHITE, KEY_LINES[i].what);
+    char names[32];
+    key_names(PANEL_KEYS[i], KeyNames::list, names, sizeof names);
+    put_text(KEY_COLUMN, BOX_TOP + 1 + i, YELLOW, names);
+    put_text(TEXT_COLUMN, BOX_TOP + 1 + i, WHITE, PANEL_KEYS[i].help);
   }
   put_text(KEY_COLUMN, BOX_BOTTOM, LIGHT_CYAN, "Any key closes this list.");
   textbackground(BLACK);

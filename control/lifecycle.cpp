@@ -10,27 +10,30 @@
 #include "screen/console_text.h"
 #include "screen/field.h"
 #include "screen/fields.h"
+#include "screen/notice_place.h"
 
 namespace qvx {
 namespace {
 
 // Code page 437 double-line box characters of the frame.
-constexpr uint8_t horiz = 0xCD;
-constexpr uint8_t vert = 0xBA;
-constexpr uint8_t top_left = 0xC9;
-constexpr uint8_t top_right = 0xBB;
-constexpr uint8_t bot_left = 0xC8;
-constexpr uint8_t bot_right = 0xBC;
-constexpr uint8_t right_tee = 0xCC;
-constexpr uint8_t left_tee = 0xB9;
-constexpr uint8_t down_tee = 0xCB;
-constexpr uint8_t up_tee = 0xCA;
+enum BoxGlyph : uint8_t {
+  horiz = 0xCD,
+  vert = 0xBA,
+  top_left = 0xC9,
+  top_right = 0xBB,
+  bot_left = 0xC8,
+  bot_right = 0xBC,
+  right_tee = 0xCC,
+  left_tee = 0xB9,
+  down_tee = 0xCB,
+  up_tee = 0xCA,
+};
 
 constexpr char COPYRIGHT[] = "Copyright (c) 1996-2026";
 constexpr char RIGHTS[] = "All Rights Reserved";
 constexpr char BANNER[] = "Unable to Communicate With Quorvix";
 
-void glyph(int x, int y, uint8_t c) { put_char(x, y, static_cast<char>(c)); }
+void glyph(int x, int y, BoxGlyph c) { put_char(x, y, static_cast<char>(c)); }
 
 bool is_frame_row(int row) {
   return row == 1 || row == 4 || row == 10 || row == 21 || row == 23 || row == 25;
@@ -63,7 +66,7 @@ void display_title() {
   display_dialog();
   put_text(9, 2, BLUE, " MARROWFENDLIGHT, Inc. ");
   put_text(9, 4, BLACK, "Quorvix Control Software");
-  put_text(15, 6, BLACK, "Version 2.4");
+  put_text(15, 6, BLACK, "Version " QVX_VERSION);
   put_text(11, 8, BLACK, COPYRIGHT);
   put_text(11, 10, BLACK, RIGHTS);
   _setcursortype(0);
@@ -135,7 +138,7 @@ void border() {
   glyph(46, 4, up_tee);
 
   put_text(8, 2, WHITE, "Version");
-  put_text(10, 3, WHITE, "2.4");
+  put_text(10, 3, WHITE, QVX_VERSION);
   put_text(22, 2, WHITE, "Quorvix Control Program");
   put_text(52, 2, WHITE, "Marrowfendlight, Inc.");
   put_text(53, 3, WHITE, COPYRIGHT);
@@ -190,6 +193,7 @@ int search_until_exit() {
 }  // namespace
 
 int run() {
+  notice_place(NOTICE_ROW, NOTICE_FIRST_COL, NOTICE_WIDTH);
   display_title();
   wait_key();
   Initialize();
@@ -199,6 +203,7 @@ int run() {
 // Started unattended: the port is known, so no title and no dialog; the
 // cursor stays hidden as the title screen would have left it.
 int run_on_port(int port) {
+  notice_place(NOTICE_ROW, NOTICE_FIRST_COL, NOTICE_WIDTH);
   _setcursortype(0);
   base = port;
   initialize_port();
@@ -209,6 +214,7 @@ int run_on_port(int port) {
 // Without a terminal nothing is drawn and no title, dialog or frame is
 // needed; the search passes go on until the program is asked to leave.
 int run_headless(int port) {
+  notice_place(NOTICE_ROW, NOTICE_FIRST_COL, NOTICE_WIDTH);
   base = port;
   initialize_port();
   while (!search_pass()) {

@@ -11,10 +11,14 @@
 #include "link/notice_line.h"
 #include "platform/platform.h"
 #include "screen/console_text.h"
+#include "screen/notice_place.h"
 
 namespace qvx {
 
 namespace {
+
+// The least urgent of the notice line's sources.
+constexpr int LINE_URGENCY = 40;
 
 uint32_t heard_at_start = 0;  // serial_bytes_heard() when the search pass began
 bool stranger = false;        // a complete reply not from the receiver came in this pass
@@ -23,7 +27,7 @@ bool stranger = false;        // a complete reply not from the receiver came in 
 void start_account() {
   heard_at_start = serial_bytes_heard();
   stranger = false;
-  notice_set(NOTICE_LINE, nullptr);
+  notice_set(search_notices(), nullptr);
 }
 
 void tell_timeout() {
@@ -34,7 +38,7 @@ void tell_timeout() {
     std::snprintf(text, sizeof text, "no reply from the receiver (9600 8N1, address %02X)", ADDR_RECEIVER);
   else
     std::snprintf(text, sizeof text, "%u bytes heard, no complete frame", static_cast<unsigned>(heard));
-  notice_set(NOTICE_LINE, text);
+  notice_set(search_notices(), text);
 }
 
 // A complete reply that is not the receiver's: some other device.
@@ -47,10 +51,15 @@ void tell_stranger() {
   shown[sizeof id] = 0;
   std::snprintf(text, sizeof text, "answered as %02X %02X %02X \"%s\", not as a Quorvix receiver", id[0],
                 id[1], id[2], shown);
-  notice_set(NOTICE_LINE, text);
+  notice_set(search_notices(), text);
 }
 
 }  // namespace
+
+NoticeSource search_notices() {
+  static const NoticeSource line = notice_source(LINE_URGENCY);
+  return line;
+}
 
 void search_reset() {
   heard_at_start = 0;
@@ -70,13 +79,13 @@ int search_for_product() {
     put_blanks(24, 12, 39);  // the banner, in the colours current now
     if (device_identified()) {
       // A Ctrl-X typed meanwhile stays queued for the control phase.
-      notice_set(NOTICE_LINE, nullptr);
+      notice_set(search_notices(), nullptr);
       return RC_FRAME_OK;
     }
     tell_stranger();
   } else if (result == RC_REJECTED) {
     stranger = true;
-    notice_set(NOTICE_LINE, "the identity query was refused (FA)");
+    notice_set(search_notices(), "the identity query was refused (FA)");
   } else if (!usable || device_notice()) {
     start_account();
   } else {

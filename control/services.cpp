@@ -1,42 +1,80 @@
 #include "control/services.h"
 
 #include "link/codes.h"
+#include "link/link.h"
+#include "platform/platform.h"
 
 namespace qvx {
 namespace {
 
 Service services[MAX_SERVICES];
 int service_count = 0;
+bool exited = false;
+
+// Runs `hook` of each part until one says the link is lost.
+int until_lost(int (*Service::*hook)()) {
+  for (int i = 0; i < service_count; ++i)
+    if (services[i].*hook && (services[i].*hook)() == RC_TIMEOUT) return RC_TIMEOUT;
+  return 0;
+}
 
 }  // namespace
 
+// The exchange loop (link/) runs one hook each turn; it is this table's
+// only while a part has joined that needs it, so that otherwise a turn
+// costs nothing more.
 bool add_service(const Service& service) {
   if (service_count == MAX_SERVICES) return false;
   services[service_count++] = service;
+  if (service.exchange_turn) exchange_turn_hook = services_exchange_turn;
+  if (service.at_exit) platform_at_quit(services_at_exit);
   return true;
 }
 
-void remove_services() { service_count = 0; }
-
-void services_link_found() {
-  for (int i = 0; i < service_count; ++i)
-    if (services[i].link_found) services[i].link_found();
+void remove_services() {
+  service_count = 0;
+  exited = false;
+  exchange_turn_hook = nullptr;
+  platform_at_quit(nullptr);
 }
 
-void services_pass_done() {
+void services_exchange_turn() {
   for (int i = 0; i < service_count; ++i)
-    if (services[i].pass_done) services[i].pass_done();
+    if (services[i].exchange_turn) services[i].exchange_turn();
 }
 
-int services_between_passes() {
+void services_link_found(const PassReading& reading) {
   for (int i = 0; i < service_count; ++i)
-    if (services[i].between_passes && services[i].between_passes() == RC_TIMEOUT) return RC_TIMEOUT;
-  return 0;
+    if (services[i].link_found) services[i].link_found(reading);
 }
+
+int services_take_pass() {
+  for (int i = 0; i < service_count; ++i) {
+    int taken = services[i].take_pass ? services[i].take_pass() : PASS_NOT_TAKEN;
+    if (taken != PASS_NOT_TAKEN) return taken;
+  }
+  return PASS_NOT_TAKEN;
+}
+
+int services_between_reads() { return until_lost(&Service::between_reads); }
+
+void services_pass_done(const PassReading& reading) {
+  for (int i = 0; i < service_count; ++i)
+    if (services[i].pass_done) services[i].pass_done(reading);
+}
+
+int services_between_passes() { return until_lost(&Service::between_passes); }
 
 void services_link_lost() {
   for (int i = 0; i < service_count; ++i)
     if (services[i].link_lost) services[i].link_lost();
+}
+
+void services_at_exit() {
+  if (exited) return;
+  exited = true;
+  for (int i = 0; i < service_count; ++i)
+    if (services[i].at_exit) services[i].at_exit();
 }
 
 }  // namespace qvx

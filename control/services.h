@@ -1,25 +1,61 @@
-// The parts beside the panel (the network server, the activity log) take
-// part in the control phase through these hooks, which main registers
-// before run(); control knows none of them. Any hook may be null.
+// The one way a part beside the panel (the network server, the activity
+// log, the program run headless; the scanner and the band sweep to come)
+// takes part in the program's loop: it joins with add_service() when it
+// starts, giving the hooks it needs, each optional. Control knows none of
+// the parts; it runs the hooks of every part that joined, in the order the
+// parts joined (main starts them: the network server, the activity log,
+// the headless part), at these places:
+//
+//   exchange_turn   each turn of the exchange loop, whenever an exchange
+//                   waits on the line (search and control phase alike)
+//   link_found      a control phase starts: the start-up's reads are done
+//   take_pass       before each polling pass: a part may make the pass's
+//                   exchanges itself (the first that takes it has it)
+//   between_reads   between two reads of the polling pass
+//   pass_done       a polling pass is done: what it read
+//   between_passes  after the pass's key
+//   link_lost       the control phase ended by a lost link
+//   at_exit         the program ends, also when a signal ends it
+//
+// A hook that may exchange with the receiver returns 0, or RC_TIMEOUT once
+// the link is lost, which ends the control phase.
 #pragma once
+
+#include "state/pass_reading.h"
 
 namespace qvx {
 
+// What take_pass returns, besides RC_TIMEOUT.
+constexpr int PASS_NOT_TAKEN = 0;  // the normal polling pass runs
+constexpr int PASS_TAKEN = 1;      // the part made this pass's exchanges; refresh, editor and keys still run
+
 struct Service {
-  void (*link_found)();     // a control phase starts: the receiver answered
-  void (*pass_done)();      // a polling pass read the receiver: the state is fresh
-  int (*between_passes)();  // after the pass's key: remote commands; RC_TIMEOUT when the link is lost
-  void (*link_lost)();      // the control phase ended by a lost link
+  void (*exchange_turn)() = nullptr;                 // take new input, answer what can be answered now
+  void (*link_found)(const PassReading&) = nullptr;  // what the start-up read
+  int (*take_pass)() = nullptr;                      // PASS_NOT_TAKEN, PASS_TAKEN or RC_TIMEOUT
+  int (*between_reads)() = nullptr;                  // 0 or RC_TIMEOUT
+  void (*pass_done)(const PassReading&) = nullptr;   // what the normal pass read (a pass taken gives none)
+  int (*between_passes)() = nullptr;                 // remote changes; 0 or RC_TIMEOUT
+  void (*link_lost)() = nullptr;
+  void (*at_exit)() = nullptr;  // last records into files; run once
 };
 
-constexpr int MAX_SERVICES = 4;
-// False when MAX_SERVICES are registered already.
+constexpr int MAX_SERVICES = 8;
+// False when MAX_SERVICES have joined already.
 bool add_service(const Service& service);
+// No part joined (for the tests and fuzz targets).
 void remove_services();
 
-void services_link_found();
-void services_pass_done();
+// The control phase's and the program's end's side: each runs the hook of
+// every part that has it, in the order they joined.
+void services_exchange_turn();
+void services_link_found(const PassReading& reading);
+int services_take_pass();      // the first part's PASS_TAKEN or RC_TIMEOUT, else PASS_NOT_TAKEN
+int services_between_reads();  // the first RC_TIMEOUT, else 0
+void services_pass_done(const PassReading& reading);
 int services_between_passes();  // the first RC_TIMEOUT, else 0
 void services_link_lost();
+// Also what a signal's end runs (platform_at_quit); later calls do nothing.
+void services_at_exit();
 
 }  // namespace qvx

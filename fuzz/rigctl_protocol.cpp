@@ -72,7 +72,7 @@ View view_of(uint8_t settings, const DtmfLog* log) {
   scan_mode = settings & 0x10 ? 64 : 0;
   std::memcpy(signal, "85", 3);
   View v;
-  fill_view(v, settings & 0x01, log);
+  fill_view(v, test::reading(), settings & 0x01, log);
   return v;
 }
 
@@ -107,24 +107,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool quit = false;
   // Answers the line that is ready; false after quit.
   auto run_line = [&] {
-    const Step step = answer(client, view, out);
+    const Outcome step = answer(client, view, out);
     check_answer(out);
     FUZZ_CHECK(!line_ready(client));
-    if (step == Step::ANSWERED || step == Step::QUEUED) ++answers;
-    if (step == Step::ANSWERED || step == Step::QUIT) FUZZ_CHECK(out.length > 0);
-    if (step == Step::QUEUED) {
+    if (step == Outcome::ANSWERED || step == Outcome::QUEUED) ++answers;
+    if (step == Outcome::ANSWERED || step == Outcome::QUIT) FUZZ_CHECK(out.length > 0);
+    if (step == Outcome::QUEUED) {
       FUZZ_CHECK(view.answering);
       FUZZ_CHECK(out.length == 0);
       FUZZ_CHECK(take(client, "f\n", 2) == 0);
       fake::clear_transmitted();
-      const int rprt = perform(client.request);
+      const int rprt = perform(client.change);
       FUZZ_CHECK(known_report(rprt));
       check_frequencies();
       finish(client, rprt, out);
       check_answer(out);
       FUZZ_CHECK(out.length >= 7);
     }
-    quit = step == Step::QUIT;
+    quit = step == Outcome::QUIT;
     return !quit;
   };
   while (at < total || line_ready(client)) {

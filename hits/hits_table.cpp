@@ -26,9 +26,7 @@ void copy(char (&to)[N], const char* from) {
   to[i] = '\0';
 }
 
-int64_t ticks_ms(int64_t ticks) {
-  return (ticks * 10'000 + TICKS_PER_TEN_SECONDS / 2) / TICKS_PER_TEN_SECONDS;
-}
+int64_t ticks_ms(int64_t ticks) { return ticks_in(ticks, 1000); }
 
 Tally empty_tally() { return Tally{0, 0, 0, 0, 0, 0, 0}; }
 

@@ -131,14 +131,12 @@ int get_byte() {
 
 namespace {
 
-constexpr bool window_over(int32_t elapsed) {
-  return static_cast<double>(elapsed) / TICKS_PER_SECOND > EXCHANGE_WINDOW;
-}
+constexpr bool window_over(int32_t from, int32_t to) { return seconds_between(from, to) > EXCHANGE_WINDOW; }
 
 // The first tick count comm_timer takes for the end of the window.
 constexpr int32_t window_ticks() {
   int32_t n = 0;
-  while (!window_over(n)) ++n;
+  while (!window_over(0, n)) ++n;
   return n;
 }
 constexpr int32_t WINDOW_TICKS = window_ticks();
@@ -147,15 +145,9 @@ constexpr int32_t WINDOW_TICKS = window_ticks();
 
 int comm_timer() {
   timer_stop = clock();
-  // The tick difference is a 32-bit signed count; computing it unsigned
-  // keeps a wrap of the counter well defined.
-  int32_t elapsed =
-      static_cast<int32_t>(static_cast<uint32_t>(timer_stop) - static_cast<uint32_t>(timer_start));
-  return window_over(elapsed) ? RC_TIMEOUT : 0;
+  return window_over(timer_start, timer_stop) ? RC_TIMEOUT : 0;
 }
 
-int32_t window_end_tick() {
-  return static_cast<int32_t>(static_cast<uint32_t>(timer_start) + static_cast<uint32_t>(WINDOW_TICKS));
-}
+int32_t window_end_tick() { return ticks_after(timer_start, WINDOW_TICKS); }
 
 }  // namespace qvx

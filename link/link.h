@@ -50,7 +50,8 @@ extern int kbtp;
 
 // Run once per turn of the exchange loop, beside the key queue, so that the
 // program's network clients are answered while an exchange waits on the
-// receiver. Null: nothing.
+// receiver. Null: nothing. Control's table of the parts beside the panel
+// sets it (control/services.h), through which every part joins.
 extern void (*exchange_turn_hook)();
 // Whether Ctrl-X is for now a key of the screen (the panel's frequency
 // editor and key list take it as one) rather than the request to leave.

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "control/services.h"
 #include "link/keys.h"
@@ -12,6 +11,8 @@
 #include "link/notice_line.h"
 #include "platform/platform.h"
 #include "state/receiver.h"
+#include "state/utc_time.h"
+#include "state/words.h"
 
 namespace qvx {
 namespace {
@@ -24,7 +25,7 @@ bool exit_queued = false;
 char path_line[PATH_MAX + 128];
 
 // What was last reported of each notice source, to tell a new message.
-char reported[NOTICE_SOURCES][NOTICE_WIDTH + 1];
+char reported[MAX_NOTICE_SOURCES][NOTICE_TEXT + 1];
 
 void report_change(NoticeSource source, const char* text) {
   if (!text) text = "";
@@ -36,13 +37,13 @@ void report_change(NoticeSource source, const char* text) {
     std::snprintf(path_line, sizeof path_line, "%s: the device can be used again", device_path);
     headless_report(path_line);
   }
-  std::snprintf(last, NOTICE_WIDTH + 1, "%s", text);
+  std::snprintf(last, NOTICE_TEXT + 1, "%s", text);
 }
 
-void link_found() {
+void link_found(const PassReading& reading) {
   std::snprintf(path_line, sizeof path_line,
                 "link found: the receiver answers on %s (%s command set, firmware %s)", device_path,
-                device == DEVICE_EMULATION ? "emulation" : "native", firmver);
+                command_set_name(reading.device), reading.firmware);
   headless_report(path_line);
 }
 
@@ -59,28 +60,24 @@ void queue_exit_key() {
 
 }  // namespace
 
-void headless_start(const char* device) {
-  device_path = device;
-  add_service({link_found, nullptr, nullptr, link_lost});
+void headless_start(const char* path) {
+  device_path = path;
+  add_service({.exchange_turn = headless_turn, .link_found = link_found, .link_lost = link_lost});
 }
 
 void headless_turn() {
   error_lines_flush();
   if (platform_stop_requested() && !exit_queued) queue_exit_key();
-  for (int s = NOTICE_DEVICE; s < NOTICE_SOURCES; ++s)
-    if (s != NOTICE_SERVER)
-      report_change(static_cast<NoticeSource>(s), notice_text(static_cast<NoticeSource>(s)));
+  for (NoticeSource s = NOTICE_DEVICE; s < notice_source_count(); ++s)
+    if (notice_echoed(s)) report_change(s, notice_text(s));
 }
 
 // The platform writes the line without ever waiting for standard error,
 // control characters escaped, whatever the message's length.
 void headless_report(const char* message) {
-  std::time_t now = wall_time();
-  std::tm utc{};
-  gmtime_r(&now, &utc);
   char stamp[48];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02dZ quorvix: ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  format_utc(static_cast<int64_t>(wall_time()) * 1000, UtcDigits::seconds, stamp, sizeof stamp);
+  std::snprintf(stamp + std::strlen(stamp), sizeof stamp - std::strlen(stamp), " quorvix: ");
   error_line(stamp, message);
 }
 

@@ -5,10 +5,11 @@
 
 namespace qvx {
 
-// Joins the control phase for its link found and lost lines; `device` is
-// the serial device searched on, for those lines.
-void headless_start(const char* device);
-// One turn of the exchange loop: notices that changed, a stop request.
+// Joins the program's loop (control/services.h) for its link found and
+// lost lines and, each turn of the exchange loop, the notices that changed
+// and a stop request; `path` is the serial device searched on, for those
+// lines.
+void headless_start(const char* path);
 void headless_turn();
 // One line on standard error: "2026-12-22T12:00:00Z quorvix: <message>",
 // its control characters shown as ^J, ^M, ^[; it never waits for the

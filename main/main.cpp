@@ -10,6 +10,7 @@
 #include "activity/alert.h"
 #include "commands/commands.h"
 #include "control/control.h"
+#include "control/services.h"
 #include "link/link.h"
 #include "main/headless.h"
 #include "main/options.h"
@@ -37,14 +38,6 @@ int check_activity(const qvx::Options& options) {
     return qvx::point_to_help();
   }
   return -1;
-}
-
-bool serving = false;
-bool headless = false;
-
-void each_turn() {
-  if (serving) qvx::rigctl::server_turn();
-  if (headless) qvx::headless_turn();
 }
 
 // The protocol has no password: beyond loopback, whoever reaches the port
@@ -75,7 +68,6 @@ bool start_server(const qvx::Options& options) {
   }
   int clients = options.rigctld_clients ? options.rigctld_clients : qvx::rigctl::CLIENTS_DEFAULT;
   qvx::rigctl::server_start(options.headless ? qvx::headless_report : nullptr, clients);
-  serving = true;
   if (options.headless) {
     char line[320];
     std::snprintf(line, sizeof line, "rigctld server listening on %s port %d", at.host, port);
@@ -85,13 +77,12 @@ bool start_server(const qvx::Options& options) {
   return true;
 }
 
-int run_headless(const qvx::Options& options) {
+int run_without_terminal(const qvx::Options& options) {
   char com_name[8];
   std::snprintf(com_name, sizeof com_name, "COM%d", options.com);
-  headless = true;
   qvx::platform_start_headless();
   if (options.log || options.alert_count) qvx::activity_start();
-  qvx::headless_start(options.device ? options.device : com_name);
+  qvx::headless_start(options.device_path ? options.device_path : com_name);
   int rc = qvx::run_headless(COM_BASES[options.com - 1]);
   qvx::headless_report("stopped");
   return rc;
@@ -129,15 +120,16 @@ int main(int argc, char** argv) {
   }
   status = check_activity(options);
   if (status >= 0) return status;
-  if (options.device) {
-    qvx::set_com_device(1, options.device);
+  if (options.device_path) {
+    qvx::set_com_device(1, options.device_path);
     options.com = 1;
   }
+  // The parts beside the panel join the loop as they start, in this order:
+  // the network server, the activity log, the headless part.
   if (options.rigctld && !start_server(options)) return 1;
-  if (options.rigctld || options.headless) qvx::exchange_turn_hook = each_turn;
   int rc;
   if (options.headless) {
-    rc = run_headless(options);
+    rc = run_without_terminal(options);
   } else {
     qvx::platform_start();
     // Once the terminal is ours: a terminal refused leaves no start record
@@ -145,8 +137,7 @@ int main(int argc, char** argv) {
     if (options.log || options.alert_count) qvx::activity_start();
     rc = options.com ? qvx::run_on_port(COM_BASES[options.com - 1]) : qvx::run();
   }
-  qvx::activity_finish();
-  if (serving) qvx::rigctl::server_stop();
+  qvx::services_at_exit();
   qvx::platform_stop();
   return rc;
 }

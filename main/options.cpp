@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "control/panel_keys.h"
 #include "platform/platform.h"
 
 namespace qvx {
@@ -14,6 +15,8 @@ namespace {
 const char* program_name = "quorvix";
 
 void usage(FILE* to) {
+  char keys[1024];
+  key_summary(keys, sizeof keys, 80);
   std::fprintf(to,
                "Usage: %s [OPTIONS] [DEVICE]\n"
                "Control panel for the Quorvix receiver on a serial line (9600 baud, 8N1).\n"
@@ -45,11 +48,7 @@ void usage(FILE* to) {
                "  -h, --help            show this help and exit\n"
                "  -V, --version         show the version and exit\n"
                "\n"
-               "Keys on the panel: F frequency (Enter tunes, Escape cancels), N/W/A narrow FM,\n"
-               "wide FM, AM, T tape relay, / DCS or LTR decoder, S speaker, D clear DTMF, R/L\n"
-               "remote or local volume and squelch, Left/Right select volume or squelch, Up/Down\n"
-               "level +1/-1, PgUp/PgDn level +10/-10, M native or KT418 command set, O store and\n"
-               "scan, ? or F1 the key list over the panel, Ctrl-X leave.\n"
+               "%s"
                "\n"
                "Settings (environment):\n"
                "  QUORVIX_COM1..4      the device behind each COM port (default /dev/ttyS0..3)\n"
@@ -59,7 +58,7 @@ void usage(FILE* to) {
                "Exit status: 0 done, 1 the terminal cannot run the panel, the server cannot\n"
                "listen or an answer cannot be written, 2 bad usage or setting\n",
                program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT,
-               NET_MAX_CLIENTS, rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS);
+               NET_MAX_CLIENTS, rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS, keys);
 }
 
 int bad_usage() { return point_to_help(); }
@@ -89,9 +88,9 @@ bool set_rigctld(const char* value, Options& options) {
 // Without a screen the program needs a device to search on and something
 // to do with the receiver.
 bool headless_usable(const Options& options) {
-  const char* missing = !options.device && !options.com    ? "a DEVICE or --com N"
-                        : !options.rigctld && !options.log ? "--rigctld or --log"
-                                                           : nullptr;
+  const char* missing = !options.device_path && !options.com ? "a DEVICE or --com N"
+                        : !options.rigctld && !options.log   ? "--rigctld or --log"
+                                                             : nullptr;
   if (!missing) return true;
   std::fprintf(stderr, "%s: --headless needs %s\n", program_name, missing);
   return false;
@@ -135,7 +134,7 @@ int parse_options(int argc, char** argv, Options& options) {
     if (c == -1) break;
     switch (c) {
       case 'd':
-        options.device = optarg;
+        options.device_path = optarg;
         break;
       case OPT_RIGCTLD:
         if (!set_rigctld(optarg, options)) return bad_usage();
@@ -193,10 +192,10 @@ int parse_options(int argc, char** argv, Options& options) {
         return bad_usage();
     }
   }
-  if (optind < argc && !options.device) options.device = argv[optind++];
+  if (optind < argc && !options.device_path) options.device_path = argv[optind++];
   if (optind < argc) return bad_usage("unexpected argument", argv[optind]);
-  if (options.device && options.com)
-    return bad_usage("--com and a device exclude each other:", options.device);
+  if (options.device_path && options.com)
+    return bad_usage("--com and a device exclude each other:", options.device_path);
   if (options.headless && !headless_usable(options)) return bad_usage();
   if (options.rigctld_clients && !options.rigctld) {
     std::fprintf(stderr, "%s: --rigctld-clients needs --rigctld\n", program_name);

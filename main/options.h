@@ -9,7 +9,7 @@
 namespace qvx {
 
 struct Options {
-  const char* device = nullptr;           // the device behind COM1 for this run
+  const char* device_path = nullptr;      // the device behind COM1 for this run
   int com = 0;                            // 1-4: search at once on that COM port
   bool list_ports = false;                // list the serial devices and the COM mapping
   const char* log = nullptr;              // --log: the activity log's file

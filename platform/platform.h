@@ -39,6 +39,7 @@
 //   devices in its handler and ends at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -149,10 +150,34 @@ int getch();
 // ---- Clock ----
 constexpr int TICKS_PER_TEN_SECONDS = 182;
 constexpr double TICKS_PER_SECOND = TICKS_PER_TEN_SECONDS / 10.0;
-int32_t clock();          // ticks since start; never runs backwards
+int32_t clock();  // ticks since start; never runs backwards
+// Spans of the tick clock, by one rule for every caller: the difference of
+// two clock() values is taken modulo 2^32 as a signed count, so that a wrap
+// of the counter is harmless, and its seconds are that count over
+// TICKS_PER_SECOND (a floating-point division, as the PC program made it).
+constexpr int32_t ticks_between(int32_t from, int32_t to) {
+  return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+}
+constexpr double seconds_between(int32_t from, int32_t to) {
+  return ticks_between(from, to) / TICKS_PER_SECOND;
+}
+// The clock() value `ticks` after `at`, by the same rule.
+constexpr int32_t ticks_after(int32_t at, int32_t ticks) {
+  return static_cast<int32_t>(static_cast<uint32_t>(at) + static_cast<uint32_t>(ticks));
+}
+// A duration of `ticks` (>= 0) in 1/`per_second` s, rounded half up: 10
+// gives tenths, 1000 milliseconds.
+constexpr int64_t ticks_in(int64_t ticks, int per_second) {
+  return (ticks * per_second * 10 + TICKS_PER_TEN_SECONDS / 2) / TICKS_PER_TEN_SECONDS;
+}
 std::time_t wall_time();  // for the status-line clock (time/ctime)
 // UTC milliseconds since 1970-01-01, for the time stamps of the activity log.
 int64_t wall_time_ms();
+// Milliseconds since the program started, on a clock that never runs
+// backwards: for spans finer than a tick, such as the receiver's settle
+// time after a tune. clock() moves only every 55 ms and wall_time_ms()
+// follows the system's time of day, which may be set back.
+int64_t monotonic_ms();
 
 // ---- UART (8250 registers at base + 0..7) ----
 // Runs the service step; a line-status read may sleep (see above).
@@ -183,7 +208,10 @@ int serial_discard_input(int port);
 // text takes the line away and the console's own cells show again.
 void overlay_line(int row, int col, int width, const char* text, int attr);
 // Why the serial device behind the port in use cannot be used right now, or
-// nullptr when it can (or no port is programmed).
+// nullptr when it can (or no port is programmed): at most DEVICE_NOTICE_MAX
+// characters, the device's path shortened to fit, so that the notice line
+// shows it whole.
+constexpr int DEVICE_NOTICE_MAX = 75;
 const char* device_notice();
 
 // ---- Network: the listening sockets and clients of a TCP server ----
@@ -203,7 +231,7 @@ constexpr int NET_REFUSED = -1;
 // one, or a host name: every address the name has) and `port` (0: a free
 // one). Returns the port listened on, or -1 with the reason in `why`. Once
 // per run, before the loop starts.
-int net_listen(const char* address, int port, char* why, int why_size);
+int net_listen(const char* address, int port, char* why, size_t why_size);
 // True when every address listened on is a loopback one (127.0.0.0/8, ::1,
 // ::ffff:127.0.0.0/104), so that only this machine can connect.
 bool net_loopback_only();

@@ -4,13 +4,14 @@
 
 #include "commands/band_plan.h"
 #include "state/receiver.h"
+#include "state/words.h"
 
 namespace qvx::rigctl {
 
-const ModeName MODES[MODE_COUNT] = {
-    {MODE_AM, "AM", 0x1, 8000},
-    {MODE_NFM, "FM", 0x20, 15000},
-    {MODE_WFM, "WFM", 0x40, 230000},
+const HamlibMode MODES[MODE_COUNT] = {
+    {MODE_AM, 0x1, 8000},
+    {MODE_NFM, 0x20, 15000},
+    {MODE_WFM, 0x40, 230000},
 };
 
 namespace {
@@ -79,21 +80,21 @@ uint64_t level_bits(bool settable) {
 
 }  // namespace
 
-const ModeName* mode_named(Token name) {
-  for (const ModeName& m : MODES)
-    if (same(name, m.name)) return &m;
+const HamlibMode* mode_named(Token name) {
+  for (const HamlibMode& m : MODES)
+    if (same(name, mode_name(m.mode))) return &m;
   return nullptr;
 }
 
-const ModeName* mode_of(int mode) {
-  for (const ModeName& m : MODES)
+const HamlibMode* mode_of(int mode) {
+  for (const HamlibMode& m : MODES)
     if (m.mode == mode) return &m;
   return nullptr;
 }
 
 void put_mode_list(Answer& out) {
-  for (const ModeName& m : MODES) {
-    put(out, m.name);
+  for (const HamlibMode& m : MODES) {
+    put(out, mode_name(m.mode));
     put_char(out, ' ');
   }
 }
@@ -130,7 +131,7 @@ void put_dump_state(Answer& out, bool cellular) {
     put_char(out, '\n');
   }
   line(out, "0 0");
-  for (const ModeName& m : MODES) {
+  for (const HamlibMode& m : MODES) {
     put_hex(out, m.bit);
     put_char(out, ' ');
     put_int(out, m.passband);

@@ -10,17 +10,17 @@
 
 namespace qvx::rigctl {
 
-struct ModeName {
-  int mode;          // MODE_NFM, MODE_WFM, MODE_AM
-  const char* name;  // Hamlib's name
-  uint64_t bit;      // Hamlib's mode bit
-  int passband;      // hertz: the receiver's filter for it, fixed
+// Named as state/words.h names the modes.
+struct HamlibMode {
+  int mode;      // MODE_NFM, MODE_WFM, MODE_AM
+  uint64_t bit;  // Hamlib's mode bit
+  int passband;  // hertz: the receiver's filter for it, fixed
 };
 // In Hamlib's bit order, as its lists run.
 constexpr int MODE_COUNT = 3;
-extern const ModeName MODES[MODE_COUNT];
-const ModeName* mode_named(Token name);  // nullptr: not the receiver's
-const ModeName* mode_of(int mode);       // nullptr: not known (yet)
+extern const HamlibMode MODES[MODE_COUNT];
+const HamlibMode* mode_named(Token name);  // nullptr: not the receiver's
+const HamlibMode* mode_of(int mode);       // nullptr: not known (yet)
 
 // The receiver's one VFO and one function, by Hamlib's names.
 constexpr char VFO_NAME[] = "VFOA";
@@ -32,9 +32,6 @@ constexpr uint64_t LEVEL_AF = 0x8;
 constexpr uint64_t LEVEL_SQL = 0x20;
 constexpr uint64_t LEVEL_STRENGTH = 0x40000000;
 constexpr uint64_t FUNC_MUTE = 0x20000;
-
-// The receiver's top level step: 0.0-1.0 in the protocol is 0-LEVEL_TOP.
-constexpr int LEVEL_TOP = 99;
 
 // Signal readings in dB relative to S9 at -73 dBm; S0, nine S units of
 // 6 dB below it, is what a closed squelch gives.

@@ -2,7 +2,7 @@
 // as this receiver answers it. Pure code: lines in, answer texts out; the
 // server owns the sockets. One command per line. Reads are answered at once
 // from a View of the shared state; a command that changes the receiver
-// becomes a Request, which the server runs between passes with perform()
+// becomes a Change, which the server runs between passes with perform()
 // and answers with finish(). No heap: every buffer is fixed.
 //
 // Per client:
@@ -11,7 +11,7 @@
 //   take_end(c)                              at the client's end of input
 //   if (line_ready(c)) switch (answer(c, view, out)) {
 //     ANSWERED: send out                     (the line is released)
-//     QUEUED:   between passes: finish(c, perform(c.request), out); send out
+//     QUEUED:   between passes: finish(c, perform(c.change), out); send out
 //     QUIT:     send out, then close the connection
 //   }
 // While a line is held (ready or queued) take() consumes nothing, so the
@@ -20,6 +20,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "state/pass_reading.h"
 
 namespace qvx::rigctl {
 
@@ -36,23 +38,19 @@ constexpr int RPRT_NOT_REACHABLE = -5;   // RIG_ETIMEOUT: searching, or the link
 constexpr int RPRT_REFUSED = -9;         // RIG_EREJECTED: refused, or ignored now (scanning)
 constexpr int RPRT_NOT_AVAILABLE = -11;  // RIG_ENAVAIL: a feature the receiver lacks
 
-// The DTMF digits heard in this control phase, counted from its start, so
-// that each client reads those heard since its own last \recv_dtmf.
+// The DTMF digits heard since the server started, counted, so that each
+// client reads those heard since its own last \recv_dtmf. A zeroed log is
+// a fresh one.
 struct DtmfLog {
   char digits[DTMF_KEPT];  // ring: digit number i at digits[i % DTMF_KEPT]
   uint32_t heard;          // digits heard so far
-  uint32_t seen;           // dtmf_digits_heard as the previous pass left it
 };
-// A control phase starts (its start-up has just emptied the DTMF history);
-// the digits counted so far stay counted. A zeroed log is a fresh one.
-void dtmf_log_reset(DtmfLog& log);
-// A polling pass is done: counts the digit it collected, if any.
-void dtmf_log_pass(DtmfLog& log);
+// A polling pass is done: counts the digit it collected (its reading's), if any.
+void dtmf_log_pass(DtmfLog& log, char digit);
 
-// What the read commands answer from. fill_view() takes it from the shared
-// state; run it when a polling pass is done, while the values are fresh
-// (between passes the frequency editor borrows n_frequency). Tests fill it
-// themselves.
+// What the read commands answer from. fill_view() takes it from a reading
+// (state/pass_reading.h): the start-up's and then each pass's. Tests fill
+// it themselves.
 struct View {
   bool answering;     // false while searching for the receiver
   int32_t frequency;  // hertz
@@ -70,11 +68,11 @@ struct View {
   char firmware[4];
   const DtmfLog* dtmf;  // may be null: no digits
 };
-void fill_view(View& view, bool answering, const DtmfLog* dtmf);
+void fill_view(View& view, const PassReading& reading, bool answering, const DtmfLog* dtmf);
 
 // A change to run between passes, with the same commands and checks as the
 // panel's keys and frequency editor.
-enum class Action : uint8_t {
+enum class ChangeKind : uint8_t {
   NONE,
   SET_FREQUENCY,  // value: hertz, not yet checked against the bands
   SET_MODE,       // value: MODE_NFM, MODE_WFM or MODE_AM
@@ -83,8 +81,8 @@ enum class Action : uint8_t {
   SET_MUTE,       // value: 1 speaker off, 0 on
   SET_TAPE,       // value: 1 relay closed (AOS), 0 open (LOS)
 };
-struct Request {
-  Action action;
+struct Change {
+  ChangeKind kind;
   int64_t value;
 };
 
@@ -93,7 +91,7 @@ struct Client {
   char line[MAX_LINE + 1];
   int length;
   bool ready;       // a whole line waits for answer()
-  bool queued;      // its Request waits for finish()
+  bool queued;      // its Change waits for finish()
   bool overlong;    // the line passed MAX_LINE: answered RPRT -1, the rest discarded
   bool discarding;  // dropping bytes up to the next newline
   char form;        // extended response: '+' an item a line, ';' '|' ',' separators; 0 plain
@@ -103,7 +101,7 @@ struct Client {
   int16_t arg_at[MAX_ARGS];
   int16_t arg_length[MAX_ARGS];
   uint32_t dtmf_read;  // DtmfLog::heard at this client's last \recv_dtmf
-  Request request;
+  Change change;
 };
 
 struct Answer {
@@ -121,14 +119,14 @@ size_t take(Client& c, const char* data, size_t size);
 bool take_end(Client& c);
 inline bool line_ready(const Client& c) { return c.ready && !c.queued; }
 
-enum class Step : uint8_t { NONE, ANSWERED, QUEUED, QUIT };
-Step answer(Client& c, const View& view, Answer& out);
+enum class Outcome : uint8_t { NONE, ANSWERED, QUEUED, QUIT };
+Outcome answer(Client& c, const View& view, Answer& out);
 
 // Runs a queued change on the receiver; returns its RPRT number. Only
 // between passes of the control phase: it sends receiver commands. A
 // request whose control phase has ended is finished with
 // RPRT_NOT_REACHABLE instead.
-int perform(const Request& request);
+int perform(const Change& change);
 // The answer of the queued command, from perform()'s number; releases the line.
 void finish(Client& c, int rprt, Answer& out);
 

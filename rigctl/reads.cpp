@@ -1,15 +1,13 @@
 // The read commands, answered from the view without a word to the
 // receiver.
 #include "rigctl/capabilities.h"
-#include "rigctl/commands.h"
+#include "rigctl/table.h"
 #include "state/receiver.h"
+#include "state/words.h"
 
 namespace qvx::rigctl {
 
 namespace {
-
-constexpr char IDENTITY_NATIVE[] = "QVX";
-constexpr char IDENTITY_EMULATION[] = "KT418 emulation";
 
 // dB relative to S9; a closed squelch gives no reading, which is S0.
 int strength(const View& view) {
@@ -17,8 +15,9 @@ int strength(const View& view) {
   return -view.signal - S9_DBM;
 }
 
-// Level steps as a fraction of the top step, in millionths.
-int64_t fraction_of(int level) { return (static_cast<int64_t>(level) * 1000000 + LEVEL_TOP / 2) / LEVEL_TOP; }
+// Level steps as a fraction of the top step, in millionths: 0.0-1.0 in the
+// protocol is LEVEL_MIN-LEVEL_MAX.
+int64_t fraction_of(int level) { return (static_cast<int64_t>(level) * 1000000 + LEVEL_MAX / 2) / LEVEL_MAX; }
 
 // The firmware version as the panel shows it: each digit is '0' plus a
 // half of the receiver's version byte, so a half above 9 is one of ":;<=>?",
@@ -48,9 +47,9 @@ int get_freq(Reply& reply, const View& view, Client&) {
 }
 
 int get_mode(Reply& reply, const View& view, Client&) {
-  const ModeName* m = mode_of(view.mode);
+  const HamlibMode* m = mode_of(view.mode);
   if (!m) return RPRT_REFUSED;  // not read from the receiver yet
-  item(reply, "Mode", m->name);
+  item(reply, "Mode", mode_name(m->mode));
   item_int(reply, "Passband", m->passband);
   return RPRT_OK;
 }
@@ -107,7 +106,8 @@ int recv_dtmf(Reply& reply, const View& view, Client& c) {
 int get_info(Reply& reply, const View& view, Client&) {
   begin_item(reply, "Info");
   put(reply.out, "Quorvix ");
-  put(reply.out, view.device == DEVICE_EMULATION ? IDENTITY_EMULATION : IDENTITY_NATIVE);
+  // The native model also stands for a command set not identified (yet).
+  put(reply.out, command_set_of(view.device == DEVICE_EMULATION ? DEVICE_EMULATION : DEVICE_NATIVE)->model);
   put(reply.out, " firmware ");
   put_firmware(reply.out, view.firmware[0] ? view.firmware : "?");
   end_item(reply);

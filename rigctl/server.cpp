@@ -18,6 +18,7 @@
 #include "link/notice_line.h"
 #include "platform/platform.h"
 #include "rigctl/protocol.h"
+#include "screen/notice_place.h"
 
 namespace qvx::rigctl {
 namespace {
@@ -28,7 +29,8 @@ constexpr int INPUT_BYTES = 1024;
 constexpr int STEPS_PER_TURN = 16;
 constexpr double NOTICE_SECONDS = 5.0;
 constexpr double WARNING_SECONDS = 30.0;
-constexpr int32_t IDLE_TICKS = IDLE_SECONDS * TICKS_PER_TEN_SECONDS / 10;
+// On the notice line, below the activity log's messages, above the search's.
+constexpr int SERVER_URGENCY = 30;
 constexpr int PEER_MAX = 64;
 
 struct Slot {
@@ -62,7 +64,7 @@ double notice_seconds = NOTICE_SECONDS;
 char warning[NOTICE_WIDTH + 1];  // for the notice line at the first turn
 
 void show(const char* message, double seconds) {
-  notice_set(NOTICE_SERVER, message);
+  notice_set(server_notices(), message);
   notice_at = clock();
   notice_seconds = seconds;
 }
@@ -77,8 +79,8 @@ void update_notice() {
     show(warning, WARNING_SECONDS);
     warning[0] = '\0';
   }
-  if (notice_at < 0 || static_cast<double>(clock() - notice_at) / TICKS_PER_SECOND < notice_seconds) return;
-  notice_set(NOTICE_SERVER, nullptr);
+  if (notice_at < 0 || seconds_between(notice_at, clock()) < notice_seconds) return;
+  notice_set(server_notices(), nullptr);
   notice_at = -1;
 }
 
@@ -117,32 +119,30 @@ void send(Slot& s) {
   s.ended = true;
 }
 
-void refresh_view() { fill_view(view, answering, &dtmf_log); }
-
 // A change the receiver accepted, as the next pass will read it back.
-void note_change(const Request& r) {
-  switch (r.action) {
-    case Action::SET_FREQUENCY:
+void note_change(const Change& r) {
+  switch (r.kind) {
+    case ChangeKind::SET_FREQUENCY:
       view.frequency = static_cast<int32_t>(r.value);
       break;
-    case Action::SET_MODE:
+    case ChangeKind::SET_MODE:
       view.mode = static_cast<int>(r.value);
       break;
-    case Action::SET_VOLUME:
+    case ChangeKind::SET_VOLUME:
       view.volume = static_cast<int>(r.value);
       view.remote_levels = true;
       break;
-    case Action::SET_SQUELCH:
+    case ChangeKind::SET_SQUELCH:
       view.squelch = static_cast<int>(r.value);
       view.remote_levels = true;
       break;
-    case Action::SET_MUTE:
+    case ChangeKind::SET_MUTE:
       view.speaker_on = r.value == 0;
       break;
-    case Action::SET_TAPE:
+    case ChangeKind::SET_TAPE:
       view.tape_on = r.value != 0;
       break;
-    case Action::NONE:
+    case ChangeKind::NONE:
       break;
   }
 }
@@ -159,7 +159,7 @@ Slot* free_place() {
 // A client that has sent nothing for a while and waits for no answer.
 bool idle(const Slot& s, int32_t now) {
   return s.handle && !s.ended && !s.performing && !s.proto.ready && !s.proto.queued && s.input_len == 0 &&
-         now - s.heard_at >= IDLE_TICKS;
+         seconds_between(s.heard_at, now) >= IDLE_SECONDS;
 }
 
 // Every place is taken: the client idle longest gives its place up.
@@ -172,7 +172,7 @@ Slot* make_room() {
   if (!idlest) return nullptr;
   char message[128];
   std::snprintf(message, sizeof message, "rigctld: idle client %s closed to make room (%d s idle)",
-                idlest->peer, static_cast<int>((now - idlest->heard_at) * 10 / TICKS_PER_TEN_SECONDS));
+                idlest->peer, static_cast<int>(seconds_between(idlest->heard_at, now)));
   report(message);
   drop(*idlest);
   return idlest;
@@ -211,17 +211,17 @@ bool accept_clients() {
 
 void respond(Slot& s) {
   switch (answer(s.proto, view, out)) {
-    case Step::ANSWERED:
+    case Outcome::ANSWERED:
       send(s);
       break;
-    case Step::QUEUED:
+    case Outcome::QUEUED:
       s.queued_at = ++queue_count;
       break;
-    case Step::QUIT:
+    case Outcome::QUIT:
       send(s);
       drop(s);
       break;
-    case Step::NONE:
+    case Outcome::NONE:
       break;
   }
 }
@@ -288,28 +288,28 @@ int between_passes() {
   uint32_t up_to = queue_count;
   while (Slot* s = oldest_waiting(up_to)) {
     s->performing = true;
-    int rprt = link_lost_now() ? RPRT_NOT_REACHABLE : perform(s->proto.request);
+    int rprt = link_lost_now() ? RPRT_NOT_REACHABLE : perform(s->proto.change);
     s->performing = false;
-    if (rprt == RPRT_OK) note_change(s->proto.request);
+    if (rprt == RPRT_OK) note_change(s->proto.change);
     finish_and_send(*s, rprt);
   }
   return link_lost_now() ? RC_TIMEOUT : 0;
 }
 
-void link_found() {
-  dtmf_log_reset(dtmf_log);
+void link_found(const PassReading& reading) {
   answering = true;
-  refresh_view();
+  fill_view(view, reading, answering, &dtmf_log);
 }
 
-void pass_done() {
-  dtmf_log_pass(dtmf_log);
-  refresh_view();
+void pass_done(const PassReading& reading) {
+  dtmf_log_pass(dtmf_log, reading.dtmf_digit);
+  fill_view(view, reading, answering, &dtmf_log);
 }
 
+// The view keeps the last reading, for what is answered in every phase.
 void link_lost() {
   answering = false;
-  refresh_view();
+  view.answering = false;
   for (int i = 0; i < slots_seen; ++i)
     if (slots[i].used && slots[i].proto.queued) finish_and_send(slots[i], RPRT_NOT_REACHABLE);
 }
@@ -332,9 +332,19 @@ void server_start(void (*report)(const char* message), int clients) {
   free_all();
   warning[0] = '\0';
   notice_at = -1;
-  dtmf_log_reset(dtmf_log);
-  refresh_view();
-  add_service({link_found, pass_done, between_passes, link_lost});
+  answering = false;
+  fill_view(view, PassReading{}, answering, &dtmf_log);
+  add_service({.exchange_turn = server_turn,
+               .link_found = link_found,
+               .pass_done = pass_done,
+               .between_passes = between_passes,
+               .link_lost = link_lost,
+               .at_exit = server_stop});
+}
+
+NoticeSource server_notices() {
+  static const NoticeSource notices = notice_source(SERVER_URGENCY, false);
+  return notices;
 }
 
 void server_warn(const char* message) { std::snprintf(warning, sizeof warning, "%s", message); }

@@ -4,6 +4,8 @@
 // wait for the end of the pass and run where the panel's keys run.
 #pragma once
 
+#include "link/notice_line.h"
+
 namespace qvx::rigctl {
 
 constexpr int CLIENTS_DEFAULT = 256;  // clients at once, unless the command line says otherwise
@@ -23,5 +25,8 @@ void server_warn(const char* message);
 void server_turn();
 // Closes every client and the listening sockets.
 void server_stop();
+// The server's source on the notice line. Its messages also go to the
+// server's `report` itself, so the program run headless does not echo it.
+NoticeSource server_notices();
 
 }  // namespace qvx::rigctl

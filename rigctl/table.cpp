@@ -1,7 +1,7 @@
 // Every command the receiver answers, by its short and long name. Those
 // for features it lacks are named so that they get "not available" rather
 // than "unknown".
-#include "rigctl/commands.h"
+#include "rigctl/table.h"
 
 namespace qvx::rigctl {
 
@@ -47,7 +47,7 @@ constexpr int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
 
 }  // namespace
 
-const Command& command(int index) { return COMMANDS[index]; }
+const Command& table_entry(int index) { return COMMANDS[index]; }
 
 // A word is a short name, or a long name with or without its backslash.
 int find_command(Token word) {

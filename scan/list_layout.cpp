@@ -79,13 +79,13 @@ bool take_frequency(const Fields& f, Column c, Row* row) {
   if (!parse_mhz(t, &hz, &whole))
     return list_say(f.why, f.line, "%s %s is not a frequency in MHz", COLUMNS[c].name, shown(t).text);
   if (!in_tuning_range(hz))
-    return list_say(f.why, f.line, "%s MHz is outside the receiver's bands (%s)", mhz(hz).text,
+    return list_say(f.why, f.line, "%s MHz is outside the receiver's bands (%s)", mhz(hz, 3).text,
                     band_words().bands);
   if (!whole)
     return list_say(f.why, f.line, "%s %s is no whole number of hertz, off the receiver's %s raster",
                     COLUMNS[c].name, shown(t).text, band_words().raster);
   if (!on_raster(hz))
-    return list_say(f.why, f.line, "%s MHz is off the receiver's %s raster", mhz(hz).text,
+    return list_say(f.why, f.line, "%s MHz is off the receiver's %s raster", mhz(hz, 3).text,
                     band_words().raster);
   row->hz = static_cast<int32_t>(hz);
   return true;

@@ -3,8 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "commands/band_plan.h"
-
 namespace qvx {
 
 bool list_say(ListMessage* message, int32_t line, const char* format, ...) {
@@ -14,75 +12,6 @@ bool list_say(ListMessage* message, int32_t line, const char* format, ...) {
   std::vsnprintf(message->text, sizeof message->text, format, args);
   va_end(args);
   return false;
-}
-
-Shown shown(std::string_view value) {
-  constexpr size_t MOST = 24;
-  Shown s;
-  size_t n = 0;
-  s.text[n++] = '\'';
-  for (size_t i = 0; i < value.size() && i < MOST; ++i) {
-    unsigned char c = static_cast<unsigned char>(value[i]);
-    s.text[n++] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-  }
-  if (value.size() > MOST)
-    for (int i = 0; i < 3; ++i) s.text[n++] = '.';
-  s.text[n++] = '\'';
-  s.text[n] = '\0';
-  return s;
-}
-
-Decimal decimal(int64_t value, int scale, int decimals) {
-  int64_t unit = 1;
-  for (int i = 0; i < scale; ++i) unit *= 10;
-  Decimal d;
-  int n = std::snprintf(d.text, sizeof d.text, "%lld.%0*lld", static_cast<long long>(value / unit), scale,
-                        static_cast<long long>(value % unit));
-  int point = n - scale - 1;
-  while (n > point + 1 + decimals && d.text[n - 1] == '0') d.text[--n] = '\0';
-  if (n == point + 1) d.text[point] = '\0';
-  return d;
-}
-
-BandWords band_words() {
-  BandWords w;
-  std::snprintf(w.bands, sizeof w.bands, "%s-%s and %s-%s MHz", whole_mhz(LOW_BAND.bottom).text,
-                whole_mhz(LOW_BAND.top).text, whole_mhz(HIGH_BAND.bottom).text,
-                whole_mhz(HIGH_BAND.top).text);
-  std::snprintf(w.raster, sizeof w.raster, "%s/%s kHz", khz(RASTER_STEPS[0]).text, khz(RASTER_STEPS[1]).text);
-  return w;
-}
-
-namespace {
-bool digit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
-
-bool parse_decimal(std::string_view t, int scale, int whole_digits, int64_t* units, bool* exact) {
-  int64_t whole = 0;
-  size_t i = 0;
-  for (; i < t.size() && digit(t[i]); ++i) {
-    if (static_cast<int>(i) == whole_digits) return false;
-    whole = whole * 10 + (t[i] - '0');
-  }
-  if (i == 0) return false;
-  int64_t fraction = 0;
-  int decimals = 0;
-  *exact = true;
-  if (i < t.size() && t[i] == '.') {
-    for (++i; i < t.size() && digit(t[i]); ++i) {
-      if (decimals == scale) {
-        *exact = *exact && t[i] == '0';
-        continue;
-      }
-      fraction = fraction * 10 + (t[i] - '0');
-      ++decimals;
-    }
-  }
-  int64_t unit = 1;
-  for (int d = 0; d < scale; ++d) unit *= 10;
-  for (; decimals < scale; ++decimals) fraction *= 10;
-  *units = whole * unit + fraction;
-  return i == t.size();
 }
 
 std::string_view trimmed(std::string_view t) {

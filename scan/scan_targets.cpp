@@ -75,7 +75,7 @@ bool Scanner::allocate(const ScanPlan& plan) {
   if (!make(skipped_, static_cast<size_t>(channels_) / 8 + 1)) return false;
   any_skipped_ = false;
   found_.reset();
-  if (kind_ == ScanKind::search && !make(found_, static_cast<size_t>(range_.points) / 8 + 1)) return false;
+  if (kind_ == ScanKind::search && !make(found_, static_cast<size_t>(range_.points()) / 8 + 1)) return false;
   return build_priority();
 }
 
@@ -116,7 +116,7 @@ int32_t Scanner::positions() const {
     case ScanKind::list:
       return channels_;
     case ScanKind::search:
-      return range_.points;
+      return range_.points();
     case ScanKind::priority:
       return priority_count_;
   }
@@ -216,9 +216,9 @@ bool Scanner::pass_ended() {
 // those are learnt by trying.
 const char* Scanner::nothing_to_tune() const {
   if (kind_ == ScanKind::search) {
-    for (int32_t k = 0; k < range_.points; ++k)
+    for (int32_t k = 0; k < range_.points(); ++k)
       if (point_eligible(k)) return nullptr;
-    return range_.points
+    return range_.points()
                ? "every frequency of the range is a cellular frequency, which this unit does not tune"
                : "the range holds no frequency";
   }

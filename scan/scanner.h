@@ -54,8 +54,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "commands/frequency_range.h"
 #include "scan/channel_list.h"
-#include "scan/search_range.h"
 #include "scan/tones.h"
 
 namespace qvx {
@@ -77,7 +77,7 @@ struct ScanSettings {
 };
 
 // list: the channels of one list, or of every list in order. search: a
-// range (search_range.h), with the lists' priority channels looked at as
+// range (commands/frequency_range.h), with the lists' priority channels looked at as
 // in a list scan. priority: a priority watch, only the channels marked P,
 // in turn (Hamlib's `g PRIO 0`).
 enum class ScanKind : uint8_t { list, search, priority };
@@ -90,7 +90,7 @@ struct ScanPlan {
   ChannelList* const* lists = nullptr;  // every loaded list, in order; copied by begin()
   int list_count = 0;
   int bank = ALL_BANKS;  // the list to scan (0 .. list_count-1), or ALL_BANKS
-  SearchRange range;     // ScanKind::search
+  FrequencyRange range;  // ScanKind::search
 };
 
 // The receiver as the control phase found it.
@@ -267,7 +267,7 @@ class Scanner {
   int first_bank_ = 0, banks_ = 0;  // the banks scanned (or watched): first_bank_ .. +banks_
   Block<int32_t> offset_;           // each scanned bank's first bit in skipped_
   int32_t channels_ = 0;            // in the banks scanned
-  SearchRange range_;
+  FrequencyRange range_;
   int64_t settle_ms_ = 0, hold_ms_ = 0, interval_ms_ = 0, tone_ms_ = 0;
   bool cellular_capable_ = false;
 

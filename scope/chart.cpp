@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "scope/frequency_text.h"
+#include "commands/decimal_text.h"
 
 namespace qvx::scope {
 namespace {
@@ -119,12 +119,7 @@ void dbm_text(int16_t v, bool tenths, char* out, int size) {
     std::snprintf(out, static_cast<size_t>(size), "---");
     return;
   }
-  int magnitude = v < 0 ? -v : v;
-  const char* sign = v < 0 ? "-" : "";
-  if (tenths || magnitude % 10)
-    std::snprintf(out, static_cast<size_t>(size), "%s%d.%d dBm", sign, magnitude / 10, magnitude % 10);
-  else
-    std::snprintf(out, static_cast<size_t>(size), "%s%d dBm", sign, magnitude / 10);
+  std::snprintf(out, static_cast<size_t>(size), "%s dBm", decimal(v, 1, tenths ? 1 : 0, 1).text);
 }
 
 // What the chart draws for one column of points.
@@ -257,6 +252,9 @@ int label_decimals(int64_t step) {
   return decimals;
 }
 
+// `hz` in MHz with `decimals` decimals; -1: as many as it takes.
+Decimal mhz_shown(int64_t hz, int decimals) { return decimals < 0 ? mhz(hz) : mhz(hz, decimals, decimals); }
+
 // The smallest of 1, 2, 2.5 and 5 times a power of ten (from 1 kHz) whose
 // labels leave two blanks between them.
 int64_t label_step(const ChartInput& in, const ChartLayout& l) {
@@ -265,8 +263,7 @@ int64_t label_step(const ChartInput& in, const ChartLayout& l) {
   for (int64_t power = 1; power <= 1'000'000; power *= 10)
     for (int64_t m : MANTISSAS) {
       int64_t step = m * power;
-      char text[24];
-      int width = mhz_text(last_hz(in), label_decimals(step), text, sizeof text);
+      int width = mhz_shown(last_hz(in), label_decimals(step)).length;
       if (step * l.width >= (width + 2) * span) return step;
     }
   return span;
@@ -282,8 +279,9 @@ void draw_frequency_axis(Grid& grid, const ChartInput& in, const ChartLayout& l,
   int free_col = 0;
   for (int64_t hz = first; hz <= last_hz(in); hz += step) {
     int x = column_of(nearest_point(in, hz), in.points, l.columns()) / l.dots_across;
-    char text[24];
-    int len = mhz_text(hz, decimals, text, sizeof text);
+    Decimal label = mhz_shown(hz, decimals);
+    const char* text = label.text;
+    int len = label.length;
     int start = l.left + x - len / 2;
     if (start + len > l.cols) start = l.cols - len;
     if (start < 0) start = 0;
@@ -301,12 +299,10 @@ void draw_frequency_axis(Grid& grid, const ChartInput& in, const ChartLayout& l,
 }
 
 void draw_title(Grid& grid, const ChartInput& in, const ChartLayout& l) {
-  char text[160], low[24], high[24], step[24];
-  mhz_text(in.first_hz, 4, low, sizeof low);
-  mhz_text(last_hz(in), 4, high, sizeof high);
-  khz_text(in.step_hz, step, sizeof step);
+  char text[160];
   if (in.points > 0) {
-    std::snprintf(text, sizeof text, "Band scope  %s-%s MHz  step %s kHz", low, high, step);
+    std::snprintf(text, sizeof text, "Band scope  %s-%s MHz  step %s kHz", mhz_shown(in.first_hz, 4).text,
+                  mhz_shown(last_hz(in), 4).text, khz(in.step_hz).text);
   } else {
     std::snprintf(text, sizeof text, "Band scope");
   }
@@ -338,12 +334,12 @@ void draw_readout(Grid& grid, const ChartInput& in, const ChartLayout& l) {
   if (in.points <= 0) return;
   int p = in.cursor;
   auto value = [&](const int16_t* trace) { return trace ? trace[p] : NO_LEVEL; };
-  char mhz[24], now[24], peak[24], average[24], text[160];
-  mhz_text(hz_of(in, p), 4, mhz, sizeof mhz);
+  char now[40], peak[40], average[40], text[192];
   dbm_text(value(in.current), false, now, sizeof now);
   dbm_text(value(in.peak), false, peak, sizeof peak);
   dbm_text(value(in.average), true, average, sizeof average);
-  std::snprintf(text, sizeof text, "Cursor %s MHz  %s  peak %s  average %s", mhz, now, peak, average);
+  std::snprintf(text, sizeof text, "Cursor %s MHz  %s  peak %s  average %s", mhz_shown(hz_of(in, p), 4).text,
+                now, peak, average);
   int col = grid.text(0, l.readout_row, text, ChartStyle::text);
   if (const Channel* c = channel_near(in, p)) {
     std::snprintf(text, sizeof text, "  channel %d ", c->location);

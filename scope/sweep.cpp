@@ -36,8 +36,8 @@ bool Sweep::set_up(int max_points) {
   return ok;
 }
 
-bool Sweep::start(const SweepRange& range, int32_t home_hz, int settle_ms) {
-  int points = sweep_points(range);
+bool Sweep::start(const FrequencyRange& range, int32_t home_hz, int settle_ms) {
+  int points = range.points();
   if (points <= 0 || points > capacity_) return false;
   home_hz_ = home_hz;
   settle_ms_ = settle_ms < 0 ? 0 : settle_ms;
@@ -49,9 +49,9 @@ bool Sweep::start(const SweepRange& range, int32_t home_hz, int settle_ms) {
 
 // A new range: the traces start empty, the cursor goes to the point nearest
 // `keep_hz`, and the sweep begins at the range's start.
-void Sweep::restart(const SweepRange& range, int32_t keep_hz) {
+void Sweep::restart(const FrequencyRange& range, int32_t keep_hz) {
   range_ = range;
-  points_ = sweep_points(range);
+  points_ = range.points();
   for (int i = 0; i < points_; ++i) {
     current_[i] = peak_[i] = average_[i] = NO_LEVEL;
     sum_[i] = 0;
@@ -72,7 +72,7 @@ StepResult Sweep::step(SweepRadio& radio) {
   if (state_ != SweepState::sweeping) return StepResult::nothing;
   if (phase_ == Phase::tune) {
     if (front_ == 0) sweep_start_ms_ = radio.wall_ms();
-    RadioResult r = radio.tune(point_hz(range_, front_));
+    RadioResult r = radio.tune(range_.point(front_));
     if (r == RadioResult::lost) {
       state_ = SweepState::lost;
       return StepResult::lost;
@@ -166,7 +166,7 @@ void Sweep::cursor_to_strongest() {
   if (best >= 0) cursor_ = best;
 }
 
-bool Sweep::retune(const SweepRange& range) {
+bool Sweep::retune(const FrequencyRange& range) {
   if (range.low_hz == range_.low_hz && range.high_hz == range_.high_hz && range.step_hz == range_.step_hz)
     return false;
   restart(range, cursor_hz());

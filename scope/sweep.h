@@ -68,11 +68,11 @@ class Sweep {
  public:
   // Arrays for sweeps of up to `max_points` points. False when the memory
   // is not there.
-  bool set_up(int max_points = SWEEP_MAX_POINTS);
+  bool set_up(int max_points = RANGE_MAX_POINTS);
   int capacity() const { return capacity_; }
   // Starts sweeping `range` (at most capacity() points). `home_hz` is where
   // back() returns the receiver; 0: nowhere.
-  bool start(const SweepRange& range, int32_t home_hz, int settle_ms = DEFAULT_SETTLE_MS);
+  bool start(const FrequencyRange& range, int32_t home_hz, int settle_ms = DEFAULT_SETTLE_MS);
   StepResult step(SweepRadio& radio);
   // When step() next has something to do, on SweepRadio's now_ms clock: 0
   // at once, INT64_MAX not before a key.
@@ -99,10 +99,10 @@ class Sweep {
   void back();
 
   SweepState state() const { return state_; }
-  const SweepRange& range() const { return range_; }
+  const FrequencyRange& range() const { return range_; }
   int points() const { return points_; }
   int cursor() const { return cursor_; }
-  int32_t cursor_hz() const { return point_hz(range_, cursor_); }
+  int32_t cursor_hz() const { return range_.point(cursor_); }
   int front() const { return front_; }    // the point being measured
   int sweeps() const { return sweeps_; }  // completed since the range was set
   int64_t sweep_start_ms() const { return sweep_start_ms_; }
@@ -118,10 +118,10 @@ class Sweep {
   enum class Phase : uint8_t { tune, settle };
   static constexpr uint8_t NO_READING = 0xFF;  // in the history
 
-  void restart(const SweepRange& range, int32_t keep_hz);
+  void restart(const FrequencyRange& range, int32_t keep_hz);
   StepResult take(int dbm, bool valid);
   StepResult finish(SweepRadio& radio);
-  bool retune(const SweepRange& range);
+  bool retune(const FrequencyRange& range);
 
   int capacity_ = 0;
   std::unique_ptr<int16_t[]> current_, peak_, average_;
@@ -133,7 +133,7 @@ class Sweep {
 
   SweepState state_ = SweepState::idle;
   Phase phase_ = Phase::tune;
-  SweepRange range_;
+  FrequencyRange range_;
   int points_ = 0;
   int front_ = 0;
   int cursor_ = 0;

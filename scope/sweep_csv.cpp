@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "commands/decimal_text.h"
 #include "scope/chart.h"
 
 namespace qvx::scope {
@@ -9,17 +10,11 @@ namespace {
 
 constexpr char HEADER[] = "time,frequency_hz,dbm\n";
 
-// A reading in dBm: whole ("-85") or with its tenth ("-85.5").
-int dbm_text(int16_t v, char* out, int size) {
-  if (v == NO_LEVEL) {
-    out[0] = '\0';
-    return 0;
-  }
-  int magnitude = v < 0 ? -v : v;
-  const char* sign = v < 0 ? "-" : "";
-  return magnitude % 10
-             ? std::snprintf(out, static_cast<size_t>(size), "%s%d.%d", sign, magnitude / 10, magnitude % 10)
-             : std::snprintf(out, static_cast<size_t>(size), "%s%d", sign, magnitude / 10);
+// A reading in dBm: whole ("-85") or with its tenth ("-85.5"); "" for none.
+const char* dbm_text(int16_t v, Decimal& text) {
+  if (v == NO_LEVEL) return "";
+  text = decimal(v, 1, 0, 1);
+  return text.text;
 }
 
 }  // namespace
@@ -29,17 +24,17 @@ int format_sweep_header(char* out, int size) {
   return n < size ? n : -1;
 }
 
-int format_sweep_rows(const char* time, const SweepRange& range, const int16_t* levels, int from, char* out,
-                      int size, int& length) {
+int format_sweep_rows(const char* time, const FrequencyRange& range, const int16_t* levels, int from,
+                      char* out, int size, int& length) {
   length = 0;
   if (size > 0) out[0] = '\0';
-  int points = sweep_points(range), i = from;
+  int points = range.points(), i = from;
   for (; i < points; ++i) {
-    char dbm[16];
-    dbm_text(levels[i], dbm, sizeof dbm);
+    Decimal reading;
+    const char* dbm = dbm_text(levels[i], reading);
     int room = size - length;
     int n = std::snprintf(out + length, static_cast<size_t>(room > 0 ? room : 0), "%s,%d,%s\n", time,
-                          point_hz(range, i), dbm);
+                          range.point(i), dbm);
     if (n >= room) break;
     length += n;
   }

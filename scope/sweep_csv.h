@@ -24,8 +24,8 @@ int format_sweep_header(char* out, int size);
 // Whole rows of a sweep over `range` (its readings in `levels`, tenths of
 // a dBm or NO_LEVEL) from point `from` on, as many as fit into `out`;
 // `length` gets their length. Returns the point the next piece starts at:
-// sweep_points(range) once the sweep is all written.
-int format_sweep_rows(const char* time, const SweepRange& range, const int16_t* levels, int from, char* out,
-                      int size, int& length);
+// range.points() once the sweep is all written.
+int format_sweep_rows(const char* time, const FrequencyRange& range, const int16_t* levels, int from,
+                      char* out, int size, int& length);
 
 }  // namespace qvx::scope

@@ -29,6 +29,9 @@ extern char firmver[4];
 extern int mode;
 extern int nrz_mode;
 extern int scan_mode;
+// The receiver scans (the O key, or its own front panel): the keys that
+// would tune it away or change its mode are ignored meanwhile.
+inline bool scanning() { return scan_mode != 0; }
 extern int volume_squelch_control_status;
 extern int squelch_status;
 extern int ctcss_active;
@@ -60,6 +63,9 @@ extern char ltr_free[3];
 // when it does not start with a digit. Never reads beyond `size`.
 int leading_number(const char* text, int size, int none = 0);
 
+// The volume and squelch levels the receiver takes and reports, in steps.
+constexpr int LEVEL_MIN = 0;
+constexpr int LEVEL_MAX = 99;
 extern char volume_setting[4];
 extern char squelch_setting[5];
 extern char dtmf_digit;

@@ -9,7 +9,6 @@ int dtmf_buffer_pointer = 0;
 char temp_dtmf_digit = 0;
 int32_t now = 0;
 int32_t last_dtmf_call = 0;
-uint32_t dtmf_digits_heard = 0;
 
 int MemoryZeroEmpty = 0;
 int tallymeter_present = 0;
@@ -26,7 +25,6 @@ void session_reset() {
   dtmf_buffer_pointer = 0;
   temp_dtmf_digit = 0;
   now = last_dtmf_call = 0;
-  dtmf_digits_heard = 0;
   MemoryZeroEmpty = tallymeter_present = 0;
   volume_squelch_control_indicator = VOLUME_SELECTED;
   std::memset(key_buf, 0, sizeof key_buf);

@@ -17,9 +17,6 @@ extern int dtmf_buffer_pointer;
 extern char temp_dtmf_digit;
 extern int32_t now;
 extern int32_t last_dtmf_call;
-// Digits collected since the program started, never reset: parts beside the
-// panel tell by it which digits are new.
-extern uint32_t dtmf_digits_heard;
 
 // Start-up findings.
 extern int MemoryZeroEmpty;

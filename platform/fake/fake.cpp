@@ -194,6 +194,9 @@ int getch() {
 
 int32_t clock() { return static_cast<int32_t>(static_cast<double>(world().us) * TICKS_PER_SECOND / 1e6); }
 
+// The same virtual time as the ticks, so that a test moves both at once.
+int64_t monotonic_ms() { return world().us / 1000; }
+
 std::time_t wall_time() { return world().wall; }
 
 uint8_t inportb(int port) {

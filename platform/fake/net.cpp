@@ -71,7 +71,7 @@ bool net_client_connected(int client) { return net().clients[client].connected; 
 
 }  // namespace fake
 
-int net_listen(const char*, int port, char*, int) { return port; }
+int net_listen(const char*, int port, char*, size_t) { return port; }
 
 bool net_loopback_only() { return net().loopback_only; }
 

@@ -36,6 +36,8 @@ int64_t next_tick_us(int64_t now_us) {
 // goes back, and the count reaches the int32_t limit only after 3.7 years.
 int32_t clock() { return static_cast<int32_t>(real::mono_us() * 91 / 5000000); }
 
+int64_t monotonic_ms() { return real::mono_ms(); }
+
 std::time_t wall_time() { return std::time(nullptr); }
 
 int64_t wall_time_ms() {

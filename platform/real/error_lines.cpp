@@ -90,14 +90,12 @@ void LineOutput::flush() {
 }
 
 void LineOutput::flush_within(int timeout_ms) {
-  int64_t deadline = mono_us() + timeout_ms * 1000LL;
-  for (;;) {
-    flush();
-    int64_t left = deadline - mono_us();
-    if (!waiting() || left <= 0) return;
-    pollfd p{fd_, POLLOUT, 0};
-    poll(&p, 1, static_cast<int>(left / 1000) + 1);
-  }
+  auto step = [](void* self) -> bool {
+    auto* out = static_cast<LineOutput*>(self);
+    out->flush();
+    return out->waiting();
+  };
+  flush_for(fd_, timeout_ms, step, this);
 }
 
 void LineOutput::compact() {

@@ -161,6 +161,17 @@ void wait_readable(int fd, int timeout_ms) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+void flush_for(int fd, int timeout_ms, bool (*flush)(void* context), void* context) {
+  int64_t deadline = mono_us() + timeout_ms * 1000LL;
+  for (;;) {
+    bool waiting = flush(context);
+    int64_t left = deadline - mono_us();
+    if (!waiting || left <= 0) return;
+    pollfd p{fd, POLLOUT, 0};
+    poll(&p, 1, static_cast<int>(left / 1000) + 1);
+  }
+}
+
 }  // namespace real
 
 // Descriptors 0 to 2 that are closed take /dev/null, lowest first, so

@@ -261,7 +261,7 @@ void extra_poll_done(const pollfd* fds, int n) { note(fds, n); }
 
 }  // namespace real
 
-int net_listen(const char* address, int port, char* why, int why_size) {
+int net_listen(const char* address, int port, char* why, size_t why_size) {
   using namespace real;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -269,7 +269,7 @@ int net_listen(const char* address, int port, char* why, int why_size) {
   hints.ai_flags = AI_PASSIVE;
   addrinfo* found = nullptr;
   if (int rc = getaddrinfo(address, nullptr, &hints, &found); rc != 0) {
-    std::snprintf(why, static_cast<size_t>(why_size), "%s", gai_strerror(rc));
+    std::snprintf(why, why_size, "%s", gai_strerror(rc));
     return -1;
   }
   int err = 0;
@@ -285,7 +285,7 @@ int net_listen(const char* address, int port, char* why, int why_size) {
   }
   freeaddrinfo(found);
   if (listener_count == 0) {
-    std::snprintf(why, static_cast<size_t>(why_size), "%s", err ? std::strerror(err) : "no IP address");
+    std::snprintf(why, why_size, "%s", err ? std::strerror(err) : "no IP address");
     return -1;
   }
   allow_descriptors();

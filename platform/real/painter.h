@@ -16,8 +16,8 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "platform/real/cell_style.h"
 #include "platform/real/term_caps.h"
-#include "platform/real/terminal.h"
 
 namespace qvx::real {
 

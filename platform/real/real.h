@@ -33,6 +33,10 @@ void request_quit(int sig);
 // Waits for `fd` to become readable, for a signal or for `timeout_ms`
 // (negative: no limit), with no window in which a signal could be missed.
 void wait_readable(int fd, int timeout_ms);
+// Runs `flush` (which returns whether bytes still wait) until nothing
+// waits or `timeout_ms` have passed, waiting in between for `fd` to take
+// more: how output is given its last chance on the way out.
+void flush_for(int fd, int timeout_ms, bool (*flush)(void* context), void* context);
 
 // Keyboard: the terminal's input descriptor (-1 before start) and what a
 // poll() done elsewhere learnt about it.

@@ -53,7 +53,7 @@ constexpr uint8_t MCR_DTR = 0x01;
 constexpr uint8_t MCR_RTS = 0x02;
 }  // namespace uart
 
-constexpr int NOTICE_MAX = 75;
+constexpr int NOTICE_MAX = DEVICE_NOTICE_MAX;
 constexpr int RETRY_MS = 1000;
 
 constexpr int CHECK_MS = 1000;   // line settings read back after this much silence

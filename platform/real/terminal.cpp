@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/real/cell_style.h"
 #include "platform/real/painter.h"
 #include "platform/real/real.h"
 #include "platform/real/term_caps.h"
@@ -77,14 +78,11 @@ void flush() {
 }
 
 void flush_within(int timeout_ms) {
-  int64_t deadline = mono_us() + timeout_ms * 1000LL;
-  for (;;) {
+  auto step = [](void*) -> bool {
     flush();
-    int64_t left = deadline - mono_us();
-    if (!pending() || left <= 0) return;
-    pollfd p{out_fd, POLLOUT, 0};
-    poll(&p, 1, static_cast<int>(left / 1000) + 1);
-  }
+    return pending();
+  };
+  flush_for(out_fd, timeout_ms, step, nullptr);
 }
 
 // A file description of our own for the output, so that making it
@@ -160,34 +158,6 @@ void give_back_screen() {
 }
 
 }  // namespace
-
-int ansi_colour(int pc_colour) {
-  static constexpr int ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return (pc_colour & 8) | ANSI[pc_colour & 7];
-}
-
-CellStyle cell_style(uint8_t attr, ColourDepth depth) {
-  int fg = attr & 0x0F;
-  int bg = (attr >> 4) & 0x07;
-  CellStyle s{-1, -1, false, false, (attr & 0x80) != 0, false, fg == bg};
-  switch (depth) {
-    case ColourDepth::SIXTEEN:
-      s.fg = ansi_colour(fg);
-      s.bg = ansi_colour(bg);
-      break;
-    case ColourDepth::EIGHT:
-      s.fg = ansi_colour(fg & 7);
-      s.bg = ansi_colour(bg);
-      s.bold = fg >= 8;
-      break;
-    case ColourDepth::MONO:
-      s.bold = fg > 8 && !s.blank;
-      s.dim = fg == 8;
-      s.reverse = bg != 0;
-      break;
-  }
-  return s;
-}
 
 bool terminal_start(char* why, size_t why_size) {
   if (term.started) return true;

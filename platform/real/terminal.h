@@ -1,33 +1,12 @@
 // The console buffer on a real terminal: its modes, its capabilities from
 // terminfo and a non-blocking output of bounded size, drawn by the diff
-// writer (painter.h).
+// writer (painter.h) in the styles of cell_style.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace qvx::real {
-
-// How one console attribute byte is shown: foreground and background as
-// the terminal numbers its colours (-1: none, on a terminal without
-// colours), bold standing in for the bright colours on a terminal of eight
-// colours, blink; without colours, bright text bold, dark grey dim, a
-// coloured background in reverse video. A cell whose foreground is its
-// background is a blank: the program erases text by drawing it so.
-enum class ColourDepth { MONO, EIGHT, SIXTEEN };
-struct CellStyle {
-  int fg;
-  int bg;
-  bool bold;
-  bool dim;
-  bool blink;
-  bool reverse;
-  bool blank;
-};
-// ANSI colour number of a PC colour: the PC counts blue as 1 and red as 4,
-// ANSI the other way round.
-int ansi_colour(int pc_colour);
-CellStyle cell_style(uint8_t attr, ColourDepth depth);
 
 // Takes the terminal: /dev/tty, or stdin/stdout when they are one. On
 // failure (no terminal, TERM unset or unknown, a terminal that cannot

@@ -1,7 +1,7 @@
 // Console attributes as terminal colours.
 #include <gtest/gtest.h>
 
-#include "platform/real/terminal.h"
+#include "platform/real/cell_style.h"
 
 namespace qvx::real {
 namespace {

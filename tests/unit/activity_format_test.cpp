@@ -9,6 +9,7 @@
 
 #include "activity/format.h"
 #include "state/receiver.h"
+#include "state/utc_time.h"
 #include "tests/support/json_check.h"
 
 namespace qvx {
@@ -45,21 +46,26 @@ Record heard() {
   return r;
 }
 
-TEST(ActivityFormat, TimesAreUtcWithMilliseconds) {
+// The log's times carry milliseconds; the lines of the program run
+// headless are stamped to the second, the milliseconds dropped, not rounded.
+TEST(ActivityFormat, TimesAreUtcWithMillisecondsOrWholeSeconds) {
   const struct {
     int64_t ms;
     const char* text;
+    const char* seconds;
   } cases[] = {
-      {0, "1970-01-01T00:00:00.000Z"},
-      {951782400000, "2000-02-29T00:00:00.000Z"},
-      {946684799999, "1999-12-31T23:59:59.999Z"},
-      {T, "2026-03-01T09:05:07.042Z"},
-      {4107542400001, "2100-03-01T00:00:00.001Z"},
+      {0, "1970-01-01T00:00:00.000Z", "1970-01-01T00:00:00Z"},
+      {951782400000, "2000-02-29T00:00:00.000Z", "2000-02-29T00:00:00Z"},
+      {946684799999, "1999-12-31T23:59:59.999Z", "1999-12-31T23:59:59Z"},
+      {T, "2026-03-01T09:05:07.042Z", "2026-03-01T09:05:07Z"},
+      {4107542400001, "2100-03-01T00:00:00.001Z", "2100-03-01T00:00:00Z"},
   };
   for (const auto& c : cases) {
     char text[32];
-    format_time(c.ms, text, sizeof text);
+    format_utc(c.ms, UtcDigits::milliseconds, text, sizeof text);
     EXPECT_STREQ(text, c.text) << c.ms;
+    format_utc(c.ms, UtcDigits::seconds, text, sizeof text);
+    EXPECT_STREQ(text, c.seconds) << c.ms;
   }
 }
 

@@ -70,12 +70,15 @@ class ActivityLog : public ::testing::Test, public test::Reset {
   void pass(bool open, double seconds = 0.5) {
     fake::advance_us(static_cast<int64_t>(seconds * SECOND));
     squelch_status = open ? 16 : 0;
-    services_pass_done();
+    services_pass_done(test::reading(digit_));
+    digit_ = 0;
   }
+  // The next pass collects `d`.
   void digit(char d) {
     dtmf_digit = d;
-    ++dtmf_digits_heard;
+    digit_ = d;
   }
+  char digit_ = 0;
   void transmission() {
     pass(true);
     pass(true);
@@ -85,7 +88,7 @@ class ActivityLog : public ::testing::Test, public test::Reset {
 
 TEST_F(ActivityLog, ANewFileGetsTheHeaderThenTheRecordsOfTheRun) {
   start();
-  services_link_found();
+  services_link_found(test::reading());
   pass(false);
   pass(true);
   digit('4');
@@ -123,7 +126,7 @@ TEST_F(ActivityLog, AFileThatIsNoLongerEmptyAtTheFirstWriteGetsNoHeader) {
 // Lines have none.
 TEST_F(ActivityLog, AFileEmptiedUnderTheProgramStartsAgainWithItsHeader) {
   start();
-  services_link_found();
+  services_link_found(test::reading());
   pass(false);
   fake::put_file(PATH, "");
   transmission();
@@ -147,7 +150,7 @@ TEST_F(ActivityLog, TonesWithLeadingZerosAreWrittenAsNumbers) {
     const char* number;
   } tones[] = {{"06.7", "6.7"}, {"00.0", "0.0"}, {"67.0", "67.0"}, {"100.0", "100.0"}};
   start(LogFormat::jsonl);
-  services_link_found();
+  services_link_found(test::reading());
   ctcss_active = 32;
   for (const auto& tone : tones) {
     std::strcpy(ctcss, tone.read);
@@ -170,7 +173,7 @@ TEST_F(ActivityLog, JsonLinesHaveNoHeader) {
 
 TEST_F(ActivityLog, OnlyWhatThePassReadIsTaken) {
   start();
-  services_link_found();
+  services_link_found(test::reading());
   // Left standing from an earlier transmission; this pass read none of it.
   std::strcpy(ctcss, "88.5");
   std::strcpy(dcs, "023");
@@ -187,18 +190,18 @@ TEST_F(ActivityLog, OnlyWhatThePassReadIsTaken) {
 TEST_F(ActivityLog, AFullDiskShowsOneNoticeCountsTheLossAndSaysSoWhenItCan) {
   fake::fail_writes("No space left on device");
   start();  // header and start record: the first write fails too
-  EXPECT_STREQ(notice_text(NOTICE_LOG), "Activity log: No space left on device; 1 record lost");
-  services_link_found();
+  EXPECT_STREQ(notice_text(activity_log_notices()), "Activity log: No space left on device; 1 record lost");
+  services_link_found(test::reading());
   pass(false);  // link-found
   transmission();
-  EXPECT_STREQ(notice_text(NOTICE_LOG), "Activity log: No space left on device; 3 records lost");
+  EXPECT_STREQ(notice_text(activity_log_notices()), "Activity log: No space left on device; 3 records lost");
   EXPECT_EQ(fake::file_text(PATH), "");
 
   fake::fail_writes(nullptr);
   pass(false, 1);  // before the retry time: nothing tried
   EXPECT_EQ(fake::file_writes(), 0);
   pass(false, 5);  // then what was lost is said, and the notice goes
-  EXPECT_STREQ(notice_text(NOTICE_LOG), "");
+  EXPECT_STREQ(notice_text(activity_log_notices()), "");
   EXPECT_EQ(events(), (std::vector<std::string>{"event", "records-lost"}));
   EXPECT_EQ(lines(fake::file_text(PATH))[1].substr(0, 14), "records-lost,2");
   EXPECT_EQ(lines(fake::file_text(PATH))[1].substr(37), ",,,,,,,,,,,,,,,3");
@@ -209,7 +212,7 @@ TEST_F(ActivityLog, AFullDiskShowsOneNoticeCountsTheLossAndSaysSoWhenItCan) {
 TEST_F(ActivityLog, ARemovedFileIsMadeAgainWithItsHeader) {
   start();
   fake::remove_file(PATH);
-  services_link_found();
+  services_link_found(test::reading());
   pass(false);
   EXPECT_EQ(events(), (std::vector<std::string>{"event", "link-found"}));
 }
@@ -218,9 +221,9 @@ TEST_F(ActivityLog, AFileThatCannotBeOpenedAgainIsAWriteFailure) {
   start();
   fake::remove_file(PATH);
   fake::refuse_open(PATH, "No such file or directory");
-  services_link_found();
+  services_link_found(test::reading());
   pass(false);
-  EXPECT_STREQ(notice_text(NOTICE_LOG), "Activity log: No such file or directory; 1 record lost");
+  EXPECT_STREQ(notice_text(activity_log_notices()), "Activity log: No such file or directory; 1 record lost");
   fake::refuse_open(PATH, nullptr);
   transmission();
   EXPECT_EQ(events(), (std::vector<std::string>{"event", "records-lost", "transmission"}));
@@ -238,7 +241,7 @@ TEST_F(ActivityLog, AMatchingTransmissionRingsAndShowsItsSummaryForAFewSeconds) 
   ASSERT_TRUE(alert_add("DTMF=.*911", why, sizeof why));
   ASSERT_TRUE(alert_add("CTCSS=(67|71)\\.9", why, sizeof why));
   start();
-  services_link_found();
+  services_link_found(test::reading());
   pass(true);
   digit('9');
   pass(true);
@@ -253,24 +256,24 @@ TEST_F(ActivityLog, AMatchingTransmissionRingsAndShowsItsSummaryForAFewSeconds) 
   }
   pass(false);
   EXPECT_EQ(fake::bells(), 1);
-  EXPECT_STREQ(notice_text(NOTICE_ALERT), "Alert: 146.5200 MHz FM 2.5 s -85 dBm DTMF=5911");
+  EXPECT_STREQ(notice_text(activity_alert_notices()), "Alert: 146.5200 MHz FM 2.5 s -85 dBm DTMF=5911");
   pass(false, 4);
-  EXPECT_STRNE(notice_text(NOTICE_ALERT), "");
+  EXPECT_STRNE(notice_text(activity_alert_notices()), "");
   pass(false, 1.5);
-  EXPECT_STREQ(notice_text(NOTICE_ALERT), "");
+  EXPECT_STREQ(notice_text(activity_alert_notices()), "");
 
   ctcss_active = 32;
   std::strcpy(ctcss, "71.9");
   transmission();
   EXPECT_EQ(fake::bells(), 2);
-  EXPECT_STREQ(notice_text(NOTICE_ALERT), "Alert: 146.5200 MHz FM 1.0 s -85 dBm CTCSS=71.9");
+  EXPECT_STREQ(notice_text(activity_alert_notices()), "Alert: 146.5200 MHz FM 1.0 s -85 dBm CTCSS=71.9");
 }
 
 TEST_F(ActivityLog, AlertsWorkWithoutAFile) {
   char why[100];
   ASSERT_TRUE(alert_add("DTMF=1", why, sizeof why));
   activity_start();
-  services_link_found();
+  services_link_found(test::reading());
   pass(true);
   digit('1');
   pass(true);
@@ -287,7 +290,7 @@ TEST_F(ActivityLog, ABadPatternIsRefusedWithTheReason) {
 
 TEST_F(ActivityLog, ASignalDuringATransmissionLeavesItInTheFile) {
   start();
-  services_link_found();
+  services_link_found(test::reading());
   pass(true);
   pass(true);
   ASSERT_NE(fake::at_quit_hook(), nullptr);

@@ -2,6 +2,7 @@
 // they must give.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,13 @@ const Case CASES[] = {
      {{0, 12, A, 2, 98, 197, "", "754", "", ""}}},
 };
 
+// A pass's text, "" when the pass did not read it.
+template <size_t N>
+void put(char (&to)[N], const char* text) {
+  std::snprintf(to, N, "%s", text ? text : "");
+}
+
 TEST(ActivityTracker, PassSequencesGiveTheirRecords) {
-  const char* LTR[5] = {"3", "12", "05", "023", "11"};
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.name);
     Tracker tracker;
@@ -91,19 +97,24 @@ TEST(ActivityTracker, PassSequencesGiveTheirRecords) {
         if (tracker_end(tracker, s.t, done)) records.push_back(done);
         continue;
       }
-      Pass p;
+      PassReading p;
       p.ticks = s.t;
       p.time_ms = 1'000'000 + s.t * 55;
-      p.open = s.open;
-      p.hz = s.hz;
+      p.squelch_open = s.open;
+      p.frequency = s.hz;
       p.mode = 39;
       p.device = 22;
-      p.signal = s.signal;
-      p.ctcss = s.ctcss;
-      p.dcs = s.dcs;
-      if (s.ltr)
-        for (int i = 0; i < 5; ++i) p.ltr[i] = LTR[i];
-      p.digit = s.digit;
+      put(p.signal, s.signal);
+      put(p.ctcss, s.ctcss);
+      put(p.dcs, s.dcs);
+      if (s.ltr) {
+        put(p.ltr_area, "3");
+        put(p.ltr_goto, "12");
+        put(p.ltr_home, "05");
+        put(p.ltr_id, "023");
+        put(p.ltr_free, "11");
+      }
+      p.dtmf_digit = s.digit;
       if (tracker_pass(tracker, p, done)) records.push_back(done);
     }
     ASSERT_EQ(records.size(), c.records.size());
@@ -138,13 +149,13 @@ TEST(ActivityTracker, PassSequencesGiveTheirRecords) {
 
 TEST(ActivityTracker, DigitsBeyondTheHistorysLengthAreDropped) {
   Tracker tracker;
-  Pass p;
-  p.open = true;
-  p.hz = A;
+  PassReading p;
+  p.squelch_open = true;
+  p.frequency = A;
   Record done;
   for (int i = 0; i < RECORD_DTMF + 10; ++i) {
     p.ticks = i;
-    p.digit = static_cast<char>('0' + i % 10);
+    p.dtmf_digit = static_cast<char>('0' + i % 10);
     tracker_pass(tracker, p, done);
   }
   ASSERT_TRUE(tracker_end(tracker, 100, done));

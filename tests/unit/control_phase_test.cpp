@@ -1,5 +1,6 @@
 // The control phase: its start-up reads, the polling pass that follows the
-// status flags, the DTMF history and the loop's ways out.
+// status flags, the DTMF history, the loop's ways out, and the parts
+// beside the panel: their hooks and the pass's reading.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +12,10 @@
 
 #include "commands/commands.h"
 #include "control/control.h"
+#include "control/services.h"
 #include "link/link.h"
 #include "platform/platform.h"
+#include "scope/sweep.h"
 #include "tests/unit/support.h"
 
 namespace qvx {
@@ -432,7 +435,7 @@ TEST(ControlPhaseCases, LinkLostWithAKeyWaiting) {
     SimReceiver sim;
     sim.answers_left = static_cast<int>(START_UP.size());  // then silence from the first pass on
     links_lost = 0;
-    add_service({nullptr, nullptr, nullptr, count_link_lost});
+    add_service({.link_lost = count_link_lost});
     entry = c.open_editor;
     sim.on_request = [&](const Bytes&) {
       if (sim.answers_left == 0 && !fake::keys_waiting() && kbhp == kbtp) fake::push_char(c.key);
@@ -470,6 +473,258 @@ TEST(ControlPhaseCases, LoopEndsOnALostLinkFromEachStep) {
     EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_TIMEOUT);
     EXPECT_EQ(count, LINK_LOST);
   }
+}
+
+// ---- The parts beside the panel: their hooks and the pass's reading ----
+
+// A part that writes down where its hooks ran.
+struct Part {
+  std::string name;
+  std::vector<std::string>* log;
+  int turns = 0;
+  std::function<int()> take = [] { return PASS_NOT_TAKEN; };
+  std::function<int()> between = [] { return 0; };
+  std::vector<PassReading> readings = {};  // link found's, then each pass's
+};
+Part* parts[2];
+
+template <int I>
+Service recording() {
+  return {.exchange_turn = [] { ++parts[I]->turns; },
+          .link_found =
+              [](const PassReading& r) {
+                parts[I]->readings.push_back(r);
+                parts[I]->log->push_back(parts[I]->name + " found");
+              },
+          .take_pass =
+              [] {
+                parts[I]->log->push_back(parts[I]->name + " take");
+                return parts[I]->take();
+              },
+          .between_reads =
+              [] {
+                parts[I]->log->push_back(parts[I]->name + " between reads");
+                return parts[I]->between();
+              },
+          .pass_done =
+              [](const PassReading& r) {
+                parts[I]->readings.push_back(r);
+                parts[I]->log->push_back(parts[I]->name + " pass");
+              },
+          .between_passes =
+              [] {
+                parts[I]->log->push_back(parts[I]->name + " between passes");
+                return 0;
+              },
+          .link_lost = [] { parts[I]->log->push_back(parts[I]->name + " lost"); },
+          .at_exit = [] { parts[I]->log->push_back(parts[I]->name + " exit"); }};
+}
+
+class ControlParts : public ControlPhase {
+ protected:
+  ControlParts() {
+    parts[0] = &a;
+    parts[1] = &b;
+    add_service(recording<0>());
+    add_service(recording<1>());
+  }
+  // The control phase until the receiver falls silent after `passes`
+  // closed-squelch passes.
+  int run_passes(int passes) {
+    rx.answers_left = static_cast<int>(START_UP.size() + CLOSED_PASS.size() * passes);
+    return Quorvix_direct_frequency_entry();
+  }
+  std::vector<std::string> log;
+  Part a{"A", &log};
+  Part b{"B", &log};
+};
+
+std::vector<std::string> repeated(const std::vector<std::string>& v, int times) {
+  std::vector<std::string> out;
+  for (int i = 0; i < times; ++i) out.insert(out.end(), v.begin(), v.end());
+  return out;
+}
+
+// Every hook of every part, at its place in the loop, in the order the
+// parts joined; the program's end runs the exit hooks once.
+TEST_F(ControlParts, HooksRunAtTheirPlacesInTheOrderThePartsJoined) {
+  EXPECT_EQ(run_passes(1), RC_TIMEOUT);
+  std::vector<std::string> one_pass = {"A take", "B take"};
+  // Four reads with the squelch closed: three boundaries between them.
+  for (const auto& r : repeated({"A between reads", "B between reads"}, 3)) one_pass.push_back(r);
+  for (const char* h : {"A pass", "B pass", "A between passes", "B between passes"}) one_pass.push_back(h);
+  std::vector<std::string> want = {"A found", "B found"};
+  for (const auto& h : one_pass) want.push_back(h);
+  // The second pass: its first read finds the receiver silent.
+  for (const char* h : {"A take", "B take", "A lost", "B lost"}) want.push_back(h);
+  EXPECT_EQ(log, want);
+  EXPECT_GT(a.turns, 0) << "the exchange loop's turns";
+  EXPECT_EQ(a.turns, b.turns);
+
+  log.clear();
+  ASSERT_EQ(fake::at_quit_hook(), services_at_exit) << "a quitting signal runs them too";
+  services_at_exit();
+  services_at_exit();
+  EXPECT_EQ(log, (std::vector<std::string>{"A exit", "B exit"}));
+}
+
+// The start-up's reading has the frequency the start-up read, though its
+// read of memory channel 0 (145 MHz here) stands in n_frequency until the
+// first pass; a pass's reading has only what that pass read.
+TEST_F(ControlParts, EachPartGetsWhatTheStartUpAndEachPassRead) {
+  fake::set_poll_us(0);                         // the clock stands still: no pause between the digits
+  std::memcpy(firmver, "2.4", sizeof firmver);  // as the search left it
+  const uint8_t open_with_everything[4] = {0x72, 0x00, 0, 0};  // open, tone, NRZ data, a digit
+  std::memcpy(rx.status, open_with_everything, 4);
+  int requests = 0;
+  rx.on_request = [&](const Bytes&) {
+    // From the third pass on, the squelch closed.
+    if (++requests == static_cast<int>(START_UP.size()) + 2 * 8) std::memset(rx.status, 0, 4);
+    if (requests == static_cast<int>(START_UP.size()) + 2 * 8 + 4) fake::push_char(KEY_CTRL_X);
+  };
+  EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_EXIT);
+  ASSERT_EQ(a.readings.size(), 4u);
+  const PassReading& found = a.readings[0];
+  EXPECT_EQ(found.frequency, 146'520'000);
+  EXPECT_EQ(found.mode, MODE_NFM);
+  EXPECT_EQ(found.device, DEVICE_NATIVE);
+  EXPECT_STREQ(found.firmware, "2.4");
+  EXPECT_TRUE(found.squelch_open) << "the start-up's status read";
+  EXPECT_STREQ(found.signal, "") << "the start-up reads no signal";
+  EXPECT_EQ(found.dtmf_digit, 0);
+
+  const PassReading& open = a.readings[1];
+  EXPECT_EQ(open.frequency, 146'520'000);
+  EXPECT_TRUE(open.squelch_open);
+  EXPECT_STREQ(open.signal, "85");  // 15 02 00 85: -85 dBm
+  EXPECT_STREQ(open.ctcss, "67.0");
+  EXPECT_STREQ(open.dcs, "023");
+  EXPECT_STREQ(open.ltr_id, "") << "the NRZ decoder is on DCS: no LTR read";
+  EXPECT_EQ(open.volume, 42);
+  EXPECT_EQ(open.squelch, 7);
+  EXPECT_TRUE(open.cellular);
+  EXPECT_EQ(open.dtmf_digit, '7');
+  EXPECT_EQ(a.readings[2].dtmf_digit, '7') << "the next digit, its own";
+
+  const PassReading& closed = a.readings[3];
+  EXPECT_FALSE(closed.squelch_open);
+  EXPECT_STREQ(closed.signal, "") << "the signal's text stands in the state, but was not read";
+  EXPECT_STREQ(closed.ctcss, "");
+  EXPECT_STREQ(closed.dcs, "");
+  EXPECT_EQ(closed.dtmf_digit, 0);
+  EXPECT_STREQ(signal, "85");
+  for (size_t i = 0; i < a.readings.size(); ++i) {
+    EXPECT_EQ(b.readings[i].frequency, a.readings[i].frequency) << "one reading for every part";
+    EXPECT_EQ(b.readings[i].ticks, a.readings[i].ticks);
+  }
+}
+
+// A digit after a pause is the digit, not the blank the history puts in
+// front of it; a full history and the D key change nothing of it.
+TEST_F(ControlParts, TheDigitOfAPassIsTheOneItCollected) {
+  const uint8_t open_with_a_digit[4] = {0x12, 0x00, 0, 0};
+  std::memcpy(rx.status, open_with_a_digit, 4);
+  rx.dtmf_code = 0x15;  // '#'
+  rx.on_request = [](const Bytes& r) {
+    if (r[4] == 0x7F && r[5] == 0x08) last_dtmf_call = clock() - 100;  // every digit after a pause
+  };
+  fake::push_char('d');  // the D key, after the first pass
+  rx.answers_left = static_cast<int>(START_UP.size()) + 3 * 7;
+  EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_TIMEOUT);
+  ASSERT_EQ(a.readings.size(), 4u);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(a.readings[i].dtmf_digit, '#') << "pass " << i;
+  EXPECT_STREQ(dtmf_buffer, " # #") << "the history got its blanks, and the D key emptied it once";
+}
+
+// A part that takes the pass makes its exchanges; no polling read goes
+// out, and no pass reading comes, but the keys still act.
+TEST_F(ControlParts, APassTakenSendsNoPollingReadsAndTheKeysStillAct) {
+  int taken = 0;
+  a.take = [&] {
+    if (taken == 3) return PASS_NOT_TAKEN;
+    ++taken;
+    return Read_mode() == RC_TIMEOUT ? RC_TIMEOUT : PASS_TAKEN;  // its own exchange
+  };
+  fake::push_char('w');
+  rx.on_request = [&](const Bytes& r) {
+    bool status = r[4] == 0x7F && r[5] == 0x05;
+    if (status && rx.line.requests().size() > START_UP.size()) fake::push_char(KEY_CTRL_X);
+  };
+  EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_EXIT);
+  std::vector<std::string> want = START_UP;
+  for (const char* r : {"04", "06 06", "04", "04"}) want.push_back(r);  // W acts after the first
+  for (const std::string& r : CLOSED_PASS) want.push_back(r);
+  EXPECT_EQ(rx.sent(), want);
+  EXPECT_EQ(a.readings.size(), 2u) << "link found's and the one normal pass's";
+  EXPECT_EQ(std::count(log.begin(), log.end(), "B take"), 1)
+      << "asked only for the pass the first did not take";
+}
+
+TEST_F(ControlParts, ALostLinkFromTakePassOrBetweenReadsEndsThePhase) {
+  a.take = [] { return RC_TIMEOUT; };
+  EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_TIMEOUT);
+  EXPECT_EQ(rx.sent(), START_UP);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "A lost"), 1);
+
+  test::reset_all();
+  SimReceiver sim;
+  log.clear();
+  add_service(recording<0>());
+  a.take = [] { return PASS_NOT_TAKEN; };
+  int boundaries = 0;
+  a.between = [&] { return ++boundaries == 2 ? RC_TIMEOUT : 0; };
+  EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_TIMEOUT);
+  EXPECT_EQ(sim.sent(), concat(START_UP, {"7F 05", "03"})) << "no read after the boundary";
+  EXPECT_EQ(log.back(), "A lost");
+}
+
+// The band sweep's engine drives the receiver through take_pass: one
+// exchange a pass, a tune or a signal read, until it is paused and the
+// polling pass is back.
+struct SweepPart : scope::SweepRadio {
+  scope::RadioResult tune(int32_t hz) override {
+    int rc = Write_frequency(hz);
+    return rc == RC_TIMEOUT ? scope::RadioResult::lost
+           : rc == RC_ACK   ? scope::RadioResult::ok
+                            : scope::RadioResult::refused;
+  }
+  scope::RadioResult read_signal(int& dbm) override {
+    int rc = Read_signal_strength();
+    if (rc == RC_TIMEOUT) return scope::RadioResult::lost;
+    return rc == RC_FRAME_OK && scope::signal_dbm(signal, dbm) ? scope::RadioResult::ok
+                                                               : scope::RadioResult::refused;
+  }
+  int64_t now_ms() override { return monotonic_ms(); }
+  int64_t wall_ms() override { return wall_time_ms(); }
+  scope::Sweep sweep;
+};
+SweepPart* sweeping;
+
+TEST_F(ControlPhase, ABandSweepTakesThePassesItNeeds) {
+  SweepPart part;
+  sweeping = &part;
+  ASSERT_TRUE(part.sweep.set_up(8));
+  ASSERT_TRUE(part.sweep.start({146'520'000, 146'530'000, 5'000}, 146'520'000, 0));
+  add_service({.take_pass = [] {
+    scope::Sweep& s = sweeping->sweep;
+    if (!s.drives_receiver()) return PASS_NOT_TAKEN;
+    scope::StepResult r = s.step(*sweeping);
+    if (r == scope::StepResult::sweep_done) s.toggle_pause();
+    return r == scope::StepResult::lost ? RC_TIMEOUT : PASS_TAKEN;
+  }});
+  rx.on_request = [&](const Bytes&) {
+    if (part.sweep.state() == scope::SweepState::paused && rx.line.requests().size() > START_UP.size() + 6)
+      if (!fake::keys_waiting() && kbhp == kbtp) fake::push_char(KEY_CTRL_X);
+  };
+  EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_EXIT);
+  std::vector<std::string> want = START_UP;
+  for (const char* r :
+       {"05 00 00 52 46 01", "15 02", "05 00 50 52 46 01", "15 02", "05 00 00 53 46 01", "15 02"})
+    want.push_back(r);
+  for (const std::string& r : CLOSED_PASS) want.push_back(r);
+  EXPECT_EQ(rx.sent(), want);
+  EXPECT_EQ(part.sweep.sweeps(), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(part.sweep.current()[i], -850) << "point " << i;
 }
 
 }  // namespace

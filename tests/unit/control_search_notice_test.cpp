@@ -24,7 +24,7 @@ class SearchNotice : public test::ResetLine {
   }
   std::string attempt() {
     search_for_product();
-    return notice_text(NOTICE_LINE);
+    return notice_text(search_notices());
   }
 };
 
@@ -49,9 +49,9 @@ TEST(SearchNoticeTest, SaysWhatTheLineBrought) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SearchNotice s;
-    notice_set(NOTICE_LINE, "left over");
+    notice_set(search_notices(), "left over");
     search_started();
-    EXPECT_STREQ(notice_text(NOTICE_LINE), "") << "a pass begins without a notice";
+    EXPECT_STREQ(notice_text(search_notices()), "") << "a pass begins without a notice";
     s.rx.then(c.reply);
     EXPECT_EQ(s.attempt(), c.notice);
   }

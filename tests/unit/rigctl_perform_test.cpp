@@ -44,7 +44,7 @@ using Frames = std::vector<std::string>;
 TEST(RigctlPerform, TuningOnlyTunes) {
   Receiver r;
   mode = MODE_AM;
-  EXPECT_EQ(perform({Action::SET_FREQUENCY, 100000000}), RPRT_OK);  // broadcast FM, yet the mode stays
+  EXPECT_EQ(perform({ChangeKind::SET_FREQUENCY, 100000000}), RPRT_OK);  // broadcast FM, yet the mode stays
   EXPECT_EQ(r.sent(), Frames{"05 00 00 00 00 01"});
   EXPECT_EQ(mode, MODE_AM);
 }
@@ -72,7 +72,7 @@ TEST(RigctlPerform, TheFrequencyEditorsChecksRefuseAFrequency) {
     SCOPED_TRACE(c.hertz);
     Receiver r;
     cellular_capable = c.cellular;
-    EXPECT_EQ(perform({Action::SET_FREQUENCY, c.hertz}), c.rprt);
+    EXPECT_EQ(perform({ChangeKind::SET_FREQUENCY, c.hertz}), c.rprt);
     EXPECT_EQ(r.sent(), c.frames);
   }
 }
@@ -80,12 +80,12 @@ TEST(RigctlPerform, TheFrequencyEditorsChecksRefuseAFrequency) {
 TEST(RigctlPerform, TheReceiversAnswerIsTheReport) {
   {
     Receiver r(Reply::REFUSE);
-    EXPECT_EQ(perform({Action::SET_FREQUENCY, 145800000}), RPRT_REFUSED);
+    EXPECT_EQ(perform({ChangeKind::SET_FREQUENCY, 145800000}), RPRT_REFUSED);
     EXPECT_EQ(r.sent().size(), 4u);  // the four attempts of an acknowledged command
   }
   {
     Receiver r(Reply::SILENT);
-    EXPECT_EQ(perform({Action::SET_FREQUENCY, 145800000}), RPRT_NOT_REACHABLE);
+    EXPECT_EQ(perform({ChangeKind::SET_FREQUENCY, 145800000}), RPRT_NOT_REACHABLE);
   }
 }
 
@@ -115,25 +115,25 @@ TEST(RigctlPerform, ModesSwitchLikeTheirKeys) {
     SCOPED_TRACE(c.name);
     Receiver r(c.reply);
     mode = c.before;
-    EXPECT_EQ(perform({Action::SET_MODE, c.wanted}), c.rprt);
+    EXPECT_EQ(perform({ChangeKind::SET_MODE, c.wanted}), c.rprt);
     EXPECT_EQ(r.sent(), c.frames);
     EXPECT_EQ(mode, c.after);
   }
 }
 
 TEST(RigctlPerform, WhileScanningTuningModeAndSpeakerAreIgnoredButTheTapeRelayWorks) {
-  for (Request request : {Request{Action::SET_FREQUENCY, 145800000}, Request{Action::SET_MODE, MODE_AM},
-                          Request{Action::SET_MUTE, 1}}) {
-    SCOPED_TRACE(static_cast<int>(request.action));
+  for (Change change : {Change{ChangeKind::SET_FREQUENCY, 145800000}, Change{ChangeKind::SET_MODE, MODE_AM},
+                        Change{ChangeKind::SET_MUTE, 1}}) {
+    SCOPED_TRACE(static_cast<int>(change.kind));
     Receiver r;
     scan_mode = 64;
     speaker_control = 2;
-    EXPECT_EQ(perform(request), RPRT_REFUSED);
+    EXPECT_EQ(perform(change), RPRT_REFUSED);
     EXPECT_EQ(r.sent(), Frames{});
   }
   Receiver r;
   scan_mode = 64;
-  EXPECT_EQ(perform({Action::SET_TAPE, 1}), RPRT_OK);
+  EXPECT_EQ(perform({ChangeKind::SET_TAPE, 1}), RPRT_OK);
   EXPECT_EQ(r.sent(), Frames{"7F 03"});
   EXPECT_EQ(test::text_at(32, 19, 3), "On ");
 }
@@ -141,7 +141,7 @@ TEST(RigctlPerform, WhileScanningTuningModeAndSpeakerAreIgnoredButTheTapeRelayWo
 TEST(RigctlPerform, SpeakerAndTapeShowOnThePanelAsTheirKeysShowThem) {
   struct {
     const char* name;
-    Action action;
+    ChangeKind kind;
     int value;
     int speaker, tape;
     Reply reply;
@@ -150,14 +150,14 @@ TEST(RigctlPerform, SpeakerAndTapeShowOnThePanelAsTheirKeysShowThem) {
     int col, row;
     const char* shown;
   } cases[] = {
-      {"mute", Action::SET_MUTE, 1, 2, 0, Reply::ACCEPT, RPRT_OK, {"7F 0B"}, 65, 13, "Muted"},
-      {"unmute", Action::SET_MUTE, 0, 0, 0, Reply::ACCEPT, RPRT_OK, {"7F 0A"}, 65, 13, " On  "},
-      {"muted already", Action::SET_MUTE, 1, 0, 0, Reply::ACCEPT, RPRT_OK, {}, 65, 13, "xxxxx"},
-      {"mute refused", Action::SET_MUTE, 1, 2, 0, Reply::REFUSE, RPRT_REFUSED, Frames(4, "7F 0B"), 65, 13,
+      {"mute", ChangeKind::SET_MUTE, 1, 2, 0, Reply::ACCEPT, RPRT_OK, {"7F 0B"}, 65, 13, "Muted"},
+      {"unmute", ChangeKind::SET_MUTE, 0, 0, 0, Reply::ACCEPT, RPRT_OK, {"7F 0A"}, 65, 13, " On  "},
+      {"muted already", ChangeKind::SET_MUTE, 1, 0, 0, Reply::ACCEPT, RPRT_OK, {}, 65, 13, "xxxxx"},
+      {"mute refused", ChangeKind::SET_MUTE, 1, 2, 0, Reply::REFUSE, RPRT_REFUSED, Frames(4, "7F 0B"), 65, 13,
        "xxxxx"},
-      {"AOS", Action::SET_TAPE, 1, 0, 0, Reply::ACCEPT, RPRT_OK, {"7F 03"}, 32, 19, "On "},
-      {"LOS", Action::SET_TAPE, 0, 0, 1, Reply::ACCEPT, RPRT_OK, {"7F 04"}, 32, 19, "Off"},
-      {"LOS, open already", Action::SET_TAPE, 0, 0, 0, Reply::ACCEPT, RPRT_OK, {}, 32, 19, "xxx"},
+      {"AOS", ChangeKind::SET_TAPE, 1, 0, 0, Reply::ACCEPT, RPRT_OK, {"7F 03"}, 32, 19, "On "},
+      {"LOS", ChangeKind::SET_TAPE, 0, 0, 1, Reply::ACCEPT, RPRT_OK, {"7F 04"}, 32, 19, "Off"},
+      {"LOS, open already", ChangeKind::SET_TAPE, 0, 0, 0, Reply::ACCEPT, RPRT_OK, {}, 32, 19, "xxx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,7 +166,7 @@ TEST(RigctlPerform, SpeakerAndTapeShowOnThePanelAsTheirKeysShowThem) {
     tape_control = c.tape;
     gotoxy(c.col, c.row);
     cprintf("%s", std::string(std::strlen(c.shown), 'x').c_str());
-    EXPECT_EQ(perform({c.action, c.value}), c.rprt);
+    EXPECT_EQ(perform({c.kind, c.value}), c.rprt);
     EXPECT_EQ(r.sent(), c.frames);
     EXPECT_EQ(test::text_at(c.col, c.row, static_cast<int>(std::strlen(c.shown))), c.shown);
   }
@@ -175,15 +175,15 @@ TEST(RigctlPerform, SpeakerAndTapeShowOnThePanelAsTheirKeysShowThem) {
 TEST(RigctlPerform, ALevelSetTakesOverFromTheFrontPanelLikeTheRKey) {
   struct {
     const char* name;
-    Action action;
+    ChangeKind kind;
     int level;
     bool remote;
     Frames frames;
   } cases[] = {
-      {"volume, remote", Action::SET_VOLUME, 50, true, {"7F 15 50"}},
-      {"squelch, remote", Action::SET_SQUELCH, 99, true, {"7F 17 99"}},
-      {"volume, local", Action::SET_VOLUME, 50, false, {"7F 13 01", "7F 15 50", "7F 17 07"}},
-      {"squelch, local", Action::SET_SQUELCH, 0, false, {"7F 13 01", "7F 15 42", "7F 17 00"}},
+      {"volume, remote", ChangeKind::SET_VOLUME, 50, true, {"7F 15 50"}},
+      {"squelch, remote", ChangeKind::SET_SQUELCH, 99, true, {"7F 17 99"}},
+      {"volume, local", ChangeKind::SET_VOLUME, 50, false, {"7F 13 01", "7F 15 50", "7F 17 07"}},
+      {"squelch, local", ChangeKind::SET_SQUELCH, 0, false, {"7F 13 01", "7F 15 42", "7F 17 00"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,11 +191,11 @@ TEST(RigctlPerform, ALevelSetTakesOverFromTheFrontPanelLikeTheRKey) {
     std::strcpy(volume_setting, "42");
     std::strcpy(squelch_setting, "07");
     volume_squelch_control_status = c.remote;
-    EXPECT_EQ(perform({c.action, c.level}), RPRT_OK);
+    EXPECT_EQ(perform({c.kind, c.level}), RPRT_OK);
     EXPECT_EQ(r.sent(), c.frames);
   }
   Receiver refused(Reply::REFUSE);
-  EXPECT_EQ(perform({Action::SET_VOLUME, 50}), RPRT_REFUSED);
+  EXPECT_EQ(perform({ChangeKind::SET_VOLUME, 50}), RPRT_REFUSED);
   EXPECT_EQ(refused.sent(), Frames(4, "7F 13 01"));  // no level written without the control
 }
 
@@ -216,7 +216,7 @@ TEST(RigctlPerform, TheViewIsTheSharedStateAsThePanelShowsIt) {
   std::memcpy(firmver, "2.4", 4);
   DtmfLog log{};
   View v;
-  fill_view(v, true, &log);
+  fill_view(v, test::reading(), true, &log);
   EXPECT_TRUE(v.answering);
   EXPECT_EQ(v.frequency, 146520000);
   EXPECT_EQ(v.mode, MODE_WFM);
@@ -230,60 +230,29 @@ TEST(RigctlPerform, TheViewIsTheSharedStateAsThePanelShowsIt) {
   EXPECT_EQ(v.dtmf, &log);
 
   squelch_status = 0;  // the last reading stays in its text, but counts no more
-  fill_view(v, false, nullptr);
+  fill_view(v, test::reading(), false, nullptr);
   EXPECT_FALSE(v.answering);
   EXPECT_FALSE(v.squelch_open);
   EXPECT_LT(v.signal, 0);
 }
 
-// The polling pass collects at most one digit, behind a blank after a
-// pause; the history shifts once it is full, and the D key empties it.
+// Each digit a pass collected (its reading's) is counted once; a pass
+// without one counts nothing, and the ring keeps the latest DTMF_KEPT.
 TEST(RigctlPerform, TheDtmfLogCountsEachDigitThePassCollects) {
-  test::reset_all();
   DtmfLog log{};
-  auto collect = [](char digit, bool after_pause) {
-    last_dtmf_call += 40;
-    if (after_pause) dtmf_buffer[dtmf_buffer_pointer < DTMF_HISTORY ? dtmf_buffer_pointer++ : 0] = ' ';
-    dtmf_digit = digit;
-    if (dtmf_buffer_pointer < DTMF_HISTORY) dtmf_buffer[dtmf_buffer_pointer++] = digit;
-    ++dtmf_digits_heard;
-  };
-  dtmf_log_reset(log);
-  dtmf_log_pass(log);
+  dtmf_log_pass(log, 0);
   EXPECT_EQ(log.heard, 0u);  // nothing heard, nothing counted
-  collect('1', false);
-  dtmf_log_pass(log);
-  collect('#', true);
-  dtmf_log_pass(log);
-  dtmf_log_pass(log);
+  dtmf_log_pass(log, '1');
+  dtmf_log_pass(log, '#');
+  dtmf_log_pass(log, 0);
   ASSERT_EQ(log.heard, 2u);
   EXPECT_EQ(log.digits[0], '1');
   EXPECT_EQ(log.digits[1], '#');
-
-  dtmf_buffer_pointer = 0;  // the D key
-  dtmf_log_pass(log);
-  EXPECT_EQ(log.heard, 2u);
-
-  for (int i = 0; i < DTMF_HISTORY; ++i) {
-    collect('5', false);
-    dtmf_log_pass(log);
-  }
-  ASSERT_EQ(dtmf_buffer_pointer, DTMF_HISTORY);
-  EXPECT_EQ(log.heard, 2u + DTMF_HISTORY);
-  collect('7', false);  // the full history shifts
-  dtmf_log_pass(log);
-  EXPECT_EQ(log.heard, 3u + DTMF_HISTORY);
-  EXPECT_EQ(log.digits[(2 + DTMF_HISTORY) % DTMF_KEPT], '7');
-
-  // A new control phase empties the history; the count goes on.
-  dtmf_buffer_pointer = 0;
-  last_dtmf_call += 1000;
-  dtmf_log_reset(log);
-  dtmf_log_pass(log);
-  collect('9', false);
-  dtmf_log_pass(log);
-  EXPECT_EQ(log.heard, 4u + DTMF_HISTORY);
-  EXPECT_EQ(log.digits[(3 + DTMF_HISTORY) % DTMF_KEPT], '9');
+  for (int i = 0; i < DTMF_KEPT; ++i) dtmf_log_pass(log, '5');
+  dtmf_log_pass(log, '7');
+  EXPECT_EQ(log.heard, 3u + DTMF_KEPT);
+  EXPECT_EQ(log.digits[(2 + DTMF_KEPT) % DTMF_KEPT], '7');
+  EXPECT_EQ(log.digits[(1 + DTMF_KEPT) % DTMF_KEPT], '5') << "the oldest gave way";
 }
 
 }  // namespace

@@ -40,14 +40,14 @@ class Session {
     while (at < bytes.size() || line_ready(c_)) {
       at += take(c_, bytes.data() + at, bytes.size() - at);
       if (!line_ready(c_)) break;
-      Step step = answer(c_, view, out_);
-      if (step == Step::QUEUED) {
-        requests.push_back(c_.request);
+      Outcome step = answer(c_, view, out_);
+      if (step == Outcome::QUEUED) {
+        requests.push_back(c_.change);
         all += "queued|";
         finish(c_, rprt, out_);
       }
       all.append(out_.text, out_.length);
-      if (step == Step::QUIT) return all + "|closed";
+      if (step == Outcome::QUIT) return all + "|closed";
     }
     return all;
   }
@@ -61,7 +61,7 @@ class Session {
 
   Client c_;
   Answer out_;
-  std::vector<Request> requests;
+  std::vector<Change> requests;
 };
 
 struct Case {
@@ -135,39 +135,39 @@ TEST(RigctlProtocol, ExtendedLayoutsNameTheCommandAndItsItems) {
 TEST(RigctlProtocol, ChangesAreQueuedAndAnsweredWithTheirOutcome) {
   struct {
     const char* line;
-    Action action;
+    ChangeKind kind;
     int64_t value;
     const char* answer;
   } cases[] = {
-      {"F 145800000", Action::SET_FREQUENCY, 145800000, "queued|RPRT 0\n"},
-      {"F 162550000.000000", Action::SET_FREQUENCY, 162550000, "queued|RPRT 0\n"},
-      {"F  145800000", Action::SET_FREQUENCY, 145800000, "queued|RPRT 0\n"},
-      {"F 1.4652e8", Action::SET_FREQUENCY, 146520000, "queued|RPRT 0\n"},
-      {"\\set_freq 146512500", Action::SET_FREQUENCY, 146512500, "queued|RPRT 0\n"},
-      {"+F  145800000", Action::SET_FREQUENCY, 145800000, "queued|set_freq: 145800000\nRPRT 0\n"},
-      {";F 145800000", Action::SET_FREQUENCY, 145800000, "queued|set_freq: 145800000;RPRT 0\n"},
-      {"M AM 0", Action::SET_MODE, MODE_AM, "queued|RPRT 0\n"},
-      {"M FM 15000", Action::SET_MODE, MODE_NFM, "queued|RPRT 0\n"},
-      {"M WFM", Action::SET_MODE, MODE_WFM, "queued|RPRT 0\n"},
-      {"M AM -1", Action::SET_MODE, MODE_AM, "queued|RPRT 0\n"},
-      {"+M FM 15000", Action::SET_MODE, MODE_NFM, "queued|set_mode: FM 15000\nRPRT 0\n"},
-      {"L AF 0.5", Action::SET_VOLUME, 50, "queued|RPRT 0\n"},  // 49.5 steps, rounded
-      {"L AF 0.000000", Action::SET_VOLUME, 0, "queued|RPRT 0\n"},
-      {"L SQL 1", Action::SET_SQUELCH, 99, "queued|RPRT 0\n"},
-      {"L SQL 0.202020", Action::SET_SQUELCH, 20, "queued|RPRT 0\n"},
-      {"+L SQL 0.5", Action::SET_SQUELCH, 50, "queued|set_level: SQL 0.5\nRPRT 0\n"},
-      {"U MUTE 1", Action::SET_MUTE, 1, "queued|RPRT 0\n"},
-      {"U MUTE 0", Action::SET_MUTE, 0, "queued|RPRT 0\n"},
-      {"+U MUTE 1", Action::SET_MUTE, 1, "queued|set_func: MUTE 1\nRPRT 0\n"},
-      {"AOS", Action::SET_TAPE, 1, "queued|RPRT 0\n"},
-      {"LOS", Action::SET_TAPE, 0, "queued|RPRT 0\n"},
-      {"+AOS", Action::SET_TAPE, 1, "queued|AOS:\nRPRT 0\n"},
+      {"F 145800000", ChangeKind::SET_FREQUENCY, 145800000, "queued|RPRT 0\n"},
+      {"F 162550000.000000", ChangeKind::SET_FREQUENCY, 162550000, "queued|RPRT 0\n"},
+      {"F  145800000", ChangeKind::SET_FREQUENCY, 145800000, "queued|RPRT 0\n"},
+      {"F 1.4652e8", ChangeKind::SET_FREQUENCY, 146520000, "queued|RPRT 0\n"},
+      {"\\set_freq 146512500", ChangeKind::SET_FREQUENCY, 146512500, "queued|RPRT 0\n"},
+      {"+F  145800000", ChangeKind::SET_FREQUENCY, 145800000, "queued|set_freq: 145800000\nRPRT 0\n"},
+      {";F 145800000", ChangeKind::SET_FREQUENCY, 145800000, "queued|set_freq: 145800000;RPRT 0\n"},
+      {"M AM 0", ChangeKind::SET_MODE, MODE_AM, "queued|RPRT 0\n"},
+      {"M FM 15000", ChangeKind::SET_MODE, MODE_NFM, "queued|RPRT 0\n"},
+      {"M WFM", ChangeKind::SET_MODE, MODE_WFM, "queued|RPRT 0\n"},
+      {"M AM -1", ChangeKind::SET_MODE, MODE_AM, "queued|RPRT 0\n"},
+      {"+M FM 15000", ChangeKind::SET_MODE, MODE_NFM, "queued|set_mode: FM 15000\nRPRT 0\n"},
+      {"L AF 0.5", ChangeKind::SET_VOLUME, 50, "queued|RPRT 0\n"},  // 49.5 steps, rounded
+      {"L AF 0.000000", ChangeKind::SET_VOLUME, 0, "queued|RPRT 0\n"},
+      {"L SQL 1", ChangeKind::SET_SQUELCH, 99, "queued|RPRT 0\n"},
+      {"L SQL 0.202020", ChangeKind::SET_SQUELCH, 20, "queued|RPRT 0\n"},
+      {"+L SQL 0.5", ChangeKind::SET_SQUELCH, 50, "queued|set_level: SQL 0.5\nRPRT 0\n"},
+      {"U MUTE 1", ChangeKind::SET_MUTE, 1, "queued|RPRT 0\n"},
+      {"U MUTE 0", ChangeKind::SET_MUTE, 0, "queued|RPRT 0\n"},
+      {"+U MUTE 1", ChangeKind::SET_MUTE, 1, "queued|set_func: MUTE 1\nRPRT 0\n"},
+      {"AOS", ChangeKind::SET_TAPE, 1, "queued|RPRT 0\n"},
+      {"LOS", ChangeKind::SET_TAPE, 0, "queued|RPRT 0\n"},
+      {"+AOS", ChangeKind::SET_TAPE, 1, "queued|AOS:\nRPRT 0\n"},
   };
   for (const auto& k : cases) {
     Session s;
     EXPECT_EQ(s.say(std::string(k.line) + "\n"), k.answer) << k.line;
     ASSERT_EQ(s.requests.size(), 1u) << k.line;
-    EXPECT_EQ(s.requests[0].action, k.action) << k.line;
+    EXPECT_EQ(s.requests[0].kind, k.kind) << k.line;
     EXPECT_EQ(s.requests[0].value, k.value) << k.line;
   }
 }
@@ -416,15 +416,15 @@ TEST(RigctlProtocol, AHeldLineTakesNoMoreBytes) {
   size_t used = take(c, bytes, sizeof bytes - 1);
   EXPECT_EQ(used, 12u);  // up to the first newline
   Answer out;
-  ASSERT_EQ(answer(c, receiver(), out), Step::QUEUED);
+  ASSERT_EQ(answer(c, receiver(), out), Outcome::QUEUED);
   EXPECT_EQ(out.length, 0);
   EXPECT_FALSE(line_ready(c));
   EXPECT_EQ(take(c, bytes + used, 2), 0u);
-  EXPECT_EQ(answer(c, receiver(), out), Step::NONE);
+  EXPECT_EQ(answer(c, receiver(), out), Outcome::NONE);
   finish(c, RPRT_OK, out);
   EXPECT_EQ(std::string(out.text, out.length), "RPRT 0\n");
   EXPECT_EQ(take(c, bytes + used, 2), 2u);
-  EXPECT_EQ(answer(c, receiver(), out), Step::ANSWERED);
+  EXPECT_EQ(answer(c, receiver(), out), Outcome::ANSWERED);
   EXPECT_EQ(std::string(out.text, out.length), "146520000\n");
 }
 

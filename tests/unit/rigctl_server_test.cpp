@@ -29,7 +29,7 @@ class Server : public ::testing::Test, public test::ResetLine {
     rigctl::server_start(nullptr);
     n_frequency = 146520000;
     mode = MODE_NFM;
-    services_link_found();  // a control phase runs
+    services_link_found(test::reading());  // a control phase runs
   }
   ~Server() override {
     exchange_turn_hook = nullptr;
@@ -172,7 +172,7 @@ TEST_F(Server, AClientThatShutsItsSideGetsEveryLineAnswered) {
   for (const auto& k : cases) {
     size_t before = frames();
     n_frequency = 146520000;
-    services_pass_done();
+    services_pass_done(test::reading());
     int c = connect();
     fake::net_client_send(c, k.sent);
     fake::net_client_shut_write(c);
@@ -220,7 +220,7 @@ TEST_F(Server, WhileSearchingChangesAreAnsweredAtOnce) {
   EXPECT_EQ(ask(c, "\\get_powerstat\n"), "0\n");
   EXPECT_EQ(services_between_passes(), 0);
   EXPECT_EQ(frames(), 0u);
-  services_link_found();
+  services_link_found(test::reading());
   EXPECT_EQ(ask(c, "\\get_powerstat\n"), "1\n");
 }
 
@@ -238,8 +238,8 @@ TEST_F(Server, AClientThatDoesNotReadIsDroppedOthersGoOn) {
   fake::net_client_stop_reading(silent);
   for (int i = 0; i < 100 && fake::net_client_connected(silent); ++i) ask(silent, "\\dump_state\n");
   EXPECT_FALSE(fake::net_client_connected(silent));
-  EXPECT_NE(std::string(notice_text(NOTICE_SERVER)).find("dropped"), std::string::npos)
-      << notice_text(NOTICE_SERVER);
+  EXPECT_NE(std::string(notice_text(rigctl::server_notices())).find("dropped"), std::string::npos)
+      << notice_text(rigctl::server_notices());
   EXPECT_EQ(ask(working, "f\n"), "146520000\n");
 }
 
@@ -249,7 +249,8 @@ TEST_F(Server, MoreClientsThanPlacesAreTurnedAway) {
   int late = connect();
   EXPECT_EQ(ask(late, "f\n"), "");
   EXPECT_FALSE(fake::net_client_connected(late));
-  EXPECT_EQ(std::string(notice_text(NOTICE_SERVER)), "rigctld: a client turned away: 256 connected already");
+  EXPECT_EQ(std::string(notice_text(rigctl::server_notices())),
+            "rigctld: a client turned away: 256 connected already");
   for (int c : clients) EXPECT_EQ(ask(c, "f\n"), "146520000\n");
 }
 
@@ -262,10 +263,10 @@ class FullServer : public Server {
     rigctl::server_stop();
     remove_services();
     rigctl::server_start(nullptr, 3);
-    services_link_found();
+    services_link_found(test::reading());
   }
   void at_second(double s) { fake::set_ticks(static_cast<int32_t>(s * TICKS_PER_TEN_SECONDS / 10)); }
-  std::string notice() { return notice_text(NOTICE_SERVER); }
+  std::string notice() { return notice_text(rigctl::server_notices()); }
 };
 
 TEST_F(FullServer, TheClientIdleLongestMakesRoom) {
@@ -353,16 +354,16 @@ TEST_F(FullServer, APlaceHeldByAChangeStillRunningIsNotGiven) {
 TEST_F(Server, AWarningHoldsTheNoticeLineFromTheFirstTurn) {
   rigctl::server_warn("rigctld open beyond loopback: any host on the network can tune the receiver");
   fake::set_ticks(1000);
-  EXPECT_EQ(std::string(notice_text(NOTICE_SERVER)), "") << "not before the server runs";
+  EXPECT_EQ(std::string(notice_text(rigctl::server_notices())), "") << "not before the server runs";
   rigctl::server_turn();
-  EXPECT_EQ(std::string(notice_text(NOTICE_SERVER)),
+  EXPECT_EQ(std::string(notice_text(rigctl::server_notices())),
             "rigctld open beyond loopback: any host on the network can tune the receiver");
   fake::set_ticks(1000 + 20 * TICKS_PER_TEN_SECONDS / 10);
   rigctl::server_turn();
-  EXPECT_NE(std::string(notice_text(NOTICE_SERVER)), "") << "still there after 20 s";
+  EXPECT_NE(std::string(notice_text(rigctl::server_notices())), "") << "still there after 20 s";
   fake::set_ticks(1000 + 31 * TICKS_PER_TEN_SECONDS / 10);
   rigctl::server_turn();
-  EXPECT_EQ(std::string(notice_text(NOTICE_SERVER)), "");
+  EXPECT_EQ(std::string(notice_text(rigctl::server_notices())), "");
 }
 
 TEST_F(Server, QuitIsAnsweredThenTheClientClosed) {
@@ -378,7 +379,7 @@ TEST_F(Server, ReadsAnswerWhatTheLastPassRead) {
   n_frequency = 999999999;
   EXPECT_EQ(ask(c, "f\n"), "146520000\n");
   n_frequency = 162550000;
-  services_pass_done();
+  services_pass_done(test::reading());
   EXPECT_EQ(ask(c, "f\n"), "162550000\n");
 }
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/frequency_range.h"
 #include "platform/fake/fake.h"
 #include "scan/scanner.h"
-#include "scan/search_range.h"
 #include "scan/tones.h"
 #include "state/receiver.h"
 #include "tests/unit/scan_support.h"
@@ -304,8 +304,8 @@ class ScanScanner : public ::testing::Test {
     plan.list_count = static_cast<int>(banks.pointers.size());
     plan.bank = s.bank;
     if (s.range) {
-      RangeMessage why;
-      EXPECT_TRUE(parse_search_range(s.range, &plan.range, &why)) << why.text;
+      char why[RANGE_MESSAGE];
+      EXPECT_TRUE(parse_frequency_range(s.range, &plan.range, why, sizeof why)) << why;
     }
     ScanSettings settings;
     settings.settle_ms = s.settle_ms;
@@ -855,71 +855,6 @@ TEST(ScanObservation, TakenFromTheReceiversState) {
   EXPECT_TRUE(o.dcs_decoder);
   EXPECT_EQ(o.ctcss_tenths, NO_TONE);
   receiver_reset();
-}
-
-// ---- LOW:HIGH[:STEP] ----
-
-TEST(ScanSearchRange, ParsedOnTheReceiversRasterAndBands) {
-  const struct {
-    const char* text;
-    int32_t low, step, points;
-  } good[] = {
-      {"144:148", 144'000'000, 5'000, 801},
-      {"146.0125:146.1", 146'012'500, 12'500, 8},  // LOW on the 12.5 kHz raster only
-      {"118:137:25", 118'000'000, 25'000, 761},
-      {"146:147:12.5", 146'000'000, 12'500, 81},
-      {"146:146.012", 146'000'000, 5'000, 3},  // the last point below HIGH
-      {"146.52:146.52", 146'520'000, 5'000, 1},
-      {"1300:1300", 1'300'000'000, 5'000, 1},
-      {"25:520", 25'000'000, 5'000, 99'001},
-  };
-  for (const auto& g : good) {
-    SearchRange r;
-    RangeMessage why;
-    ASSERT_TRUE(parse_search_range(g.text, &r, &why)) << g.text << ": " << why.text;
-    EXPECT_EQ(r.low, g.low) << g.text;
-    EXPECT_EQ(r.step, g.step) << g.text;
-    EXPECT_EQ(r.points, g.points) << g.text;
-  }
-  const struct {
-    const char* text;
-    const char* why;
-  } bad[] = {
-      {"144", "'144' is not LOW:HIGH or LOW:HIGH:STEP (MHz, the step in kHz), as 144:148 or 118:137:25"},
-      {"144:148:5:1",
-       "'144:148:5:1' is not LOW:HIGH or LOW:HIGH:STEP (MHz, the step in kHz), as 144:148 or 118:137:25"},
-      {"abc:148", "LOW 'abc' is not a frequency in MHz"},
-      {"144:", "HIGH '' is not a frequency in MHz"},
-      {"146.0000001:147",
-       "LOW '146.0000001' is no whole number of hertz, off the receiver's 5/12.5 kHz raster"},
-      {"148:144", "LOW 148.000 MHz is above HIGH 144.000 MHz"},
-      {"500:530", "HIGH 530.000 MHz is outside the receiver's bands (25-520 and 760-1300 MHz)"},
-      {"20:30", "LOW 20.000 MHz is outside the receiver's bands (25-520 and 760-1300 MHz)"},
-      {"500:800",
-       "500.000-800.000 MHz runs across the gap between the receiver's bands (25-520 and 760-1300 MHz): "
-       "search "
-       "each on its own"},
-      {"146.0025:147", "LOW 146.0025 MHz is off the receiver's 5/12.5 kHz raster"},
-      {"146:147:7.5",
-       "a STEP of 7.5 kHz from 146.000 MHz reaches 146.0075 MHz, off the receiver's 5/12.5 kHz raster"},
-      {"146.005:147:12.5",
-       "a STEP of 12.5 kHz from 146.005 MHz reaches 146.0175 MHz, off the receiver's 5/12.5 kHz raster"},
-      {"146:147:0", "STEP 0 kHz: the step must be above 0"},
-      {"146:147:x", "STEP 'x' is not a step in kHz"},
-      {"146:147:0.0001", "STEP '0.0001' kHz is no whole number of hertz"},
-      {"760:1300",
-       "760.000-1300.000 MHz in 5 kHz steps is 108001 points; a search takes at most 100000: a narrower "
-       "range or "
-       "a coarser step"},
-  };
-  for (const auto& b : bad) {
-    SearchRange r;
-    r.low = 1;
-    RangeMessage why;
-    EXPECT_FALSE(parse_search_range(b.text, &r, &why)) << b.text;
-    EXPECT_STREQ(why.text, b.why) << b.text;
-    EXPECT_EQ(r.low, 1) << b.text << ": the range is left as it was";
-  }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(SweepCsv, Header) {
 }
 
 TEST(SweepCsv, RowsOfASweep) {
-  SweepRange range{146'520'000, 146'535'000, 5'000};
+  FrequencyRange range{146'520'000, 146'535'000, 5'000};
   const int16_t levels[] = {-850, NO_LEVEL, -1200, -855};
   char out[512];
   int length = 0;
@@ -35,7 +35,7 @@ TEST(SweepCsv, RowsOfASweep) {
 }
 
 TEST(SweepCsv, PiecesOfWholeRows) {
-  SweepRange range{146'520'000, 146'565'000, 5'000};  // ten points
+  FrequencyRange range{146'520'000, 146'565'000, 5'000};  // ten points
   int16_t levels[10];
   for (int i = 0; i < 10; ++i) levels[i] = static_cast<int16_t>(-1000 - 10 * i);
   char whole[1024];

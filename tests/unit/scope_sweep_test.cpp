@@ -90,13 +90,13 @@ void run_sweeps(Sweep& sweep, Radio& radio, int sweeps) {
   }
 }
 
-SweepRange range(int32_t low, int32_t high, int32_t step) { return {low, high, step}; }
+FrequencyRange range(int32_t low, int32_t high, int32_t step) { return {low, high, step}; }
 
 struct SweepTest : ::testing::Test {
   Sweep sweep;
   Radio radio;
-  void SetUp() override { ASSERT_TRUE(sweep.set_up(SWEEP_MAX_POINTS)); }
-  void begin(const SweepRange& r, int32_t home = 0, int settle = DEFAULT_SETTLE_MS) {
+  void SetUp() override { ASSERT_TRUE(sweep.set_up(RANGE_MAX_POINTS)); }
+  void begin(const FrequencyRange& r, int32_t home = 0, int settle = DEFAULT_SETTLE_MS) {
     radio.first_hz = r.low_hz;
     ASSERT_TRUE(sweep.start(r, home, settle));
   }
@@ -253,11 +253,11 @@ TEST_F(SweepTest, ZoomHalvesAndDoublesTheSpanAroundTheCursor) {
 TEST_F(SweepTest, ZoomKeepsToTheBandPlan) {
   struct Case {
     const char* name;
-    SweepRange start;
+    FrequencyRange start;
     int32_t cursor;
     bool in;  // zoom in, else out
     bool changes;
-    SweepRange expected;
+    FrequencyRange expected;
   };
   const Case cases[] = {
       {"out at the band's bottom",
@@ -317,7 +317,7 @@ TEST_F(SweepTest, ZoomKeepsToTheBandPlan) {
     EXPECT_EQ(sweep.range().low_hz, c.expected.low_hz);
     EXPECT_EQ(sweep.range().high_hz, c.expected.high_hz);
     EXPECT_EQ(sweep.cursor_hz(), c.cursor);
-    EXPECT_LE(sweep.points(), SWEEP_MAX_POINTS);
+    EXPECT_LE(sweep.points(), RANGE_MAX_POINTS);
   }
 }
 

@@ -45,6 +45,12 @@ Bytes concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
+PassReading reading(char digit) {
+  PassReading r;
+  take_reading(r, digit);
+  return r;
+}
+
 void put_command(uint8_t destination, const Bytes& body) {
   size_t i = 0;
   for (uint8_t b : {uint8_t{0xFE}, uint8_t{0xFE}, destination, ADDR_CONTROLLER}) command[i++] = b;

@@ -11,6 +11,7 @@
 
 #include "link/frame.h"
 #include "platform/fake/fake.h"
+#include "state/pass_reading.h"
 #include "state/receiver.h"
 
 namespace qvx::test {
@@ -71,6 +72,10 @@ struct Reset {
 struct ResetLine : Reset {
   ScriptedReceiver rx;
 };
+
+// What a pass that read the shared state as it stands now would hand the
+// parts beside the panel, with the DTMF digit it collected (0: none).
+PassReading reading(char digit = 0);
 
 // A request frame as the program writes it into `command`: FE FE <dst> E0
 // <body> FD, then the FF marker.

@@ -2,7 +2,7 @@
 // gives, each answered in the layout the client asked for.
 #include <cstring>
 
-#include "rigctl/commands.h"
+#include "rigctl/table.h"
 
 namespace qvx::rigctl {
 
@@ -16,7 +16,7 @@ void release(Client& c) {
   c.queued = false;
   c.overlong = false;
   c.length = 0;
-  c.request = {};
+  c.change = {};
 }
 
 // Splits the line into the command word and up to MAX_ARGS arguments;
@@ -90,12 +90,12 @@ void ending(Reply& reply, const Command& cmd, int rprt) {
   put_report(reply.out, rprt);
 }
 
-Step answered(Client& c) {
+Outcome answered(Client& c) {
   release(c);
-  return Step::ANSWERED;
+  return Outcome::ANSWERED;
 }
 
-Step only_report(Client& c, Answer& out, int rprt) {
+Outcome only_report(Client& c, Answer& out, int rprt) {
   put_report(out, rprt);
   return answered(c);
 }
@@ -168,34 +168,34 @@ bool take_end(Client& c) {
   return line_ready(c);
 }
 
-Step answer(Client& c, const View& view, Answer& out) {
+Outcome answer(Client& c, const View& view, Answer& out) {
   out.length = 0;
-  if (!line_ready(c)) return Step::NONE;
+  if (!line_ready(c)) return Outcome::NONE;
   if (c.overlong) return only_report(c, out, RPRT_BAD_ARGUMENT);
   c.line[c.length] = '\0';
   Token word;
   if (!split(c, &word)) {
     release(c);
-    return Step::NONE;
+    return Outcome::NONE;
   }
   c.command = find_command(word);
   if (c.command < 0) return only_report(c, out, RPRT_UNKNOWN);
-  const Command& cmd = command(c.command);
+  const Command& cmd = table_entry(c.command);
   if (cmd.kind == Kind::QUIT) {
     put_report(out, RPRT_OK);
     release(c);
-    return Step::QUIT;
+    return Outcome::QUIT;
   }
   Reply reply{out, c.form};
   if (!(cmd.layout & BARE)) header(reply, c, cmd);
   int rprt = precheck(c, cmd, view);
   if (rprt == RPRT_OK) {
-    c.request = {};
+    c.change = {};
     rprt = cmd.run(reply, view, c);
-    if (rprt == RPRT_OK && c.request.action != Action::NONE) {
+    if (rprt == RPRT_OK && c.change.kind != ChangeKind::NONE) {
       out.length = 0;
       c.queued = true;
-      return Step::QUEUED;
+      return Outcome::QUEUED;
     }
   }
   ending(reply, cmd, rprt);
@@ -205,7 +205,7 @@ Step answer(Client& c, const View& view, Answer& out) {
 void finish(Client& c, int rprt, Answer& out) {
   out.length = 0;
   if (!c.queued) return;
-  const Command& cmd = command(c.command);
+  const Command& cmd = table_entry(c.command);
   Reply reply{out, c.form};
   header(reply, c, cmd);
   ending(reply, cmd, rprt);

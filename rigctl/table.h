@@ -45,12 +45,12 @@ struct Command {
   uint8_t min_args;
   uint8_t layout;
   // READ/ALWAYS: adds the items, returns the report number. CHANGE: fills
-  // c.request and returns 0 to queue it, or answers with a number (and
+  // c.change and returns 0 to queue it, or answers with a number (and
   // items) at once, leaving the request NONE.
   int (*run)(Reply& reply, const View& view, Client& c);
 };
 
-const Command& command(int index);
+const Command& table_entry(int index);
 int find_command(Token word);  // -1: no such command
 
 inline Token arg(const Client& c, int i) { return {c.line + c.arg_at[i], c.arg_length[i]}; }

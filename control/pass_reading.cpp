@@ -1,0 +1,67 @@
+// The pass's reading, taken from the shared state once its reads are done.
+#include <cstring>
+
+#include "control/control.h"
+#include "platform/platform.h"
+#include "state/receiver.h"
+
+namespace qvx {
+namespace {
+
+// A text of the state into the reading's place of the same size, ended
+// there whatever the reader left.
+template <size_t N>
+void copy(char (&to)[N], const char (&from)[N]) {
+  std::memcpy(to, from, N);
+  to[N - 1] = '\0';
+}
+
+// What the pass read of the signal and the decoders: the readers run only
+// while the squelch is open and the status shows their data.
+void take_decoders(PassReading& r) {
+  if (!squelch_status) return;
+  copy(r.signal, signal);
+  if (ctcss_active) copy(r.ctcss, ctcss);
+  if (nrz_active && nrz_mode == NRZ_DCS) copy(r.dcs, dcs);
+  if (nrz_active && nrz_mode == NRZ_LTR) {
+    copy(r.ltr_area, ltr_area);
+    copy(r.ltr_goto, ltr_goto);
+    copy(r.ltr_home, ltr_home);
+    copy(r.ltr_id, ltr_id);
+    copy(r.ltr_free, ltr_free);
+  }
+}
+
+// Everything but the signal and the decoders.
+void take_state(PassReading& r) {
+  r = PassReading{};
+  r.ticks = clock();
+  r.time_ms = wall_time_ms();
+  r.device = device;
+  copy(r.firmware, firmver);
+  r.frequency = n_frequency;
+  r.mode = mode;
+  r.squelch_open = squelch_status != 0;
+  r.volume = leading_number(volume_setting, sizeof volume_setting, 0);
+  r.squelch = leading_number(squelch_setting, sizeof squelch_setting, 0);
+  r.remote_levels = volume_squelch_control_status != 0;
+  r.speaker_on = speaker_control != 0;
+  r.tape_on = tape_control != 0;
+  r.scanning = scanning();
+  r.cellular = cellular_capable != 0;
+}
+
+}  // namespace
+
+void take_reading(PassReading& r, char digit) {
+  take_state(r);
+  take_decoders(r);
+  r.dtmf_digit = digit;
+}
+
+void take_start_up_reading(PassReading& r, int32_t tuned) {
+  take_state(r);
+  r.frequency = tuned;
+}
+
+}  // namespace qvx
