@@ -253,13 +253,13 @@ int format_header(char* text, int size) {
   return out.full ? -1 : out.len;
 }
 
-int format_record(const Record& r, LogFormat format, char* text, int size) {
+int format_record(const Record& record, LogFormat format, char* text, int size) {
   Out out{text, size};
   char v[VALUE_TEXT];
   if (format == LogFormat::jsonl) out.put('{');
   bool first = true;
   for (int f = 0; f < FIELDS; ++f) {
-    value(r, f, v, sizeof v);
+    value(record, f, v, sizeof v);
     if (format == LogFormat::csv) {
       if (f) out.put(',');
       put_csv(out, v);
@@ -284,15 +284,15 @@ int format_record(const Record& r, LogFormat format, char* text, int size) {
   return out.len;
 }
 
-void format_findings(const Record& r, char* text, int size) {
+void format_findings(const Record& record, char* text, int size) {
   Out out{text, size};
   if (size > 0) text[0] = '\0';
-  char tone[sizeof r.ctcss];
-  put_tone(tone, sizeof tone, r.ctcss);
+  char tone[sizeof record.ctcss];
+  put_tone(tone, sizeof tone, record.ctcss);
   const struct {
     const char* label;
     const char* value;
-  } findings[] = {{"CTCSS=", tone}, {"DCS=", r.dcs}, {"LTR=", r.ltr_id}, {"DTMF=", r.dtmf}};
+  } findings[] = {{"CTCSS=", tone}, {"DCS=", record.dcs}, {"LTR=", record.ltr_id}, {"DTMF=", record.dtmf}};
   for (const auto& f : findings) {
     if (!*f.value) continue;
     if (out.len) out.put(' ');
@@ -301,27 +301,27 @@ void format_findings(const Record& r, char* text, int size) {
   }
 }
 
-void format_summary(const Record& r, char* text, int size) {
+void format_summary(const Record& record, char* text, int size) {
   Out out{text, size};
   if (size > 0) text[0] = '\0';
   char v[VALUE_TEXT];
-  std::snprintf(v, sizeof v, "%ld.%04ld MHz ", static_cast<long>(r.hz / 1000000),
-                static_cast<long>(r.hz % 1000000 / 100));
+  std::snprintf(v, sizeof v, "%ld.%04ld MHz ", static_cast<long>(record.hz / 1000000),
+                static_cast<long>(record.hz % 1000000 / 100));
   out.put(v);
-  out.put(mode_name(r.mode));
-  value(r, DURATION, v, sizeof v);
+  out.put(mode_name(record.mode));
+  value(record, DURATION, v, sizeof v);
   if (*v) {
     out.put(' ');
     out.put(v);
     out.put(" s");
   }
-  value(r, PEAK, v, sizeof v);
+  value(record, PEAK, v, sizeof v);
   if (*v) {
     out.put(' ');
     out.put(v);
     out.put(" dBm");
   }
-  format_findings(r, v, sizeof v);
+  format_findings(record, v, sizeof v);
   if (*v) {
     out.put(' ');
     out.put(v);
