@@ -145,7 +145,7 @@ void value(const Record& r, int field, char* out, int size) {
       break;
     case PEAK:
       if (heard && r.signal_count) {
-        put_dbm(out, size, r.signal_best * 10);
+        put_dbm(out, size, static_cast<int64_t>(r.signal_best) * 10);
         out[std::strcspn(out, ".")] = '\0';  // whole dBm, as the receiver reads them
       }
       break;
