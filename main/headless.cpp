@@ -59,8 +59,8 @@ void queue_exit_key() {
 
 }  // namespace
 
-void headless_start(const char* device) {
-  device_path = device;
+void headless_start(const char* path) {
+  device_path = path;
   add_service({link_found, nullptr, nullptr, link_lost});
 }
 

@@ -5,9 +5,9 @@
 
 namespace qvx {
 
-// Joins the control phase for its link found and lost lines; `device` is
+// Joins the control phase for its link found and lost lines; `path` is
 // the serial device searched on, for those lines.
-void headless_start(const char* device);
+void headless_start(const char* path);
 // One turn of the exchange loop: notices that changed, a stop request.
 void headless_turn();
 // One line on standard error: "2026-12-22T12:00:00Z quorvix: <message>",
