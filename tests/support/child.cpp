@@ -138,18 +138,23 @@ Child::Child(const Launch& launch) {
     open_pipe(launch.out, pipes[1]);
     open_pipe(launch.err, pipes[2]);
   }
-  // Closed on exec: the child writes into it only when the exec failed, so
-  // its end tells that the child has its group and runs the program.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) fail("pipe");
-  pid_ = fork();
-  if (pid_ < 0) fail("fork");
-  if (pid_ == 0) start_child(launch, argv, envp, pipes, report[1]);
-  close(report[1]);
-  char failed = 0;
-  while (read(report[0], &failed, 1) < 0 && errno == EINTR) {
+  // The child's end closes at its exec (or at its _exit when the exec
+  // failed): once it reads as closed, the child has its group or session.
+  int started[2] = {-1, -1};
+  if (pipe2(started, O_CLOEXEC) != 0 || (pid_ = fork()) < 0) {
+    int saved = errno;
+    for (int fd : {started[0], started[1], master_, slave_, pipes[0][0], pipes[0][1], pipes[1][0],
+                   pipes[1][1], pipes[2][0], pipes[2][1]})
+      if (fd >= 0) close(fd);
+    errno = saved;
+    fail(started[0] < 0 ? "pipe" : "fork");
   }
-  close(report[0]);
+  if (pid_ == 0) start_child(launch, argv, envp, pipes);
+  close(started[1]);
+  char ignored = 0;
+  while (read(started[0], &ignored, 1) < 0 && errno == EINTR) {
+  }
+  close(started[0]);
   in_ = pipes[0][1];
   out_ = pipes[1][0];
   err_ = pipes[2][0];
@@ -160,7 +165,7 @@ Child::Child(const Launch& launch) {
 }
 
 void Child::start_child(const Launch& launch, std::vector<char*>& argv, std::vector<char*>& envp,
-                        const int pipes[3][2], int report) {
+                        const int pipes[3][2]) {
   reset_signals();
   if (launch.traceable) prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
   if (launch.terminal) {
@@ -176,9 +181,6 @@ void Child::start_child(const Launch& launch, std::vector<char*>& argv, std::vec
     place(2, launch.err, pipes[2][1]);
   }
   execvpe(argv[0], argv.data(), envp.data());
-  char failed = 1;
-  ssize_t ignored = write(report, &failed, 1);
-  (void)ignored;
   _exit(127);
 }
 

@@ -114,8 +114,8 @@ class Child {
   void kill_group();
 
  private:
-  void start_child(const Launch& launch, std::vector<char*>& argv, std::vector<char*>& envp,
-                   const int pipes[3][2], int report);
+  [[noreturn]] void start_child(const Launch& launch, std::vector<char*>& argv, std::vector<char*>& envp,
+                                const int pipes[3][2]);
 
   pid_t pid_ = -1;
   int in_ = -1;
