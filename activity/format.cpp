@@ -123,7 +123,7 @@ void value(const Record& r, int field, char* out, int size) {
       break;
     case PEAK:
       if (heard && r.signal_count) {
-        put_dbm(out, size, r.signal_best * 10);
+        put_dbm(out, size, static_cast<int64_t>(r.signal_best) * 10);
         out[std::strcspn(out, ".")] = '\0';  // whole dBm, as the receiver reads them
       }
       break;
@@ -211,13 +211,13 @@ int format_header(char* text, int size) {
   return out.full ? -1 : out.len;
 }
 
-int format_record(const Record& r, LogFormat format, char* text, int size) {
+int format_record(const Record& record, LogFormat format, char* text, int size) {
   Out out{text, size};
   char v[VALUE_TEXT];
   if (format == LogFormat::jsonl) out.put('{');
   bool first = true;
   for (int f = 0; f < FIELDS; ++f) {
-    value(r, f, v, sizeof v);
+    value(record, f, v, sizeof v);
     if (format == LogFormat::csv) {
       if (f) out.put(',');
       put_csv(out, v);
@@ -242,15 +242,15 @@ int format_record(const Record& r, LogFormat format, char* text, int size) {
   return out.len;
 }
 
-void format_findings(const Record& r, char* text, int size) {
+void format_findings(const Record& record, char* text, int size) {
   Out out{text, size};
   if (size > 0) text[0] = '\0';
-  char tone[sizeof r.ctcss];
-  put_tone(tone, sizeof tone, r.ctcss);
+  char tone[sizeof record.ctcss];
+  put_tone(tone, sizeof tone, record.ctcss);
   const struct {
     const char* label;
     const char* value;
-  } findings[] = {{"CTCSS=", tone}, {"DCS=", r.dcs}, {"LTR=", r.ltr_id}, {"DTMF=", r.dtmf}};
+  } findings[] = {{"CTCSS=", tone}, {"DCS=", record.dcs}, {"LTR=", record.ltr_id}, {"DTMF=", record.dtmf}};
   for (const auto& f : findings) {
     if (!*f.value) continue;
     if (out.len) out.put(' ');
@@ -259,26 +259,26 @@ void format_findings(const Record& r, char* text, int size) {
   }
 }
 
-void format_summary(const Record& r, char* text, int size) {
+void format_summary(const Record& record, char* text, int size) {
   Out out{text, size};
   if (size > 0) text[0] = '\0';
   char v[VALUE_TEXT];
-  std::snprintf(v, sizeof v, "%s MHz ", mhz(r.hz, 4, 4).text);
+  std::snprintf(v, sizeof v, "%s MHz ", mhz(record.hz, 4, 4).text);
   out.put(v);
-  out.put(mode_name(r.mode));
-  value(r, DURATION, v, sizeof v);
+  out.put(mode_name(record.mode));
+  value(record, DURATION, v, sizeof v);
   if (*v) {
     out.put(' ');
     out.put(v);
     out.put(" s");
   }
-  value(r, PEAK, v, sizeof v);
+  value(record, PEAK, v, sizeof v);
   if (*v) {
     out.put(' ');
     out.put(v);
     out.put(" dBm");
   }
-  format_findings(r, v, sizeof v);
+  format_findings(record, v, sizeof v);
   if (*v) {
     out.put(' ');
     out.put(v);

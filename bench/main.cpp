@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,7 @@
 #include "bench/relay.h"
 #include "bench/rig_client.h"
 #include "bench/side_by_side.h"
+#include "tests/support/command.h"
 
 namespace qvx::bench {
 namespace {
@@ -145,14 +147,8 @@ bool print_table(const std::vector<Row>& rows) {
 
 // Whether the program's --help names the option.
 bool program_offers(const std::string& program, const std::string& option) {
-  std::string command = "'" + program + "' --help 2>/dev/null";
-  FILE* f = popen(command.c_str(), "r");
-  if (!f) return false;
-  std::string help;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) help.append(buf, n);
-  pclose(f);
-  return help.find(option) != std::string::npos;
+  std::optional<e2e::Finished> help = e2e::run_to_end({program, "--help"});
+  return help && help->out.find(option) != std::string::npos;
 }
 
 // ---- A farm: many programs at once ----

@@ -1,15 +1,8 @@
 #include "bench/processes.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,33 +12,15 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "support/child.h"
-
 namespace qvx::bench {
 namespace {
 
-constexpr double ANSWER_TIMEOUT_S = 5.0;
 constexpr size_t RECENT_MAX = 1 << 16;
+// The program's time to leave when the run is over: it restores its terminal.
+constexpr milliseconds END_GRACE{1000};
 
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-void end_child(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    sleep_s(0.01);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-uint64_t field(const std::string& line, const std::string& name) {
-  auto at = line.find(" " + name + "=");
-  if (at == std::string::npos) throw std::runtime_error("simulator stats without " + name + ": " + line);
-  return std::strtoull(line.c_str() + at + name.size() + 2, nullptr, 10);
 }
 
 // A number field of /proc/PID/status ("VmHWM:  1234 kB").
@@ -59,9 +34,26 @@ long status_kb(pid_t pid, const char* key) {
   return -1;
 }
 
-// In the child before exec: strace, a sibling and not a parent, may attach
-// where the kernel restricts ptrace to ancestors (Yama).
-void let_strace_attach() { prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0); }
+e2e::SimulatorSetup untraced(const std::string& program) {
+  e2e::SimulatorSetup setup;
+  setup.program = program;
+  setup.traced = false;
+  return setup;
+}
+
+// In a pty of 80x25, its slave side closed here, so that the drain reads
+// an end when the program has gone; strace, a sibling and not a parent,
+// may attach where the kernel restricts ptrace to ancestors (Yama).
+e2e::Launch in_terminal(const std::string& path, const Env& env, const std::vector<std::string>& args) {
+  e2e::Launch l;
+  l.argv = {path};
+  l.argv.insert(l.argv.end(), args.begin(), args.end());
+  l.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+  l.env.insert(l.env.end(), env.begin(), env.end());
+  l.terminal = e2e::Pty{80, 25, false};
+  l.traceable = true;
+  return l;
+}
 
 }  // namespace
 
@@ -81,136 +73,47 @@ void sleep_s(double s) {
 
 // ---- Simulator ----
 
-Simulator::Simulator(const std::string& program, const std::vector<std::string>& args) {
-  int to_child[2], from_child[2];
-  if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) fail("pipe");
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> argp = e2e::c_strings(argv);
-  pid_ = fork();
-  if (pid_ < 0) fail("fork");
-  if (pid_ == 0) {
-    e2e::prepare_child();
-    dup2(to_child[0], 0);
-    dup2(from_child[1], 1);
-    execv(argp[0], argp.data());
-    _exit(127);
-  }
-  close(to_child[0]);
-  close(from_child[1]);
-  in_ = to_child[1];
-  out_ = from_child[0];
-  std::string first = read_line(ANSWER_TIMEOUT_S);
-  if (first.compare(0, 4, "pty ") != 0)
-    throw std::runtime_error("simulator did not announce a pty: " + first);
-  pty_ = first.substr(4);
-}
-
-Simulator::~Simulator() {
-  if (in_ >= 0) close(in_);
-  if (out_ >= 0) close(out_);
-  end_child(pid_);
-}
-
-std::string Simulator::read_line(double timeout_s) {
-  double deadline = now_s() + timeout_s;
-  for (;;) {
-    auto eol = pending_.find('\n');
-    if (eol != std::string::npos) {
-      std::string line = pending_.substr(0, eol);
-      pending_.erase(0, eol + 1);
-      return line;
-    }
-    double left = deadline - now_s();
-    if (left <= 0) throw std::runtime_error("simulator: no answer");
-    pollfd p{out_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(out_, buf, sizeof buf);
-    if (n == 0) throw std::runtime_error("simulator ended");
-    if (n > 0) pending_.append(buf, static_cast<size_t>(n));
-  }
-}
-
-std::string Simulator::command(const std::string& line) {
-  std::string l = line + "\n";
-  if (write(in_, l.data(), l.size()) != static_cast<ssize_t>(l.size())) fail("simulator control");
-  return read_line(ANSWER_TIMEOUT_S);
-}
+Simulator::Simulator(const std::string& program, const std::vector<std::string>& args)
+    : e2e::Simulator(args, untraced(program)) {}
 
 void Simulator::set(const std::string& line) {
-  std::string answer = command(line);
-  if (answer != "ok") throw std::runtime_error("simulator: \"" + line + "\": " + answer);
+  std::optional<std::string> answer = command(line);
+  if (answer != "ok")
+    throw std::runtime_error("simulator: \"" + line + "\": " + answer.value_or("no answer"));
 }
 
 Simulator::Stats Simulator::stats() {
-  std::string line = command("stats");
-  Stats s;
-  s.status = field(line, "status");
-  s.requests = field(line, "requests");
-  s.rx_bytes = field(line, "rx_bytes");
-  s.tx_bytes = field(line, "tx_bytes");
-  s.frames_in = field(line, "frames_in");
-  s.frames_out = field(line, "frames_out");
-  return s;
+  std::optional<Stats> s = e2e::Simulator::stats();
+  if (!s) throw std::runtime_error("simulator: no stats answer");
+  return *s;
 }
 
 // ---- Program ----
 
-Program::Program(const std::string& path, const Env& env, const std::vector<std::string>& args) {
-  Env full{{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-  full.insert(full.end(), env.begin(), env.end());
-  std::vector<std::string> env_strings = e2e::make_environment(full);
-  std::vector<char*> envp = e2e::c_strings(env_strings);
-  std::vector<std::string> argv{path};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> argp = e2e::c_strings(argv);
-
-  winsize ws{};
-  ws.ws_col = 80;
-  ws.ws_row = 25;
-  int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) fail("openpty");
-  pid_ = fork();
-  if (pid_ < 0) fail("fork");
-  if (pid_ == 0) {
-    e2e::prepare_child();
-    let_strace_attach();
-    close(master_);
-    if (login_tty(slave) != 0) _exit(126);
-    execve(argp[0], argp.data(), envp.data());
-    _exit(127);
-  }
-  close(slave);
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
+Program::Program(const std::string& path, const Env& env, const std::vector<std::string>& args)
+    : child_(in_terminal(path, env, args)), master_(child_.terminal()) {
   reader_ = std::thread([this] { drain(); });
 }
 
 Program::~Program() {
   stop_ = true;
-  end_child(pid_);
+  child_.end(END_GRACE);
   if (reader_.joinable()) reader_.join();
-  close(master_);
 }
 
-bool Program::running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
-
 void Program::drain() {
-  char buf[8192];
+  std::string buf;
   while (!stop_) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return;  // the program has gone and the slave is closed
-    }
+    long n = e2e::read_output(master_, buf, milliseconds(50));
+    if (n == 0) continue;
+    if (n < 0) return;  // the program has gone and the slave is closed
     double t = now_s();
     out_bytes_ += static_cast<uint64_t>(n);
     std::lock_guard<std::mutex> lock(mu_);
-    chunks_.push_back({t, std::string(buf, static_cast<size_t>(n))});
-    recent_.append(buf, static_cast<size_t>(n));
+    chunks_.push_back({t, buf});
+    recent_.append(buf);
     if (recent_.size() > RECENT_MAX) recent_.erase(0, recent_.size() - RECENT_MAX / 2);
+    buf.clear();
   }
 }
 
@@ -277,7 +180,7 @@ double run_seconds(pid_t pid) {
 
 long voluntary_switches(pid_t pid) { return status_kb(pid, "voluntary_ctxt_switches"); }
 
-long Program::peak_rss_kb() const { return status_kb(pid_, "VmHWM"); }
-long Program::rss_kb() const { return status_kb(pid_, "VmRSS"); }
+long Program::peak_rss_kb() const { return status_kb(pid(), "VmHWM"); }
+long Program::rss_kb() const { return status_kb(pid(), "VmRSS"); }
 
 }  // namespace qvx::bench

@@ -1,6 +1,7 @@
-// The processes the benchmark runs: the receiver simulator with its
-// control lines on a pipe, and the control program in a pseudo-terminal
-// whose output is drained, counted and kept for a look. Both die with the
+// The processes the benchmark runs, started by the end-to-end harness's
+// launcher: the receiver simulator (the harness's, with its control lines
+// on a pipe), and the control program in a pseudo-terminal whose output a
+// thread drains, counts, timestamps and keeps for a look. Both die with the
 // benchmark.
 #pragma once
 
@@ -16,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/child.h"
+#include "tests/support/simulator.h"
+
 namespace qvx::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -25,7 +29,7 @@ using std::chrono::milliseconds;
 double now_s();
 void sleep_s(double s);
 
-using Env = std::vector<std::pair<std::string, std::string>>;
+using Env = e2e::Env;
 
 // What the kernel knows of a process, from /proc/PID.
 // CPU seconds (user + system) from stat, in clock ticks.
@@ -36,31 +40,15 @@ double run_seconds(pid_t pid);
 // Times it gave up the processor to wait, from status.
 long voluntary_switches(pid_t pid);
 
-class Simulator {
+// The harness's simulator at `program`, traced only where `args` name a
+// --trace file; what goes wrong throws, ending the run.
+class Simulator : public e2e::Simulator {
  public:
   Simulator(const std::string& program, const std::vector<std::string>& args);
-  ~Simulator();
-  Simulator(const Simulator&) = delete;
-  Simulator& operator=(const Simulator&) = delete;
 
-  const std::string& pty() const { return pty_; }
-  // One control line and its one-line answer; throws when none comes.
-  std::string command(const std::string& line);
   // A control line that must be answered "ok".
   void set(const std::string& line);
-
-  struct Stats {
-    uint64_t status = 0, requests = 0, rx_bytes = 0, tx_bytes = 0, frames_in = 0, frames_out = 0;
-  };
   Stats stats();
-
- private:
-  std::string read_line(double timeout_s);
-
-  pid_t pid_ = -1;
-  int in_ = -1, out_ = -1;
-  std::string pending_;
-  std::string pty_;
 };
 
 // The program on the slave side of a new pseudo-terminal of 80x25, with
@@ -72,8 +60,8 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  pid_t pid() const { return pid_; }
-  bool running();
+  pid_t pid() const { return child_.pid(); }
+  bool running() { return child_.running(); }
   void send(const std::string& keys);
   void resize(int cols, int rows);
   // Bytes the program has written to its terminal so far.
@@ -91,7 +79,7 @@ class Program {
   size_t output_chunk_count();
 
   // CPU seconds (user + system) from /proc/PID/stat.
-  double cpu_seconds() const { return bench::cpu_seconds(pid_); }
+  double cpu_seconds() const { return bench::cpu_seconds(pid()); }
   // VmHWM and VmRSS from /proc/PID/status, in kB.
   long peak_rss_kb() const;
   long rss_kb() const;
@@ -99,8 +87,8 @@ class Program {
  private:
   void drain();
 
-  pid_t pid_ = -1;
-  int master_ = -1;
+  e2e::Child child_;
+  int master_;
   std::thread reader_;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> out_bytes_{0};

@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "support/rig_client.h"
+#include "tests/support/rig_client.h"
 
 namespace qvx::bench {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 
 namespace qvx::bench {
 namespace {

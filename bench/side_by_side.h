@@ -15,7 +15,7 @@
 #include "bench/polling.h"
 #include "bench/processes.h"
 #include "bench/screen_replay.h"
-#include "support/process.h"
+#include "tests/support/process.h"
 
 namespace qvx::bench {
 

@@ -1,9 +1,6 @@
 #include "bench/syscalls.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,63 +10,46 @@
 #include <utility>
 #include <vector>
 
-#include "support/child.h"
-
 namespace qvx::bench {
 namespace {
 
-constexpr int ATTACH_TIMEOUT_MS = 5000;
+constexpr e2e::milliseconds ATTACH_TIMEOUT{5000};
+// strace writes its table and detaches at SIGINT; this is far more than that takes.
+constexpr e2e::milliseconds STOP_TIMEOUT{10000};
+
+e2e::Launch strace(pid_t pid, const std::string& out_file) {
+  e2e::Launch l;
+  l.argv = {"strace", "-c", "-f", "-o", out_file, "-p", std::to_string(pid)};
+  l.err = e2e::Stream::pipe();
+  return l;
+}
 
 // Reads strace's messages until it says it has attached.
 bool wait_attached(int fd) {
   std::string said;
-  char buf[512];
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, ATTACH_TIMEOUT_MS) <= 0) return false;
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    said.append(buf, static_cast<size_t>(n));
-    if (said.find("attached") != std::string::npos) return true;
+  auto deadline = e2e::Clock::now() + ATTACH_TIMEOUT;
+  while (said.find("attached") == std::string::npos) {
+    auto left = std::chrono::duration_cast<e2e::milliseconds>(deadline - e2e::Clock::now());
+    if (left <= e2e::milliseconds(0) || e2e::read_output(fd, said, left) <= 0) return false;
   }
+  return true;
 }
 
 }  // namespace
 
-SyscallCount::SyscallCount(pid_t pid, const std::string& out_file) : file_(out_file) {
-  std::vector<std::string> argv{"strace", "-c", "-f", "-o", out_file, "-p", std::to_string(pid)};
-  std::vector<char*> argp = e2e::c_strings(argv);
-  int err[2];
-  if (pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  strace_ = fork();
-  if (strace_ < 0) throw std::runtime_error("fork");
-  if (strace_ == 0) {
-    e2e::prepare_child();
-    dup2(err[1], 2);
-    execvp(argp[0], argp.data());
-    _exit(127);
-  }
-  close(err[1]);
-  bool attached = wait_attached(err[0]);
-  close(err[0]);
-  if (!attached) {
-    e2e::kill_child(strace_);
-    strace_ = -1;
+SyscallCount::SyscallCount(pid_t pid, const std::string& out_file)
+    : strace_(strace(pid, out_file)), file_(out_file) {
+  if (!wait_attached(strace_.err()))
     throw std::runtime_error("strace could not attach (is it installed? QVX_WITH_BENCH=1 scripts/deps.sh)");
-  }
 }
 
-SyscallCount::~SyscallCount() {
-  if (strace_ > 0) e2e::kill_child(strace_);
-  unlink(file_.c_str());
-}
+SyscallCount::~SyscallCount() { unlink(file_.c_str()); }
 
 // strace -c's table: "% time  seconds  usecs/call  calls  errors  syscall",
 // the errors column empty when there are none, then a "total" line.
 SyscallCount::Result SyscallCount::stop() {
-  kill(strace_, SIGINT);
-  waitpid(strace_, nullptr, 0);
-  strace_ = -1;
+  strace_.signal(SIGINT);
+  if (!strace_.wait(STOP_TIMEOUT)) throw std::runtime_error("strace did not stop at SIGINT");
   std::ifstream f(file_);
   Result r;
   std::vector<std::pair<long, std::string>> calls;

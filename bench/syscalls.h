@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "tests/support/child.h"
+
 namespace qvx::bench {
 
 class SyscallCount {
@@ -26,7 +28,7 @@ class SyscallCount {
   Result stop();
 
  private:
-  pid_t strace_ = -1;
+  e2e::Child strace_;
   std::string file_;
 };
 

@@ -32,7 +32,8 @@ bool attempt(const Request& request, Data data = {});
 inline bool refused() { return response[2] == REFUSED; }
 inline uint8_t high_digit(uint8_t packed) { return static_cast<uint8_t>('0' + (packed >> 4)); }
 inline uint8_t low_digit(uint8_t packed) { return static_cast<uint8_t>('0' + (packed & 0x0F)); }
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// A text's char, or the byte high_digit() or low_digit() made of a nibble.
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 inline uint8_t packed(int value) { return static_cast<uint8_t>((value / 10) << 4 | value % 10); }
 
 // FB: RC_ACK. FA: another attempt, RC_RETRIES_EXHAUSTED after the fourth.

@@ -10,6 +10,7 @@ namespace qvx {
 // and a stop request; `path` is the serial device searched on, for those
 // lines.
 void headless_start(const char* path);
+// One turn of the exchange loop: notices that changed, a stop request.
 void headless_turn();
 // One line on standard error: "2026-12-22T12:00:00Z quorvix: <message>",
 // its control characters shown as ^J, ^M, ^[; it never waits for the

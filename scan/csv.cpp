@@ -9,12 +9,8 @@ CsvReader::CsvReader(const char* text, uint32_t size, uint32_t at, int32_t line)
 }
 
 void CsvReader::line_break() {
-  if (at_ < size_ && text_[at_] == '\r')
-    ++at_;
-  else if (at_ < size_ && text_[at_] == '\n')
-    ++at_;
-  else
-    return;
+  if (at_ >= size_ || (text_[at_] != '\r' && text_[at_] != '\n')) return;
+  ++at_;
   if (at_ < size_ && text_[at_] == '\n' && text_[at_ - 1] == '\r') ++at_;
   ++line_;
 }

@@ -17,6 +17,7 @@ namespace {
 template <typename B>
 bool make(B& block, size_t n) {
   using T = std::remove_reference_t<decltype(block[0])>;
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): T is the element; a pointer for the block of lists
   block.reset(static_cast<T*>(std::calloc(n ? n : 1, sizeof(T))));
   return block != nullptr;
 }

@@ -25,7 +25,7 @@ Step Scanner::next(int64_t now) {
         break;
       case Phase::tune:
         return ask(Action::tune);
-      case Phase::mode:
+      case Phase::set_mode:
         if (target_.mode != receiver_mode_) return ask(Action::set_mode);
         tuned();
         break;
@@ -66,9 +66,9 @@ void Scanner::observe(const Observation& seen, int64_t now) {
     case Phase::tune:
       if (!seen.ok) return refused("the frequency", now);
       settle_until_ = now + settle_ms_;
-      phase_ = Phase::mode;
+      phase_ = Phase::set_mode;
       return;
-    case Phase::mode:
+    case Phase::set_mode:
       if (!seen.ok) return refused("the mode", now);
       receiver_mode_ = target_.mode;
       settle_until_ = now + settle_ms_;

@@ -197,7 +197,7 @@ class Scanner {
     idle,
     choose,  // between targets
     tune,
-    mode,
+    set_mode,
     settle,
     first_status,
     second_status,

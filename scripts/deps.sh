@@ -6,7 +6,9 @@
 #                               build and run (cmake -DQVX_TESTS=OFF)
 # More for the tools that want them: QVX_WITH_FUZZ=1 (clang), QVX_WITH_PACKAGE=1
 # (dpkg-dev, lintian), QVX_WITH_BENCH=1 (strace), QVX_WITH_PANDAS=1 (pandas,
-# for the test of the activity log's pandas example).
+# for the test of the activity log's pandas example), QVX_WITH_TIDY=1
+# (clang-tidy, for scripts/tidy), QVX_WITH_COVERAGE=1 (gcovr, for
+# scripts/coverage).
 set -euo pipefail
 
 runtime=(cmake g++ make pkg-config libncurses-dev)
@@ -17,7 +19,7 @@ case "${1:-}" in
   --runtime) packages=("${runtime[@]}") ;;
   -h | --help)
     echo "Usage: scripts/deps.sh [--runtime]"
-    sed -n '2,9s/^# \{0,1\}//p' "$0"
+    sed -n '2,12s/^# \{0,1\}//p' "$0"
     exit 0
     ;;
   *)
@@ -30,6 +32,8 @@ esac
 # The benchmark counts the program's system calls with strace.
 [ "${QVX_WITH_BENCH:-0}" = 1 ] && packages+=(strace)
 [ "${QVX_WITH_PANDAS:-0}" = 1 ] && packages+=(python3-pandas)
+[ "${QVX_WITH_TIDY:-0}" = 1 ] && packages+=(clang-tidy)
+[ "${QVX_WITH_COVERAGE:-0}" = 1 ] && packages+=(gcovr)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "support/frame_checks.h"
-#include "support/pty_terminal.h"
-#include "support/simulator.h"
+#include "tests/support/frame_checks.h"
+#include "tests/support/pty_terminal.h"
+#include "tests/support/simulator.h"
 
 namespace {
 

@@ -76,7 +76,7 @@ void reset() {
   net_reset();
 }
 
-void push_key(uint16_t v) { world().keys.push_back(v); }
+void push_key(uint16_t bioskey_value) { world().keys.push_back(bioskey_value); }
 void push_char(char c) { push_key(static_cast<uint8_t>(c)); }
 void push_scan(uint8_t scan) { push_key(static_cast<uint16_t>(scan << 8)); }
 int keys_waiting() { return static_cast<int>(world().keys.size()); }

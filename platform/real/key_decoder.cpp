@@ -27,7 +27,8 @@ uint8_t scan_of(uint8_t ch) {
   if (ch == ' ') return 0x39;
   for (const KeyRow& row : ROWS)
     for (int i = 0; row.plain[i]; ++i)
-      if (row.plain[i] == ch || row.shifted[i] == ch) return static_cast<uint8_t>(row.first_scan + i);
+      if (static_cast<uint8_t>(row.plain[i]) == ch || static_cast<uint8_t>(row.shifted[i]) == ch)
+        return static_cast<uint8_t>(row.first_scan + i);
   return 0;
 }
 

@@ -243,14 +243,14 @@ int Painter::draw_row(Output& out, int row, int first, int end, int64_t now_us, 
   return held;
 }
 
-void Painter::draw_cell(Output& out, int row, int col, uint32_t v) {
+void Painter::draw_cell(Output& out, int row, int col, uint32_t cell) {
   int trow = row + row_off_, tcol = col + col_off_;
   bool last = trow == rows_ - 1 && tcol == cols_ - 1;
   // Writing the bottom right corner scrolls a terminal that wraps at once.
   bool guard = last && caps_->am && !caps_->xenl;
   if (guard && !*caps_->rmam) return;
-  uint8_t ch = static_cast<uint8_t>(v & 0xFF);
-  CellStyle s = cell_style(static_cast<uint8_t>(v >> 8), depth_);
+  uint8_t ch = static_cast<uint8_t>(cell & 0xFF);
+  CellStyle s = cell_style(static_cast<uint8_t>(cell >> 8), depth_);
   Pen want{s.fg, s.bg, s.bold, s.dim && *caps_->dim, s.blink, s.reverse};
   move_to(out, trow, tcol);
   set_pen(out, want);

@@ -47,6 +47,7 @@ dev_t controlling_terminal(int proc, const char* pid) {
   char path[32];
   size_t len = std::strlen(pid);
   if (len + sizeof "/stat" > sizeof path) return 0;
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the next copy brings the NUL
   std::memcpy(path, pid, len);
   std::memcpy(path + len, "/stat", sizeof "/stat");
   int fd = openat(proc, path, O_RDONLY | O_CLOEXEC);

@@ -12,6 +12,7 @@ namespace {
 
 const char* string_cap(const char* name) {
   const char* s = tigetstr(name);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own mark of a cancelled capability
   if (!s || s == reinterpret_cast<const char*>(-1)) return "";
   return s;
 }

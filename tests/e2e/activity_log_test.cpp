@@ -18,14 +18,14 @@
 #include <set>
 #include <sstream>
 
-#include "support/command.h"
-#include "support/json_check.h"
-#include "support/process.h"
-#include "support/quorvix.h"
-#include "support/scratch.h"
-#include "support/sim_checks.h"
-#include "support/simulator.h"
-#include "support/text.h"
+#include "tests/support/command.h"
+#include "tests/support/json_check.h"
+#include "tests/support/process.h"
+#include "tests/support/quorvix.h"
+#include "tests/support/scratch.h"
+#include "tests/support/sim_checks.h"
+#include "tests/support/simulator.h"
+#include "tests/support/text.h"
 
 namespace e2e {
 namespace {

@@ -9,12 +9,12 @@
 
 #include <regex>
 
-#include "support/command.h"
-#include "support/process.h"
-#include "support/quorvix.h"
-#include "support/scratch.h"
-#include "support/screen_checks.h"
-#include "support/text.h"
+#include "tests/support/command.h"
+#include "tests/support/process.h"
+#include "tests/support/quorvix.h"
+#include "tests/support/scratch.h"
+#include "tests/support/screen_checks.h"
+#include "tests/support/text.h"
 
 namespace e2e {
 namespace {

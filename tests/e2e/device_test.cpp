@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "support/process.h"
-#include "support/quorvix.h"
-#include "support/session_terminal.h"
+#include "tests/support/process.h"
+#include "tests/support/quorvix.h"
+#include "tests/support/session_terminal.h"
 
 namespace e2e {
 namespace {

@@ -15,12 +15,12 @@
 #include <memory>
 #include <set>
 
-#include "support/leave_checks.h"
-#include "support/process.h"
-#include "support/quorvix.h"
-#include "support/rig_client.h"
-#include "support/scratch.h"
-#include "support/scripted_receiver.h"
+#include "tests/support/leave_checks.h"
+#include "tests/support/process.h"
+#include "tests/support/quorvix.h"
+#include "tests/support/rig_client.h"
+#include "tests/support/scratch.h"
+#include "tests/support/scripted_receiver.h"
 
 namespace e2e {
 namespace {

@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <set>
 
-#include "support/colours.h"
-#include "support/frame_checks.h"
-#include "support/leave_checks.h"
-#include "support/quorvix.h"
-#include "support/screen_checks.h"
-#include "support/sim_checks.h"
-#include "support/simulator.h"
+#include "tests/support/colours.h"
+#include "tests/support/frame_checks.h"
+#include "tests/support/leave_checks.h"
+#include "tests/support/quorvix.h"
+#include "tests/support/screen_checks.h"
+#include "tests/support/sim_checks.h"
+#include "tests/support/simulator.h"
 
 namespace e2e {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "support/pty_terminal.h"
-#include "support/serial_peer.h"
+#include "tests/support/pty_terminal.h"
+#include "tests/support/serial_peer.h"
 
 namespace e2e {
 namespace {

@@ -13,11 +13,11 @@
 #include <regex>
 #include <thread>
 
-#include "support/process.h"
-#include "support/rig_client.h"
-#include "support/scratch.h"
-#include "support/simulator.h"
-#include "support/text.h"
+#include "tests/support/process.h"
+#include "tests/support/rig_client.h"
+#include "tests/support/scratch.h"
+#include "tests/support/simulator.h"
+#include "tests/support/text.h"
 
 #ifndef QVX_PROGRAM
 #error "QVX_PROGRAM must name the program binary"

@@ -3,11 +3,11 @@
 // it was without doing anything else.
 #include <gtest/gtest.h>
 
-#include "support/colours.h"
-#include "support/frame_checks.h"
-#include "support/quorvix.h"
-#include "support/screen_checks.h"
-#include "support/simulator.h"
+#include "tests/support/colours.h"
+#include "tests/support/frame_checks.h"
+#include "tests/support/quorvix.h"
+#include "tests/support/screen_checks.h"
+#include "tests/support/simulator.h"
 
 namespace e2e {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "support/colours.h"
-#include "support/quorvix.h"
-#include "support/screen_checks.h"
-#include "support/simulator.h"
+#include "tests/support/colours.h"
+#include "tests/support/quorvix.h"
+#include "tests/support/screen_checks.h"
+#include "tests/support/simulator.h"
 
 namespace e2e {
 namespace {

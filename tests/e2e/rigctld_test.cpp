@@ -12,14 +12,14 @@
 #include <regex>
 #include <thread>
 
-#include "support/colours.h"
-#include "support/command.h"
-#include "support/process.h"
-#include "support/quorvix.h"
-#include "support/rig_client.h"
-#include "support/scratch.h"
-#include "support/simulator.h"
-#include "support/text.h"
+#include "tests/support/colours.h"
+#include "tests/support/command.h"
+#include "tests/support/process.h"
+#include "tests/support/quorvix.h"
+#include "tests/support/rig_client.h"
+#include "tests/support/scratch.h"
+#include "tests/support/simulator.h"
+#include "tests/support/text.h"
 
 namespace e2e {
 namespace {

@@ -9,10 +9,10 @@
 #include <ctime>
 #include <set>
 
-#include "support/colours.h"
-#include "support/quorvix.h"
-#include "support/scratch.h"
-#include "support/screen_checks.h"
+#include "tests/support/colours.h"
+#include "tests/support/quorvix.h"
+#include "tests/support/scratch.h"
+#include "tests/support/screen_checks.h"
 
 namespace e2e {
 namespace {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "support/leave_checks.h"
-#include "support/process.h"
-#include "support/quorvix.h"
-#include "support/simulator.h"
+#include "tests/support/leave_checks.h"
+#include "tests/support/process.h"
+#include "tests/support/quorvix.h"
+#include "tests/support/simulator.h"
 
 #ifndef QVX_SPEND_CPU
 #error "QVX_SPEND_CPU must name the helper that uses up processor time"

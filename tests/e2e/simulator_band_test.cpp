@@ -11,10 +11,10 @@
 #include <fstream>
 #include <thread>
 
-#include "support/scratch.h"
-#include "support/serial_peer.h"
-#include "support/sim_checks.h"
-#include "support/simulator.h"
+#include "tests/support/scratch.h"
+#include "tests/support/serial_peer.h"
+#include "tests/support/sim_checks.h"
+#include "tests/support/simulator.h"
 
 namespace e2e {
 namespace {

@@ -13,9 +13,9 @@
 #include <set>
 #include <sstream>
 
-#include "support/command.h"
-#include "support/pty_terminal.h"
-#include "support/scratch.h"
+#include "tests/support/command.h"
+#include "tests/support/pty_terminal.h"
+#include "tests/support/scratch.h"
 
 #ifndef QVX_SIM_COMPLETION
 #error "QVX_SIM_COMPLETION must name the simulator's bash completion"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "support/process.h"
+#include "tests/support/process.h"
 
 namespace e2e {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <csignal>
 
-#include "support/quorvix.h"
-#include "support/screen_checks.h"
-#include "support/simulator.h"
+#include "tests/support/quorvix.h"
+#include "tests/support/screen_checks.h"
+#include "tests/support/simulator.h"
 
 namespace e2e {
 namespace {

@@ -1,6 +1,6 @@
-#include "support/command.h"
+#include "tests/support/command.h"
 
-#include "support/process.h"
+#include "tests/support/process.h"
 
 namespace e2e {
 

@@ -3,8 +3,8 @@
 // run alike.
 #pragma once
 
-#include "support/colours.h"
-#include "support/pty_terminal.h"
+#include "tests/support/colours.h"
+#include "tests/support/pty_terminal.h"
 
 namespace e2e {
 

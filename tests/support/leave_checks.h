@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "support/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 
 namespace e2e {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/child.h"
+#include "tests/support/child.h"
 
 namespace e2e {
 
@@ -30,7 +30,6 @@ struct Stdio {
 class Process {
  public:
   Process(std::vector<std::string> argv, const Env& env = {}, Stdio stdio = {});
-  ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
@@ -41,9 +40,9 @@ class Process {
   // Waits until what it wrote on standard error (output) satisfies `pred`.
   bool wait_err(const std::function<bool(const std::string&)>& pred, milliseconds timeout = kTimeout);
   bool wait_out(const std::function<bool(const std::string&)>& pred, milliseconds timeout = kTimeout);
-  void signal(int sig);
-  bool running();
-  pid_t pid() const { return pid_; }
+  void signal(int sig) { child_.signal(sig); }
+  bool running() { return child_.running(); }
+  pid_t pid() const { return child_.pid(); }
   std::optional<Exit> wait_exit(milliseconds timeout = kTimeout);
 
  private:
@@ -51,12 +50,9 @@ class Process {
   bool wait_text(const std::string& text, const std::function<bool(const std::string&)>& pred,
                  milliseconds timeout);
 
-  pid_t pid_ = -1;
-  int out_fd_ = -1;
-  int err_fd_ = -1;
+  Child child_;  // killed on the way out if it has not ended
   std::string out_;
   std::string err_;
-  std::optional<Exit> exit_;
 };
 
 }  // namespace e2e

@@ -1,12 +1,10 @@
-#include "support/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-#include <utmp.h>
 #include <vterm.h>
 
 #include <cerrno>
@@ -75,35 +73,29 @@ std::string utf8(char32_t c) {
   return s;
 }
 
-Terminal::Terminal(std::vector<std::string> argv, const Env& env, int cols, int rows)
-    : cols_(cols), rows_(rows) {
+namespace {
+
+Launch in_terminal(std::vector<std::string> argv, const Env& env, int cols, int rows) {
   // The ports come from the test alone, never from the environment it runs in.
   Env full = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"},  {"LC_ALL", "C.UTF-8"}, {"QUORVIX_COM1", ""},
               {"QUORVIX_COM2", ""},       {"QUORVIX_COM3", ""}, {"QUORVIX_COM4", ""}};
   full.insert(full.end(), env.begin(), env.end());
-  std::vector<std::string> env_strings = make_environment(full);
-  std::vector<char*> envp = c_strings(env_strings);
-  std::vector<char*> args = c_strings(argv);
+  Launch l;
+  l.argv = std::move(argv);
+  l.env = std::move(full);
+  l.terminal = Pty{cols, rows, true};
+  return l;
+}
 
-  winsize ws{};
-  ws.ws_col = static_cast<unsigned short>(cols);
-  ws.ws_row = static_cast<unsigned short>(rows);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0)
-    throw std::runtime_error(std::string("openpty: ") + strerror(errno));
-  tcgetattr(slave_, &initial_termios_);
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
+}  // namespace
 
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + strerror(errno));
-  if (pid_ == 0) {
-    prepare_child();
-    close(master_);
-    if (login_tty(slave_) != 0) _exit(126);
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
+Terminal::Terminal(std::vector<std::string> argv, const Env& env, int cols, int rows)
+    : child_(in_terminal(std::move(argv), env, cols, rows)),
+      master_(child_.terminal()),
+      cols_(cols),
+      rows_(rows) {
+  initial_termios_ = child_.terminal_settings_at_start();
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  fcntl(slave_, F_SETFD, FD_CLOEXEC);
 
   vt_ = vterm_new(rows, cols);
   vterm_set_utf8(vt_, 1);
@@ -115,10 +107,8 @@ Terminal::Terminal(std::vector<std::string> argv, const Env& env, int cols, int 
 }
 
 Terminal::~Terminal() {
-  if (!exit_) kill_child(pid_);
+  child_.kill_group();
   if (vt_) vterm_free(vt_);
-  if (master_ >= 0) close(master_);
-  if (slave_ >= 0) close(slave_);
 }
 
 void Terminal::on_prop(int prop, int value) {
@@ -138,20 +128,17 @@ void Terminal::on_reply(const char* bytes, size_t len) {
 
 void Terminal::pump() {
   if (!reading_) return;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return;
-    output_.append(buf, static_cast<size_t>(n));
-    vterm_input_write(vt_, buf, static_cast<size_t>(n));
+  std::string chunk;
+  while (read_output(master_, chunk) > 0) {
+    output_ += chunk;
+    vterm_input_write(vt_, chunk.data(), chunk.size());
+    chunk.clear();
   }
 }
 
 bool Terminal::running() {
-  if (exit_) return false;
-  exit_ = wait_child(pid_, Clock::now());
-  if (exit_) pump();  // what it wrote last is all in the pty now
-  return !exit_;
+  if (!child_.ended() && !child_.running()) pump();  // what it wrote last is all in the pty now
+  return !child_.ended();
 }
 
 bool Terminal::wait_for(const std::function<bool()>& pred, milliseconds timeout) {
@@ -190,7 +177,7 @@ bool Terminal::wait_text(int col, int row, std::string_view s, milliseconds time
 
 std::optional<Exit> Terminal::wait_exit(milliseconds timeout) {
   wait_for([&] { return !running(); }, timeout);
-  return exit_;
+  return child_.ended();
 }
 
 void Terminal::send(std::string_view bytes) {
@@ -212,9 +199,7 @@ int Terminal::unread_bytes() const {
   return ioctl(master_, FIONREAD, &n) == 0 ? n : -1;
 }
 
-void Terminal::signal(int sig) {
-  if (!exit_) kill(pid_, sig);
-}
+void Terminal::signal(int sig) { child_.signal(sig); }
 
 void Terminal::resize(int cols, int rows) {
   pump();

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/child.h"
+#include "tests/support/child.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -66,7 +66,7 @@ class Terminal {
   const std::string& output() const { return output_; }
   const termios& initial_termios() const { return initial_termios_; }
   termios current_termios() const;
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
 
   // Called by libvterm.
   void on_prop(int prop, int value);
@@ -77,10 +77,8 @@ class Terminal {
   CellInfo cell(int col, int row);
   void settle();
 
-  pid_t pid_ = -1;
-  std::optional<Exit> exit_;
-  int master_ = -1;
-  int slave_ = -1;  // kept open so output is never lost when the program ends
+  Child child_;  // its slave side kept open, so output is never lost when the program ends
+  int master_;
   int cols_, rows_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;

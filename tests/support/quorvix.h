@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/pty_terminal.h"
-#include "support/serial_peer.h"
+#include "tests/support/pty_terminal.h"
+#include "tests/support/serial_peer.h"
 
 #ifndef QVX_PROGRAM
 #error "QVX_PROGRAM must name the program binary"

@@ -1,4 +1,4 @@
-#include "support/rig_client.h"
+#include "tests/support/rig_client.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "support/command.h"
+#include "tests/support/command.h"
 
 namespace e2e {
 namespace {

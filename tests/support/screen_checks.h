@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "support/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 
 namespace e2e {
 

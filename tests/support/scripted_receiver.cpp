@@ -1,4 +1,4 @@
-#include "support/scripted_receiver.h"
+#include "tests/support/scripted_receiver.h"
 
 namespace e2e {
 

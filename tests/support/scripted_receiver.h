@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/serial_peer.h"
+#include "tests/support/serial_peer.h"
 
 namespace e2e {
 

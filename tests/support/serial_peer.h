@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/child.h"
+#include "tests/support/child.h"
 
 namespace e2e {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/simulator.h"
+#include "tests/support/simulator.h"
 
 namespace e2e {
 

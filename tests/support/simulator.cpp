@@ -1,70 +1,58 @@
-#include "support/simulator.h"
+#include "tests/support/simulator.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
-#include "support/scratch.h"
-
-#ifndef QVX_SIM
-#error "QVX_SIM must name the simulator binary"
-#endif
+#include "tests/support/scratch.h"
 
 namespace e2e {
 
-Simulator::Simulator(std::vector<std::string> args, milliseconds timeout) {
+Launch Simulator::launch(std::vector<std::string> args, const SimulatorSetup& setup) {
   signal(SIGPIPE, SIG_IGN);  // a simulator that died must fail the test, not kill it
-  char trace_name[] = "/tmp/qvx-e2e-trace-XXXXXX";
-  int trace_fd = mkstemp(trace_name);
-  if (trace_fd < 0) throw std::runtime_error(std::string("mkstemp: ") + strerror(errno));
-  close(trace_fd);
-  trace_path_ = trace_name;
-  args.insert(args.begin(), {QVX_SIM, "--trace", trace_path_});
-  std::vector<char*> argv = c_strings(args);
-  int to_child[2], from_child[2];
-  if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0)
-    throw std::runtime_error(std::string("pipe: ") + strerror(errno));
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + strerror(errno));
-  if (pid_ == 0) {
-    prepare_child();
-    setpgid(0, 0);  // keep it out of the way of signals meant for the test
-    dup2(to_child[0], 0);
-    dup2(from_child[1], 1);
-    execv(argv[0], argv.data());
-    _exit(127);
+  auto named = std::find(args.begin(), args.end(), "--trace");
+  if (named != args.end() && named + 1 != args.end()) {
+    trace_path_ = *(named + 1);
+  } else if (setup.traced) {
+    char trace_name[] = "/tmp/qvx-e2e-trace-XXXXXX";
+    int trace_fd = mkstemp(trace_name);
+    if (trace_fd < 0) throw std::runtime_error(std::string("mkstemp: ") + strerror(errno));
+    close(trace_fd);
+    trace_path_ = trace_name;
+    own_trace_ = true;
+    args.insert(args.begin(), {"--trace", trace_path_});
   }
-  close(to_child[0]);
-  close(from_child[1]);
-  in_ = to_child[1];
-  out_ = from_child[0];
-  fcntl(out_, F_SETFL, fcntl(out_, F_GETFL) | O_NONBLOCK);
+  args.insert(args.begin(), setup.program);
+  Launch l;
+  l.argv = std::move(args);
+  l.in = Stream::pipe();
+  l.out = Stream::pipe();
+  return l;
+}
 
-  auto first = wait_line([](const std::string& l) { return l.rfind("pty ", 0) == 0; }, timeout);
+Simulator::Simulator(std::vector<std::string> args, const SimulatorSetup& setup)
+    : child_(launch(std::move(args), setup)) {
+  auto first = wait_line([](const std::string& l) { return l.rfind("pty ", 0) == 0; }, setup.timeout);
   if (!first) {
     std::string said;
     for (auto& l : lines_) said += l + "\n";
-    kill_child(pid_);
-    unlink(trace_path_.c_str());
-    close(in_);
-    close(out_);
+    child_.kill_group();
+    if (own_trace_) unlink(trace_path_.c_str());
     throw std::runtime_error("the simulator announced no pty; it said:\n" + said);
   }
   pty_ = first->substr(4);
 }
 
 Simulator::~Simulator() {
-  if (!exit_) stop(milliseconds(1000));
-  if (in_ >= 0) close(in_);
-  if (out_ >= 0) close(out_);
-  if (!trace_path_.empty()) unlink(trace_path_.c_str());
+  if (!stopped_) stop(milliseconds(1000));
+  if (own_trace_) unlink(trace_path_.c_str());
 }
 
 std::string Simulator::trace() const { return scratch::read_file(trace_path_); }
@@ -108,26 +96,18 @@ bool Simulator::wait_requests(size_t n, milliseconds timeout) {
 
 bool Simulator::fill(Clock::time_point deadline) {
   for (;;) {
-    char buf[4096];
-    ssize_t n = read(out_, buf, sizeof buf);
-    if (n > 0) {
-      pending_.append(buf, static_cast<size_t>(n));
-      size_t nl;
-      bool got = false;
-      while ((nl = pending_.find('\n')) != std::string::npos) {
-        lines_.push_back(pending_.substr(0, nl));
-        pending_.erase(0, nl + 1);
-        got = true;
-      }
-      if (got) return true;
-      continue;
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    long n = read_output(child_.out(), pending_, std::clamp(left, milliseconds(0), milliseconds(50)));
+    if (n < 0) return false;  // it closed its output
+    size_t nl;
+    bool got = false;
+    while ((nl = pending_.find('\n')) != std::string::npos) {
+      lines_.push_back(pending_.substr(0, nl));
+      pending_.erase(0, nl + 1);
+      got = true;
     }
-    if (n == 0) return false;  // it closed its output
-    if (errno != EAGAIN && errno != EINTR) return false;
-    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{out_, POLLIN, 0};
-    poll(&p, 1, static_cast<int>(std::min<long>(left, 50)));
+    if (got) return true;
+    if (n == 0 && left <= milliseconds(0)) return false;
   }
 }
 
@@ -154,7 +134,7 @@ void Simulator::send(const std::string& line) {
   const char* p = l.data();
   size_t left = l.size();
   while (left > 0) {
-    ssize_t n = write(in_, p, left);
+    ssize_t n = write(child_.in(), p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
@@ -170,19 +150,13 @@ std::optional<std::string> Simulator::command(const std::string& line, milliseco
 }
 
 std::optional<Exit> Simulator::stop(milliseconds timeout) {
-  if (exit_) return exit_;
-  if (in_ >= 0) {
-    close(in_);
-    in_ = -1;
-  }
-  kill(pid_, SIGTERM);
-  exit_ = wait_child(pid_, Clock::now() + timeout);
-  if (!exit_) {
-    kill_child(pid_);
-    exit_ = Exit{};
-    return std::nullopt;
-  }
-  return exit_;
+  if (stopped_) return child_.ended();
+  stopped_ = true;
+  child_.close_in();
+  child_.signal(SIGTERM);
+  if (child_.wait(timeout)) return child_.ended();
+  child_.kill_group();
+  return std::nullopt;
 }
 
 std::string Simulator::commands(const std::vector<std::string>& lines) {
@@ -191,6 +165,28 @@ std::string Simulator::commands(const std::vector<std::string>& lines) {
     if (answer != "ok") return l + ": " + answer.value_or("(no answer)");
   }
   return "";
+}
+
+namespace {
+
+// The number after " NAME=" in a stats answer; false when it is not there.
+bool stat_field(const std::string& line, const std::string& name, uint64_t& value) {
+  auto at = line.find(" " + name + "=");
+  if (at == std::string::npos) return false;
+  value = std::strtoull(line.c_str() + at + name.size() + 2, nullptr, 10);
+  return true;
+}
+
+}  // namespace
+
+std::optional<Simulator::Stats> Simulator::stats() {
+  std::optional<std::string> line = command("stats");
+  Stats s;
+  if (!line || !stat_field(*line, "status", s.status) || !stat_field(*line, "requests", s.requests) ||
+      !stat_field(*line, "rx_bytes", s.rx_bytes) || !stat_field(*line, "tx_bytes", s.tx_bytes) ||
+      !stat_field(*line, "frames_in", s.frames_in) || !stat_field(*line, "frames_out", s.frames_out))
+    return std::nullopt;
+  return s;
 }
 
 std::string Simulator::trace_tail(int lines) const {

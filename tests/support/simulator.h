@@ -3,6 +3,7 @@
 // ("pty /dev/pts/N"), and takes control lines on its standard input
 // ("silent on", "stats", ...), answering each with one line on its standard
 // output. Every frame on the line is traced to a file the test can read.
+// The benchmark and the soak run use it too.
 #pragma once
 
 #include <sys/types.h>
@@ -14,15 +15,29 @@
 #include <string>
 #include <vector>
 
-#include "support/child.h"
+#include "tests/support/child.h"
 
 namespace e2e {
+
+#ifndef QVX_SIM
+#error "QVX_SIM must name the simulator binary"
+#endif
+
+// Which simulator, and whether its frames are traced.
+struct SimulatorSetup {
+  std::string program = QVX_SIM;
+  // To a temporary file of its own, or to the file `args` name after
+  // --trace (left in place); false: no trace at all (the benchmark's
+  // yardstick, whose simulator is to do no more than the line needs).
+  bool traced = true;
+  milliseconds timeout = kTimeout;  // for the pty line
+};
 
 class Simulator {
  public:
   // Starts the simulator with `args` and waits for its pty line; throws
   // when it does not come.
-  explicit Simulator(std::vector<std::string> args = {}, milliseconds timeout = kTimeout);
+  explicit Simulator(std::vector<std::string> args = {}, const SimulatorSetup& setup = {});
   ~Simulator();
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
@@ -40,6 +55,14 @@ class Simulator {
   // Sends each line in turn; "" when every one answered "ok", else the first
   // line that did not, with its answer.
   std::string commands(const std::vector<std::string>& lines);
+
+  // Its counters, from the answer to "stats"; nullopt when none came.
+  struct Stats {
+    uint64_t status = 0, requests = 0, rx_bytes = 0, tx_bytes = 0, frames_in = 0, frames_out = 0;
+  };
+  std::optional<Stats> stats();
+
+  pid_t pid() const { return child_.pid(); }
 
   // The trace: one line per frame, "0.412000 -> 80 E0 7F 05   read status" for
   // what the program sent, "<-" for the replies.
@@ -63,15 +86,16 @@ class Simulator {
  private:
   bool fill(Clock::time_point deadline);
 
-  pid_t pid_ = -1;
-  int in_ = -1;   // its standard input
-  int out_ = -1;  // its standard output
+  Launch launch(std::vector<std::string> args, const SimulatorSetup& setup);
+
+  std::string trace_path_;  // "" when it is not traced
+  bool own_trace_ = false;  // a temporary file, removed at the end
+  Child child_;
   std::string pending_;
   std::vector<std::string> lines_;
   size_t next_ = 0;
   std::string pty_;
-  std::string trace_path_;
-  std::optional<Exit> exit_;
+  bool stopped_ = false;
 };
 
 }  // namespace e2e

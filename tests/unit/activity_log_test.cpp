@@ -17,8 +17,8 @@
 #include "link/notice_line.h"
 #include "platform/platform.h"
 #include "state/receiver.h"
-#include "support.h"
 #include "tests/support/json_check.h"
+#include "tests/unit/support.h"
 
 namespace qvx {
 namespace {
