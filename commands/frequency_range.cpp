@@ -131,6 +131,7 @@ bool parse_frequency_range(const char* text, FrequencyRange* range, char* why_ou
   if (parts == 3 && !step_size(part[2], &step, why)) return false;
   if (parts == 2) step = raster_step(low);
   if (!check_range(low, high, step, why)) return false;
+  if (step <= 0) return why("the step must be more than 0 kHz");  // check_range has seen to it
   range->low_hz = static_cast<int32_t>(low);
   range->step_hz = static_cast<int32_t>(step);
   range->high_hz = static_cast<int32_t>(low + (high - low) / step * step);

@@ -134,7 +134,7 @@ class HitsTable {
   void forget_group(int32_t g);
   void forget_code(int32_t c);
   void recount_group(Group& g) const;
-  void recount_code(CodeRow& c, Code kind) const;
+  void recount_code(CodeRow& row, Code kind) const;
 
   std::unique_ptr<Transmission[]> transmissions_;  // a ring, oldest_ first
   std::unique_ptr<Group[]> groups_;

@@ -248,7 +248,7 @@ void serve(Slot& s) {
   for (int step = 0; step < STEPS_PER_TURN && s.used; ++step) {
     if (line_ready(s.proto)) {
       respond(s);
-    } else if (s.proto.queued) {
+    } else if (s.proto.queued) {  // NOLINT(bugprone-branch-clone): its change, then the rest
       return;
     } else if (s.input_len > 0) {
       size_t n = take(s.proto, s.input + s.input_at, static_cast<size_t>(s.input_len));

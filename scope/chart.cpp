@@ -95,7 +95,7 @@ struct Grid {
 // The level (0 at the bottom) that value `v` reaches, or -1 for none: below
 // the scale or no reading. At the top and above: the top level.
 int level_of(int16_t v, const ChartScale& scale, int levels) {
-  int64_t bottom = scale.bottom_dbm * 10, top = scale.top_dbm * 10;
+  int64_t bottom = int64_t{scale.bottom_dbm} * 10, top = int64_t{scale.top_dbm} * 10;
   if (v == NO_LEVEL || v < bottom || top <= bottom) return -1;
   if (v >= top) return levels - 1;
   return static_cast<int>((v - bottom) * levels / (top - bottom));

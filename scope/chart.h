@@ -123,6 +123,6 @@ void column_points(int column, int points, int columns, int& first, int& end);
 
 // The chart into `out`, cols * rows cells, row by row. A view smaller than
 // the minimum gets a line asking for more room.
-void render_chart(const ChartInput& in, GlyphSet set, int cols, int rows, ChartCell* out);
+void render_chart(const ChartInput& given, GlyphSet set, int cols, int rows, ChartCell* out);
 
 }  // namespace qvx::scope

@@ -17,9 +17,9 @@ struct ModeWord {
 constexpr ModeWord MODE_WORDS[] = {{MODE_NFM, "FM"}, {MODE_WFM, "WFM"}, {MODE_AM, "AM"}};
 
 // "FM", "WFM", "AM"; "" for a mode not (yet) known.
-constexpr const char* mode_name(int mode) {
+constexpr const char* mode_name(int demodulation) {
   for (const ModeWord& w : MODE_WORDS)
-    if (w.mode == mode) return w.name;
+    if (w.mode == demodulation) return w.name;
   return "";
 }
 
@@ -35,20 +35,20 @@ constexpr CommandSetWord COMMAND_SET_WORDS[] = {
 };
 
 // The command set's entry; nullptr while none is identified.
-constexpr const CommandSetWord* command_set_of(int device) {
+constexpr const CommandSetWord* command_set_of(int command_set) {
   for (const CommandSetWord& w : COMMAND_SET_WORDS)
-    if (w.device == device) return &w;
+    if (w.device == command_set) return &w;
   return nullptr;
 }
 // "native", "emulation"; "" while none is identified.
-constexpr const char* command_set_name(int device) {
-  const CommandSetWord* w = command_set_of(device);
+constexpr const char* command_set_name(int command_set) {
+  const CommandSetWord* w = command_set_of(command_set);
   return w ? w->name : "";
 }
-// The command set whose identity bytes `id` (three) are, or 0.
-inline int command_set_identified(const uint8_t* id) {
+// The command set whose identity bytes `bytes` (three) are, or 0.
+inline int command_set_identified(const uint8_t* bytes) {
   for (const CommandSetWord& w : COMMAND_SET_WORDS)
-    if (std::memcmp(id, w.identity, 3) == 0) return w.device;
+    if (std::memcmp(bytes, w.identity, 3) == 0) return w.device;
   return 0;
 }
 
