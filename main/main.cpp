@@ -15,6 +15,7 @@
 #include "main/options.h"
 #include "platform/platform.h"
 #include "rigctl/server.h"
+#include "web/web_part.h"
 
 namespace {
 
@@ -40,10 +41,12 @@ int check_activity(const qvx::Options& options) {
 }
 
 bool serving = false;
+bool web_serving = false;
 bool headless = false;
 
 void each_turn() {
   if (serving) qvx::rigctl::server_turn();
+  if (web_serving) qvx::web::web_part_turn();
   if (headless) qvx::headless_turn();
 }
 
@@ -83,6 +86,57 @@ bool start_server(const qvx::Options& options) {
   }
   if (!qvx::net_loopback_only()) warn_exposed(options, port);
   return true;
+}
+
+// Where the page is, on standard error when headless (its terminal is the
+// panel's otherwise).
+void say_web_address(const qvx::Options& options, int port) {
+  char line[400];
+  std::snprintf(line, sizeof line, "web panel listening on %s port %d (%s)", options.web_address.host, port,
+                options.web_cert ? "https" : "http");
+  if (options.headless) qvx::headless_report(line);
+  if (qvx::web_loopback_only()) return;
+  std::snprintf(line, sizeof line,
+                "warning: web panel listening on %s port %d, beyond loopback: whoever has its password can "
+                "tune the receiver",
+                options.web_address.host, port);
+  if (options.headless)
+    qvx::headless_report(line);
+  else
+    std::fprintf(stderr, "quorvix: %s\n", line);
+}
+
+// The web panel listens before the terminal is taken, as the rigctld server
+// does, after it (whose descriptor limit it then shares). Beyond loopback
+// it needs a password: the page tunes the receiver. Returns -1 to go on,
+// or the exit status.
+int start_web(const qvx::Options& options) {
+  static qvx::WebPassword password;
+  char why[200];
+  const qvx::rigctl::ServerAddress& at = options.web_address;
+  if (options.web_password_file &&
+      !qvx::web_read_password(options.web_password_file, password, why, sizeof why)) {
+    std::fprintf(stderr, "quorvix: --web-password-file %s: %s\n", options.web_password_file, why);
+    return qvx::point_to_help();
+  }
+  qvx::web::WebOptions web{at.host, at.port, password.set ? &password : nullptr, options.web_cert,
+                           options.web_key};
+  int port = qvx::web::web_part_start(web, why, sizeof why);
+  if (port < 0) {
+    std::fprintf(stderr, "quorvix: cannot serve the web panel on %s port %d: %s\n", at.host, at.port, why);
+    return 1;
+  }
+  if (!qvx::web_loopback_only() && !password.set) {
+    qvx::web::web_part_stop();
+    std::fprintf(stderr,
+                 "quorvix: --web=%s:%d is beyond loopback, where anyone on the network could tune the "
+                 "receiver: give the page a password with --web-password-file FILE, or listen on 127.0.0.1\n",
+                 at.host, at.port);
+    return qvx::point_to_help();
+  }
+  web_serving = true;
+  say_web_address(options, port);
+  return -1;
 }
 
 int run_headless(const qvx::Options& options) {
@@ -134,7 +188,11 @@ int main(int argc, char** argv) {
     options.com = 1;
   }
   if (options.rigctld && !start_server(options)) return 1;
-  if (options.rigctld || options.headless) qvx::exchange_turn_hook = each_turn;
+  if (options.web && (status = start_web(options)) >= 0) {
+    if (serving) qvx::rigctl::server_stop();
+    return status;
+  }
+  if (options.rigctld || options.web || options.headless) qvx::exchange_turn_hook = each_turn;
   int rc;
   if (options.headless) {
     rc = run_headless(options);
@@ -147,6 +205,7 @@ int main(int argc, char** argv) {
   }
   qvx::activity_finish();
   if (serving) qvx::rigctl::server_stop();
+  if (web_serving) qvx::web::web_part_stop();
   qvx::platform_stop();
   return rc;
 }

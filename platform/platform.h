@@ -278,9 +278,9 @@ struct WebPassword {
 // than WEB_PASSWORD_BYTES or is followed by more lines.
 bool web_read_password(const char* path, WebPassword& out, char* why, int why_size);
 struct WebSetup {
-  const char* address;          // an IPv4 or IPv6 address, or a host name (its first address)
-  int port;                     // 0: a free one
-  const char* cert_file;        // both given: HTTPS with this certificate (PEM) and key
+  const char* address;    // an IPv4 or IPv6 address, or a host name (its first address)
+  int port;               // 0: a free one
+  const char* cert_file;  // both given: HTTPS with this certificate (PEM) and key
   const char* key_file;
   const WebPassword* password;  // null or not set: no login
   const WebAsset* assets;

@@ -111,12 +111,12 @@ void net_reset();                       // part of reset()
 // its connected event gives; what the program sends it piles up until the
 // test takes it. Events come in the order the test makes them.
 bool web_listening();
-const WebSetup& web_setup();          // what web_listen was given (its strings copied)
-int web_connect();                    // a browser whose connected event comes next
+const WebSetup& web_setup();  // what web_listen was given (its strings copied)
+int web_connect();            // a browser whose connected event comes next
 void web_browser_send(int browser, const std::string& text);
 void web_browser_refuse(int browser, const std::string& why);  // as the real face refuses a message
-void web_browser_close(int browser);                             // its gone event comes after its messages
-std::vector<std::string> web_browser_take(int browser);         // messages sent to it since the last take
+void web_browser_close(int browser);                           // its gone event comes after its messages
+std::vector<std::string> web_browser_take(int browser);        // messages sent to it since the last take
 // A browser that stops reading: after WEB_QUEUE_MESSAGES unread messages the
 // next web_send drops it, as the real face does.
 void web_browser_stop_reading(int browser);

@@ -98,7 +98,8 @@ bool origin_matches(const char* origin, const char* host, bool tls) {
   if (!origin || !host) return false;
   const char* scheme = tls ? "https://" : "http://";
   size_t s = std::strlen(scheme), h = std::strlen(host);
-  return std::strlen(origin) == s + h && std::memcmp(origin, scheme, s) == 0 && same_letters(origin + s, host, h);
+  return std::strlen(origin) == s + h && std::memcmp(origin, scheme, s) == 0 &&
+         same_letters(origin + s, host, h);
 }
 
 bool cookie_value(const char* header, const char* name, char* out, int size) {

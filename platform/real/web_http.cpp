@@ -61,7 +61,8 @@ bool add(lws* wsi, const char* name, const char* value, unsigned char** p, unsig
 // What every answer carries: nothing kept by caches, no guessing of types,
 // no frames, no referrer.
 bool add_common(lws* wsi, unsigned char** p, unsigned char* end) {
-  return add(wsi, "cache-control:", "no-store", p, end) && add(wsi, "x-content-type-options:", "nosniff", p, end) &&
+  return add(wsi, "cache-control:", "no-store", p, end) &&
+         add(wsi, "x-content-type-options:", "nosniff", p, end) &&
          add(wsi, "x-frame-options:", "DENY", p, end) && add(wsi, "referrer-policy:", "no-referrer", p, end);
 }
 
@@ -107,7 +108,8 @@ int send_piece(lws* wsi, Request& r) {
   int n = left < PIECE_BYTES ? left : PIECE_BYTES;
   std::memcpy(piece + LWS_PRE, r.asset->body + r.sent, static_cast<size_t>(n));
   bool last = n == left;
-  if (lws_write(wsi, piece + LWS_PRE, static_cast<size_t>(n), last ? LWS_WRITE_HTTP_FINAL : LWS_WRITE_HTTP) != n)
+  if (lws_write(wsi, piece + LWS_PRE, static_cast<size_t>(n), last ? LWS_WRITE_HTTP_FINAL : LWS_WRITE_HTTP) !=
+      n)
     return -1;
   r.sent += n;
   if (!last) {
@@ -239,7 +241,8 @@ unsigned upgrade_refusal(lws* wsi) {
   if (!header(wsi, WSI_TOKEN_PROTOCOL, protocols, sizeof protocols) || !has_token(protocols, WEB_SUBPROTOCOL))
     return HTTP_STATUS_BAD_REQUEST;
   if (!request_host_ok(wsi, host, sizeof host)) return HTTP_STATUS_FORBIDDEN;
-  if (!header(wsi, WSI_TOKEN_ORIGIN, origin, sizeof origin) || !origin_matches(origin, host, web_server().tls))
+  if (!header(wsi, WSI_TOKEN_ORIGIN, origin, sizeof origin) ||
+      !origin_matches(origin, host, web_server().tls))
     return HTTP_STATUS_FORBIDDEN;
   if (!request_logged_in(wsi)) return HTTP_STATUS_UNAUTHORIZED;
   if (sockets_in_use() >= WEB_MAX_BROWSERS) return HTTP_STATUS_SERVICE_UNAVAILABLE;

@@ -85,7 +85,8 @@ bool is_loopback(const sockaddr_storage& sa) {
 }
 
 bool is_any(const sockaddr_storage& sa) {
-  if (sa.ss_family == AF_INET) return reinterpret_cast<const sockaddr_in*>(&sa)->sin_addr.s_addr == INADDR_ANY;
+  if (sa.ss_family == AF_INET)
+    return reinterpret_cast<const sockaddr_in*>(&sa)->sin_addr.s_addr == INADDR_ANY;
   const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(&sa)->sin6_addr;
   return IN6_IS_ADDR_UNSPECIFIED(&a);
 }
@@ -108,7 +109,8 @@ bool resolve(const char* address, sockaddr_storage& sa, char* why, int size) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE;
   addrinfo* found = nullptr;
-  if (int rc = getaddrinfo(address, nullptr, &hints, &found); rc != 0) return fail(why, size, gai_strerror(rc));
+  if (int rc = getaddrinfo(address, nullptr, &hints, &found); rc != 0)
+    return fail(why, size, gai_strerror(rc));
   const addrinfo* ai = found;
   while (ai && ai->ai_family != AF_INET && ai->ai_family != AF_INET6) ai = ai->ai_next;
   if (ai) std::memcpy(&sa, ai->ai_addr, ai->ai_addrlen);
@@ -146,8 +148,8 @@ bool try_bind(sockaddr_storage sa, int port, char* why, int size) {
 }
 
 void describe(const sockaddr_storage& sa, char* out, size_t size) {
-  getnameinfo(reinterpret_cast<const sockaddr*>(&sa), length_of(sa), out, static_cast<socklen_t>(size), nullptr, 0,
-              NI_NUMERICHOST);
+  getnameinfo(reinterpret_cast<const sockaddr*>(&sa), length_of(sa), out, static_cast<socklen_t>(size),
+              nullptr, 0, NI_NUMERICHOST);
 }
 
 lws_context* create(const WebSetup& setup, const sockaddr_storage& sa, const char* literal) {
@@ -239,7 +241,9 @@ int web_listen(const WebSetup& setup, char* why, int why_size) {
   server.port = vhost ? lws_get_vhost_listen_port(vhost) : -1;
   if (server.port <= 0) {
     std::snprintf(why, static_cast<size_t>(why_size), "%s",
-                  last_log[0] ? last_log : server.tls ? "the certificate or key is not usable" : "lws would not start");
+                  last_log[0]  ? last_log
+                  : server.tls ? "the certificate or key is not usable"
+                               : "lws would not start");
     web_stop();
     return -1;
   }

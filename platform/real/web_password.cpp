@@ -121,8 +121,7 @@ void session_open(char* out) {
 bool session_known(const char* id) {
   if (std::strlen(id) != WEB_SESSION_TEXT) return false;
   bool known = false;
-  for (const Session& s : sessions)
-    known |= s.open && CRYPTO_memcmp(s.id, id, WEB_SESSION_TEXT) == 0;
+  for (const Session& s : sessions) known |= s.open && CRYPTO_memcmp(s.id, id, WEB_SESSION_TEXT) == 0;
   return known;
 }
 

@@ -66,8 +66,8 @@ Entry inboxes[PLACES][INBOX];
 char incoming[PLACES][WEB_INPUT_BYTES];
 unsigned char outboxes[PLACES][WEB_QUEUE_MESSAGES][LWS_PRE + WEB_MESSAGE_BYTES];
 int round_now = 0;
-int next_place = 0;     // where web_next_event looks first, so that each browser has its turn
-int handed_out = -1;    // the place whose inbox entry the last event gave
+int next_place = 0;   // where web_next_event looks first, so that each browser has its turn
+int handed_out = -1;  // the place whose inbox entry the last event gave
 bool output_owed = false;
 
 int index_of(const Place& p) { return static_cast<int>(&p - places); }
@@ -106,7 +106,9 @@ void put(Place& p, WebEventKind kind, const char* text, int length) {
   ++p.in_count;
 }
 
-void refuse(Place& p, const char* why) { put(p, WebEventKind::refused, why, static_cast<int>(std::strlen(why))); }
+void refuse(Place& p, const char* why) {
+  put(p, WebEventKind::refused, why, static_cast<int>(std::strlen(why)));
+}
 
 int establish(lws* wsi, Link* link) {
   for (Place& p : places)
