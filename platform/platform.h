@@ -252,7 +252,7 @@ void net_stop();
 // password cannot be guessed at network speed.
 constexpr int WEB_MAX_BROWSERS = 16;      // WebSockets at once; one more is refused with 503
 constexpr int WEB_INPUT_BYTES = 1024;     // the longest message taken from a browser
-constexpr int WEB_MESSAGE_BYTES = 16384;  // the longest message sent to one
+constexpr int WEB_MESSAGE_BYTES = 32768;  // the longest message sent to one (the whole state at its largest)
 constexpr int WEB_QUEUE_MESSAGES = 8;     // messages a browser may owe; one more and it is dropped
 constexpr int WEB_PASSWORD_BYTES = 256;   // the longest password
 constexpr int WEB_PASSWORD_MIN = 8;       // the shortest
