@@ -21,6 +21,8 @@
 #include <libwebsockets.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -152,6 +154,40 @@ void describe(const sockaddr_storage& sa, char* out, size_t size) {
               nullptr, 0, NI_NUMERICHOST);
 }
 
+// The certificate and its key, read as lws will read them, so that a file
+// that is missing, not PEM or not the pair is said in words (lws would say
+// only that it failed, and keep a little memory each time).
+// A key with a passphrase is refused here, before OpenSSL would ask for
+// the passphrase on the terminal and wait.
+int no_passphrase(char*, int, int, void*) { return 0; }
+
+bool cannot_open(const char* path, char* why, int size) {
+  std::snprintf(why, static_cast<size_t>(size), "%s: %s", path, std::strerror(errno));
+  return false;
+}
+
+bool tls_files_usable(const char* cert_file, const char* key_file, char* why, int size) {
+  FILE* c = std::fopen(cert_file, "re");
+  if (!c) return cannot_open(cert_file, why, size);
+  X509* cert = PEM_read_X509(c, nullptr, no_passphrase, nullptr);
+  std::fclose(c);
+  FILE* k = std::fopen(key_file, "re");
+  if (!k) {
+    X509_free(cert);
+    return cannot_open(key_file, why, size);
+  }
+  EVP_PKEY* key = PEM_read_PrivateKey(k, nullptr, no_passphrase, nullptr);
+  std::fclose(k);
+  const char* wrong = !cert  ? "is no PEM certificate"
+                      : !key ? "is no PEM private key (without a passphrase)"
+                      : X509_check_private_key(cert, key) != 1 ? "is not the key of the certificate"
+                                                               : nullptr;
+  if (wrong) std::snprintf(why, static_cast<size_t>(size), "%s %s", !cert ? cert_file : key_file, wrong);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return !wrong;
+}
+
 lws_context* create(const WebSetup& setup, const sockaddr_storage& sa, const char* literal) {
   lws_context_creation_info info;
   std::memset(&info, 0, sizeof info);
@@ -226,6 +262,8 @@ int web_listen(const WebSetup& setup, char* why, int why_size) {
   lws_set_log_level(LOG_LEVELS, log_line);
   sockaddr_storage sa{};
   if (!resolve(setup.address, sa, why, why_size) || !try_bind(sa, setup.port, why, why_size)) return -1;
+  if (setup.cert_file && setup.key_file && !tls_files_usable(setup.cert_file, setup.key_file, why, why_size))
+    return -1;
   char literal[INET6_ADDRSTRLEN];
   describe(sa, literal, sizeof literal);
   server.tls = setup.cert_file && setup.key_file;

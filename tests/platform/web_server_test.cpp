@@ -643,7 +643,7 @@ TEST_F(WebServer, ListensWhereAskedOrSaysWhyNot) {
   EXPECT_EQ(web_listen({"127.0.0.1", 0, "/nonexistent/cert.pem", "/nonexistent/key.pem", nullptr, kAssets, 2},
                        why, sizeof why),
             -1);
-  EXPECT_NE(why[0], '\0');
+  EXPECT_STREQ(why, "/nonexistent/cert.pem: No such file or directory");
 
   ASSERT_TRUE(listen(nullptr, "0.0.0.0"));
   EXPECT_FALSE(web_loopback_only());
@@ -768,6 +768,36 @@ TEST_F(WebServer, OverHttpsThePageAndASecureCookie) {
   plain.send("GET / HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
   serve_until([&] { return plain.closed() || plain.in().find("\r\n\r\n") != std::string::npos; });
   EXPECT_EQ(plain.in().find(kPage), std::string::npos);
+}
+
+TEST_F(WebServer, ACertificateThatCannotServeIsSaidInWords) {
+  const std::string stem = ::testing::TempDir() + "web-bad-tls-" + std::to_string(getpid());
+  const std::string cert = stem + ".crt", key = stem + ".key", other = stem + "-other.crt",
+                    other_key = stem + "-other.key", garbage = stem + ".txt";
+  ASSERT_TRUE(make_certificate(cert, key));
+  ASSERT_TRUE(make_certificate(other, other_key));
+  FILE* g = std::fopen(garbage.c_str(), "w");
+  std::fputs("not a certificate\n", g);
+  std::fclose(g);
+  struct Case {
+    std::string cert, key, why;
+  } cases[] = {
+      {garbage, key, garbage + " is no PEM certificate"},
+      {cert, garbage, garbage + " is no PEM private key (without a passphrase)"},
+      {cert, other_key, other_key + " is not the key of the certificate"},
+      {cert, stem + ".none", stem + ".none: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    char why[300] = "";
+    EXPECT_EQ(
+        web_listen({"127.0.0.1", 0, c.cert.c_str(), c.key.c_str(), nullptr, kAssets, 2}, why, sizeof why),
+        -1);
+    EXPECT_EQ(std::string(why), c.why);
+  }
+  char why[300] = "";
+  port = web_listen({"127.0.0.1", 0, cert.c_str(), key.c_str(), nullptr, kAssets, 2}, why, sizeof why);
+  EXPECT_GT(port, 0) << why;
+  for (const std::string& file : {cert, key, other, other_key, garbage}) std::remove(file.c_str());
 }
 
 }  // namespace

@@ -170,10 +170,11 @@
     }
   }
 
+  // A refusal or an error says so in words, not by its colour alone.
   function reply(kind, text) {
     const r = $('reply');
     r.className = 'reply ' + kind;
-    r.textContent = text;
+    r.textContent = (kind === 'refused' ? 'Refused: ' : kind === 'error' ? 'Error: ' : '') + text;
   }
 
   // ---- Showing the state ----
