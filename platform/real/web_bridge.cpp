@@ -31,10 +31,15 @@
 // zero timeout (the accept loop, a check for a choked socket), which must
 // really look and are passed through here like every call made while the
 // capture is not armed. A later lws that waited otherwise would stop
-// reaching the capture: the platform test WebBridge.LwsWaitIsCapturedWith
-// ItsDescriptorsAndTimeout fails then, at once and plainly (no descriptors
-// captured), and the package pins libwebsockets17 below 4.2 for that
-// reason. Rebuilding lws with LWS_WITH_EXTERNAL_POLL would be the way out.
+// reaching the capture: the platform test
+// WebServer.LwsWaitIsCapturedWithItsDescriptorsAndTimeout
+// (tests/platform/web_server_test.cpp) fails then, at once and plainly (no
+// descriptors captured), the build refuses an lws other than 4.1 and the
+// package pins libwebsockets17 below 4.2 for that reason. Rebuilding lws
+// with LWS_WITH_EXTERNAL_POLL would be the way out.
+//
+// Every other poll() of the process (the network server's look at its
+// sockets, a library's) reaches ppoll() through here, which waits alike.
 #include "platform/real/web_bridge.h"
 
 #include <libwebsockets.h>

@@ -47,18 +47,23 @@ WebWatch watch;  // the last prepare's; the wait's entries are a copy with reven
 int64_t last_look_us = 0;
 char last_log[200];  // lws's last error, for a start that fails
 
-int http(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
+// The connections lws may hold: the listening socket, its cancel pipe and
+// WEB_CONNECTIONS, with room to spare; every one of them fits the wait.
+constexpr int LWS_DESCRIPTORS = WEB_CONNECTIONS + 4;
+static_assert(LWS_DESCRIPTORS <= WEB_POLL_FDS && LWS_DESCRIPTORS <= WEB_BRIDGE_FDS);
+
+int http_protocol(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
   return http_callback(wsi, reason, user, in, len);
 }
 
-int socket(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
+int socket_protocol(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
   return socket_callback(wsi, reason, user, in, len);
 }
 
 lws_protocols protocols[] = {
-    // name, callback, per-session bytes, receive buffer, id, user, largest write
-    {"http", http, 0, 0, 0, nullptr, 0},
-    {WEB_SUBPROTOCOL, socket, 0, WEB_INPUT_BYTES, 0, nullptr, WEB_MESSAGE_BYTES},
+    // name, callback, per-session bytes (set at the start), receive buffer, id, user, largest write
+    {"http", http_protocol, 0, 0, 0, nullptr, 0},
+    {WEB_SUBPROTOCOL, socket_protocol, 0, WEB_INPUT_BYTES, 0, nullptr, WEB_MESSAGE_BYTES},
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
@@ -199,9 +204,9 @@ lws_context* create(const WebSetup& setup, const sockaddr_storage& sa, const cha
   // "::" listens on both families, an IPv6 address on IPv6 alone.
   if (sa.ss_family == AF_INET) info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
   if (!is_any(sa)) info.iface = literal;
-  // Listening socket, cancel pipe, connections; lws stops accepting one
-  // short of this, and web_http.cpp turns away one beyond WEB_CONNECTIONS.
-  info.fd_limit_per_thread = WEB_CONNECTIONS + 4;
+  // lws stops accepting one short of this; web_http.cpp turns away one
+  // beyond WEB_CONNECTIONS before that.
+  info.fd_limit_per_thread = LWS_DESCRIPTORS;
   info.max_http_header_pool = WEB_CONNECTIONS;
   info.keepalive_timeout = 5;
   info.timeout_secs = 10;

@@ -56,8 +56,9 @@ struct Place {
   int out_length[WEB_QUEUE_MESSAGES];
 };
 
-// What lws keeps per WebSocket for us: which place is its.
+// What lws keeps per WebSocket for us (zeroed by lws): which place is its.
 struct Link {
+  bool bound;
   int place;
 };
 
@@ -118,12 +119,14 @@ int establish(lws* wsi, Link* link) {
       p.handle = round_now * PLACES + index_of(p) + 1;
       p.wsi = wsi;
       link->place = index_of(p);
+      link->bound = true;
       return 0;
     }
   return -1;  // upgrade_refusal counts the places: not expected
 }
 
 void closed(Link* link) {
+  if (!link->bound) return;
   Place& p = places[link->place];
   p.wsi = nullptr;
   if (p.dropped) free_place(p);  // else its gone event is owed
@@ -144,6 +147,7 @@ void message_end(Place& p) {
 }
 
 int receive(lws* wsi, Link* link, const void* in, size_t len) {
+  if (!link->bound) return -1;
   Place& p = places[link->place];
   if (p.dropped) return 0;
   if (!p.receiving) {
@@ -170,6 +174,7 @@ int receive(lws* wsi, Link* link, const void* in, size_t len) {
 }
 
 int writeable(lws* wsi, Link* link) {
+  if (!link->bound) return -1;
   Place& p = places[link->place];
   if (p.dropped || p.out_count == 0) return 0;
   int n = p.out_length[p.out_head];
@@ -226,14 +231,14 @@ int socket_callback(lws* wsi, int reason, void* user, void* in, size_t len) {
       // does not pass LWS_CALLBACK_HTTP_CONFIRM_UPGRADE: only a drop here.
       return upgrade_refusal(wsi) ? 1 : 0;
     case LWS_CALLBACK_ESTABLISHED:
-      return establish(wsi, link);
+      return link ? establish(wsi, link) : -1;
     case LWS_CALLBACK_CLOSED:
-      closed(link);
+      if (link) closed(link);
       return 0;
     case LWS_CALLBACK_RECEIVE:
-      return receive(wsi, link, in, len);
+      return link ? receive(wsi, link, in, len) : -1;
     case LWS_CALLBACK_SERVER_WRITEABLE:
-      return writeable(wsi, link);
+      return link ? writeable(wsi, link) : -1;
     case LWS_CALLBACK_WSI_DESTROY:
       forget_connection(wsi);
       return 0;
