@@ -21,7 +21,8 @@ constexpr Word CONTROLS[] = {{"remote", 1}, {"local", 0}, {nullptr, 0}};
 constexpr Word DECODERS[] = {{"dcs", NRZ_DCS}, {"ltr", NRZ_LTR}, {nullptr, 0}};
 constexpr int64_t ID_TOP = 2147483647;
 
-struct Spec {
+// A command's form: its name, its one argument and what that may be.
+struct Form {
   const char* name;
   Action action;
   const char* argument;  // null: none
@@ -31,7 +32,7 @@ struct Spec {
   bool no_zero;  // step: 0 steps is no step
 };
 
-constexpr Spec SPECS[] = {
+constexpr Form FORMS[] = {
     {"tune", Action::tune, "hz", Kind::whole, 1, 2147483647, nullptr, false},
     {"step", Action::step, "steps", Kind::whole, -100, 100, nullptr, true},
     {"mode", Action::mode, "mode", Kind::word, 0, 0, MODES, false},
@@ -48,16 +49,16 @@ constexpr Spec SPECS[] = {
     {"channels", Action::channels, "from", Kind::whole, 0, 999999, nullptr, false},
 };
 
-const Spec* spec_named(const JsonMember& m) {
-  for (const Spec& s : SPECS)
+const Form* form_named(const JsonMember& m) {
+  for (const Form& s : FORMS)
     if (is_text(m, s.name)) return &s;
   return nullptr;
 }
 
-const Spec& spec_of(Action action) {
-  for (const Spec& s : SPECS)
+const Form& form_of(Action action) {
+  for (const Form& s : FORMS)
     if (s.action == action) return s;
-  return SPECS[0];
+  return FORMS[0];
 }
 
 bool say(char* why, int size, const char* text) {
@@ -75,7 +76,7 @@ void word_list(const Word* words, char* out, size_t size) {
   }
 }
 
-bool argument(const Spec& s, const JsonMember& m, int64_t& value, char* why, int size) {
+bool argument(const Form& s, const JsonMember& m, int64_t& value, char* why, int size) {
   switch (s.kind) {
     case Kind::whole:
       if (whole_number(m, value) && value >= s.low && value <= s.high && !(s.no_zero && value == 0))
@@ -115,7 +116,7 @@ bool named(const JsonMember& m, const char* name) {
 }
 
 // Every member is one the command takes.
-bool members_known(const JsonObject& o, const Spec& s, char* why, int size) {
+bool members_known(const JsonObject& o, const Form& s, char* why, int size) {
   for (int i = 0; i < o.count; ++i) {
     const JsonMember& m = o.members[i];
     if (named(m, "cmd") || named(m, "id") || (s.argument && named(m, s.argument))) continue;
@@ -159,7 +160,7 @@ bool parse_command(const char* text, int length, Command& out, char* why, int wh
   if (!id_ok) return false;
   const JsonMember* cmd = find_member(object, "cmd");
   if (!cmd || cmd->kind != JsonKind::string) return say(why, why_size, "no command: \"cmd\" names one");
-  const Spec* s = spec_named(*cmd);
+  const Form* s = form_named(*cmd);
   if (!s) {
     std::snprintf(why, static_cast<size_t>(why_size), "unknown command \"%.32s%s\"", cmd->text,
                   cmd->length > 32 ? "..." : "");
@@ -176,7 +177,7 @@ bool parse_command(const char* text, int length, Command& out, char* why, int wh
   return argument(*s, *m, out.value, why, why_size);
 }
 
-const char* action_name(Action action) { return spec_of(action).name; }
+const char* action_name(Action action) { return form_of(action).name; }
 
 bool is_change(Action action) { return action != Action::channels; }
 

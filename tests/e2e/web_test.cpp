@@ -20,6 +20,8 @@
 #include "support/command.h"
 #include "support/json_check.h"
 #include "support/process.h"
+#include "support/pty_terminal.h"
+#include "support/quorvix.h"
 #include "support/rig_client.h"
 #include "support/scratch.h"
 #include "support/simulator.h"
@@ -81,7 +83,7 @@ TEST(WebOptions, HelpNamesTheWebPanelsOptions) {
     EXPECT_NE(f->out.find(wanted), std::string::npos) << wanted;
 }
 
-// ---- Served, headless, against the simulator ----
+// ---- Served against the simulator ----
 
 // A client of the page's server, blocking with a deadline, as simple as
 // the tests need: a request and its answer, a WebSocket's text messages.
@@ -261,6 +263,29 @@ TEST_F(WebHeadless, BeyondLoopbackWithItsPasswordAndAWarning) {
   EXPECT_EQ(session.response().rfind("HTTP/1.1 401", 0), 0u) << "the page has to log in";
   Browser ws(port);
   EXPECT_FALSE(ws.open_socket()) << "no socket without the session";
+}
+
+// With the panel on its terminal, the page is served all the same, from
+// the same loop; the panel's keys change what the page shows.
+TEST(WebWithThePanel, ThePageFollowsThePanelsKeys) {
+  auto sim = std::make_unique<Simulator>();
+  int port = free_port();
+  Terminal t({QVX_PROGRAM, "--web=127.0.0.1:" + std::to_string(port)}, Env{{"QUORVIX_COM1", sim->pty()}});
+  ASSERT_TRUE(title_shown(t)) << t.dump();
+  ASSERT_TRUE(reach_panel(t));
+  Browser ws(port);
+  ASSERT_TRUE(ws.open_socket());
+  json_check::Members state = read_json(ws.message());
+  EXPECT_EQ(state["hz"].text, "146520000");
+  EXPECT_EQ(state["mode"].text, "nfm");
+  t.send("a");  // AM
+  bool followed = false;
+  for (int i = 0; i < 200 && !followed; ++i) {
+    std::string m = ws.message();
+    if (m.empty()) break;
+    followed = read_json(m)["mode"].text == "am";
+  }
+  EXPECT_TRUE(followed) << t.dump();
 }
 
 TEST(WebListening, APortInUseIsSaidAtOnce) {
