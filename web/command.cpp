@@ -61,6 +61,26 @@ const Form& form_of(Action action) {
   return FORMS[0];
 }
 
+// A name the browser sent, for its error: at most 32 bytes of it (cut at
+// a character's start), a control character shown as '?', so that the
+// reason stays one line whatever the name held.
+const char* shown(const char* text, int length, char* out, size_t size) {
+  constexpr int MOST = 32;
+  int n = length;
+  if (n > MOST) {
+    n = MOST;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  }
+  size_t k = 0;
+  for (int i = 0; i < n && k + 4 < size; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    out[k++] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+  }
+  if (n < length) out[k++] = '.', out[k++] = '.', out[k++] = '.';
+  out[k] = '\0';
+  return out;
+}
+
 bool say(char* why, int size, const char* text) {
   std::snprintf(why, static_cast<size_t>(size), "%s", text);
   return false;
@@ -120,10 +140,9 @@ bool members_known(const JsonObject& o, const Form& s, char* why, int size) {
   for (int i = 0; i < o.count; ++i) {
     const JsonMember& m = o.members[i];
     if (named(m, "cmd") || named(m, "id") || (s.argument && named(m, s.argument))) continue;
-    const char* name = m.name;
-    char shown[40];
-    std::snprintf(shown, sizeof shown, "%.32s%s", name, std::strlen(name) > 32 ? "..." : "");
-    std::snprintf(why, static_cast<size_t>(size), "%s takes no member \"%s\"", s.name, shown);
+    char name[48];
+    std::snprintf(why, static_cast<size_t>(size), "%s takes no member \"%s\"", s.name,
+                  shown(m.name, m.name_length, name, sizeof name));
     return false;
   }
   return true;
@@ -162,8 +181,9 @@ bool parse_command(const char* text, int length, Command& out, char* why, int wh
   if (!cmd || cmd->kind != JsonKind::string) return say(why, why_size, "no command: \"cmd\" names one");
   const Form* s = form_named(*cmd);
   if (!s) {
-    std::snprintf(why, static_cast<size_t>(why_size), "unknown command \"%.32s%s\"", cmd->text,
-                  cmd->length > 32 ? "..." : "");
+    char name[48];
+    std::snprintf(why, static_cast<size_t>(why_size), "unknown command \"%s\"",
+                  shown(cmd->text, cmd->length, name, sizeof name));
     return false;
   }
   if (!members_known(object, *s, why, why_size)) return false;

@@ -97,7 +97,13 @@ TEST(WebCommand, BadMessagesAndWhatTheBrowserIsTold) {
       // Names are compared as unescaped, whole: "h\u007a" is "hz" again,
       // "hz\u0000" is not "hz".
       {R"({"cmd":"tune","hz":1,"h\u007a":2})", "not a JSON object: a name twice at byte 30", -1},
-      {R"({"cmd":"tune","hz\u0000":1})", "tune takes no member \"hz\"", -1},
+      {R"({"cmd":"tune","hz\u0000":1})", "tune takes no member \"hz?\"", -1},
+      // What the browser sent comes back one line, and not without end.
+      {R"({"cmd":"ch\nne"})", "unknown command \"ch?ne\"", -1},
+      {R"({"cmd":"abcdefghijklmnopqrstuvwxyz0123456789"})",
+       "unknown command \"abcdefghijklmnopqrstuvwxyz012345...\"", -1},
+      {"{\"cmd\":\"abcdefghijklmnopqrstuvwxyz01234\xc3\xa9\"}",
+       "unknown command \"abcdefghijklmnopqrstuvwxyz01234...\"", -1},
   };
   for (const Bad& c : cases) {
     Command out{};
