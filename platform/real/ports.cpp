@@ -13,13 +13,12 @@
 // exchange window ends (it is measured in ticks; without word of its end,
 // at the next tick), the renderer has a frame to draw, an escape sequence
 // times out, a missing device is to be tried again or a timer of the web
-// server is due. So the receive step
-// draws what is due, then waits in one ppoll() for the first of these,
-// then reads the device once. Received bytes wait in the kernel's buffer
-// and in the UART's own, so none is lost however long the wait. What waits
-// unread when the next request is about to go out is dropped
-// (serial_discard_input), without a look at the device when no byte can
-// have come since it was last read.
+// server is due. So the receive step draws what is due, then waits in one
+// ppoll() for the first of these, then reads the device once. Received
+// bytes wait in the kernel's buffer and in the UART's own, so none is lost
+// however long the wait. What waits unread when the next request is about
+// to go out is dropped (serial_discard_input), without a look at the
+// device when no byte can have come since it was last read.
 #include <poll.h>
 #include <time.h>
 
