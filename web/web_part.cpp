@@ -3,16 +3,28 @@
 //
 // The hooks: each turn of the exchange loop takes the browsers' events;
 // a pass done publishes the state; between passes the page's changes run;
-// a link found or lost is said on the page.
+// a link found or lost is said on the page, and changes still queued when
+// it is lost are refused.
 //
-// Not wired yet, and so marked on the page's side of docs/web-panel.md:
+// Not wired yet, and so said in docs/web-panel.md:
 // - The state is read here from the receiver's values as the panel shows
-//   them (state/receiver.h, state/session.h, the notice line); the
-//   program's scan, the activity log's transmissions, the band scope and
-//   the hits table stay empty until the pass reading carries them.
-// - Changes are refused with "not wired" until the change queue that the
-//   panel's keys and the network server share takes them (perform below);
-//   the channel list is empty until the loaded list is reachable here.
+//   them (state/receiver.h, state/session.h, the notice line). With the
+//   pass reading, fill PanelState from it instead, every field, the
+//   program's scan (state, channel number and name), the activity log's
+//   last transmissions, the band scope's chart (its columns' levels) and
+//   the hits rows included, without allocating.
+// - perform() refuses every change. It is to put the change on the queue
+//   the panel's keys and the network server share, with their checks and
+//   their words for a refusal: tune (the frequency editor's check), step
+//   (the tuned frequency plus or minus the channel step), mode, volume and
+//   squelch (taking the levels over as the R key does), levels (R/L),
+//   relay, speaker, decoder, the scanner's scan and search, its lockout,
+//   a channel of the list. If that queue answers later than the call,
+//   ProgramSide takes a completion instead of a return value.
+// - channel_count() and channel_row() are to read the loaded channel list.
+// - A value is published when its pass is done; for a reply's value to be
+//   in the browser within a few milliseconds of its last byte, publish
+//   from the hook between reads too (each field still goes once a pass).
 #include "web/web_part.h"
 
 #include <cstdio>
