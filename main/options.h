@@ -20,6 +20,11 @@ struct Options {
   rigctl::ServerAddress rigctld_address = {};
   int rigctld_clients = 0;  // --rigctld-clients: the most at once (0: not given, the default)
   bool headless = false;    // --headless: no terminal; needs a device and a service
+  bool web = false;         // --web: the web panel listens on web_address
+  rigctl::ServerAddress web_address = {};
+  const char* web_password_file = nullptr;  // --web-password-file: the page's password
+  const char* web_cert = nullptr;           // --web-cert and --web-key: HTTPS
+  const char* web_key = nullptr;
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit status to
