@@ -256,6 +256,10 @@ void net_close(int client);
 const char* net_peer(int client);
 // Closes every client and the listening sockets.
 void net_stop();
+// The server has left input unserved in this turn (it serves each client a
+// share a turn, so that one that floods it cannot hold up the exchange):
+// the loop's next wait looks at the sockets without sleeping.
+void net_more_to_serve();
 // ---- Serial line facts ----
 // Bytes the UART in use has received since the program started, so that
 // the search can tell a silent line from one that carries something.

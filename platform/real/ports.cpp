@@ -83,8 +83,11 @@ bool idle_wait(VirtualUart& u) {
   int64_t now = mono_us();
   int64_t frame = terminal_wake_us();
   int64_t wake = wake_at_us(u, now, frame);
-  int64_t left = wake - now;
-  if (left <= 0) return true;
+  // Input the server left for its next turn: a look at the descriptors,
+  // no sleep.
+  bool hurry = net_hurry();
+  int64_t left = hurry ? 0 : wake - now;
+  if (left <= 0 && !hurry) return true;
   pollfd fds[2 + MAX_EXTRA_FDS];
   int n = 0;
   int dev_slot = u.fd() >= 0 ? n : -1;
@@ -108,6 +111,7 @@ bool idle_wait(VirtualUart& u) {
       keyboard_note_idle(mono_us());
   }
   if (dev_slot < 0 || fds[dev_slot].revents) return true;
+  if (hurry) return false;
   return r == 0 && wake != frame;
 }
 

@@ -68,5 +68,7 @@ constexpr int NET_MAX_LISTENERS = 4;             // the addresses of one host na
 constexpr int NET_PLACES = NET_MAX_CLIENTS + 1;  // the one more that NET_REFUSED's comment gives
 constexpr int MAX_EXTRA_FDS = NET_MAX_LISTENERS + NET_PLACES;
 void extra_poll_done(const pollfd* fds, int n);
+// Whether net_more_to_serve() was called since the last wait; forgets it.
+bool net_hurry();
 
 }  // namespace qvx::real

@@ -12,6 +12,7 @@
 #include "link/notice_line.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "rigctl/protocol.h"
 #include "rigctl/server.h"
 #include "state/receiver.h"
 #include "tests/unit/support.h"
@@ -76,13 +77,17 @@ TEST_F(Server, ReadsAreAnsweredInTheTurnChangesAfterThePass) {
   EXPECT_TRUE(tuned_146525());
 }
 
-TEST_F(Server, EachAnswerIsOneWrite) {
+// The answers of one turn to one client go out in one write: a client
+// that pipelines its lines gets them together, a line of several commands
+// too.
+TEST_F(Server, TheAnswersOfATurnAreOneWrite) {
   int c = connect();
-  fake::net_client_send(c, "f\nm\n\\dump_state\n");
+  fake::net_client_send(c, "f\nm\n\\dump_state\n+f +m +v\n");
   rigctl::server_turn();
   std::string got = fake::net_client_take(c);
-  EXPECT_EQ(got.rfind("146520000\nFM\n", 0), 0u) << got;
-  EXPECT_EQ(fake::net_client_writes(c), 3);
+  EXPECT_EQ(got.rfind("146520000\nFM\n15000\n1\n", 0), 0u) << got;
+  EXPECT_NE(got.find("done\nget_freq:\nFrequency: 146520000\nRPRT 0\nget_mode:\n"), std::string::npos) << got;
+  EXPECT_EQ(fake::net_client_writes(c), 1);
 }
 
 // A line after a change waits behind it: the client reads its answers in
@@ -383,21 +388,34 @@ TEST_F(Server, ReadsAnswerWhatTheLastPassRead) {
   EXPECT_EQ(ask(c, "f\n"), "162550000\n");
 }
 
-TEST_F(Server, AFloodIsServedAFewLinesPerTurn) {
+// A client that floods the server gets a write's worth of answers a turn;
+// the others are served in the same turn, and the loop is told not to
+// sleep while input waits, so the rest comes in the next turns.
+TEST_F(Server, AFloodIsServedAWritesWorthPerTurn) {
   int flood = connect();
   int other = connect();
-  std::string lines;
-  for (int i = 0; i < 200; ++i) lines += "f\n";
-  fake::net_client_send(flood, lines);
+  const int lines = 5000;
+  const size_t answer = std::string("146520000\n").size();
+  std::string many;
+  for (int i = 0; i < lines; ++i) many += "f\n";
+  fake::net_client_send(flood, many);
   fake::net_client_send(other, "f\n");
+  int hurries = fake::net_hurries();
   rigctl::server_turn();
   EXPECT_EQ(fake::net_client_take(other), "146520000\n");
   std::string got = fake::net_client_take(flood);
   EXPECT_GT(got.size(), 0u);
-  EXPECT_LT(got.size(), 200 * std::string("146520000\n").size()) << "the rest waits for later turns";
-  for (int i = 0; i < 200; ++i) rigctl::server_turn();
-  got += fake::net_client_take(flood);
-  EXPECT_EQ(got.size(), 200 * std::string("146520000\n").size());
+  EXPECT_LE(got.size(), static_cast<size_t>(rigctl::ANSWER_BYTES)) << "one write's worth";
+  EXPECT_EQ(fake::net_client_writes(flood), 1);
+  EXPECT_GT(fake::net_hurries(), hurries) << "input left over: the next wait must not sleep";
+  for (int turn = 0; turn < 100 && got.size() < lines * answer; ++turn) {
+    rigctl::server_turn();
+    got += fake::net_client_take(flood);
+  }
+  EXPECT_EQ(got.size(), lines * answer);
+  hurries = fake::net_hurries();
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_hurries(), hurries) << "nothing left: the loop may sleep";
 }
 
 }  // namespace
