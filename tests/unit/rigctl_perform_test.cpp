@@ -282,6 +282,34 @@ TEST(RigctlPerform, AStartUpReadingKnowsWhatTheStartUpRead) {
   EXPECT_EQ(v.known, 0) << "nothing is known before the receiver is found";
 }
 
+// Inside a pass the receiver's switches and levels were read before the
+// change: what an earlier change of the same pass set is what the next
+// one goes by, until a pass that began after them has read them back.
+TEST(RigctlPerform, ChangesInsideAPassGoByWhatTheEarlierOnesSet) {
+  Receiver r;
+  tape_control = 0;
+  speaker_control = 2;
+  volume_squelch_control_status = 0;
+  std::strcpy(volume_setting, "30");
+  std::strcpy(squelch_setting, "10");
+  EXPECT_EQ(perform({ChangeKind::SET_TAPE, 1}, true), RPRT_OK);
+  EXPECT_EQ(perform({ChangeKind::SET_TAPE, 0}, true), RPRT_OK);
+  EXPECT_EQ(perform({ChangeKind::SET_MUTE, 1}, true), RPRT_OK);
+  EXPECT_EQ(perform({ChangeKind::SET_MUTE, 0}, true), RPRT_OK);
+  EXPECT_EQ(perform({ChangeKind::SET_VOLUME, 50}, true), RPRT_OK);
+  EXPECT_EQ(perform({ChangeKind::SET_SQUELCH, 20}, true), RPRT_OK);
+  EXPECT_EQ(r.sent(),
+            (Frames{"7F 03", "7F 04", "7F 0B", "7F 0A", "7F 13 01", "7F 15 50", "7F 17 10", "7F 17 20"}))
+      << "tape closed and opened, speaker off and on, the levels taken over once, the volume kept";
+  pass_read_back();  // the pass the changes ran in: it read the status before them
+  EXPECT_EQ(perform({ChangeKind::SET_TAPE, 0}), RPRT_OK);
+  EXPECT_EQ(r.sent().size(), 8u) << "still known open";
+  tape_control = 1;  // a pass after them reads the relay closed
+  pass_read_back();
+  EXPECT_EQ(perform({ChangeKind::SET_TAPE, 1}), RPRT_OK);
+  EXPECT_EQ(r.sent().size(), 8u) << "the shared state holds again: closed already";
+}
+
 // Each digit a pass collected (its reading's) is counted once; a pass
 // without one counts nothing, and the ring keeps the latest DTMF_KEPT.
 TEST(RigctlPerform, TheDtmfLogCountsEachDigitThePassCollects) {

@@ -4,9 +4,11 @@
 // idle ones that make room.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "control/control.h"
 #include "control/services.h"
 #include "link/link.h"
 #include "link/notice_line.h"
@@ -416,6 +418,132 @@ TEST_F(Server, AFloodIsServedAWritesWorthPerTurn) {
   hurries = fake::net_hurries();
   rigctl::server_turn();
   EXPECT_EQ(fake::net_hurries(), hurries) << "nothing left: the loop may sleep";
+}
+
+// A client's change runs at the next exchange boundary of the pass,
+// between two of its reads, not after the whole pass.
+TEST_F(Server, AChangeRunsBetweenTwoReadsOfThePass) {
+  int c = connect();
+  EXPECT_EQ(ask(c, "F 146525000\n"), "");
+  EXPECT_EQ(services_between_reads(), 0);
+  EXPECT_TRUE(tuned_146525());
+  EXPECT_EQ(fake::net_client_take(c), "RPRT 0\n");
+  size_t before = frames();
+  EXPECT_EQ(services_between_passes(), 0);
+  EXPECT_EQ(frames(), before) << "run once";
+}
+
+// Lines of several commands: the changes queued in order, each answered
+// in its turn, the reads between them from what the changes made.
+TEST_F(Server, TheChangesOfALineRunInOrder) {
+  int c = connect();
+  EXPECT_EQ(ask(c, "F 146525000 f M AM 0 m\n"), "");
+  services_between_reads();
+  rigctl::server_turn();
+  services_between_reads();
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "RPRT 0\n146525000\nRPRT 0\nAM\n8000\n");
+  std::vector<std::string> r = rx.request_hex();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0], "80 E0 05 00 50 52 46 01");
+  EXPECT_EQ(r[1], "80 E0 06 02");
+}
+
+// A pass's reading taken before a change made inside it does not undo the
+// change: a client reads back what it set.
+TEST_F(Server, AChangeMadeInsideAPassOutlivesItsReading) {
+  int c = connect();
+  PassReading before_the_change = test::reading();
+  ask(c, "F 146525000\n");
+  services_between_reads();
+  fake::net_client_take(c);
+  services_pass_done(before_the_change);
+  EXPECT_EQ(ask(c, "f\n"), "146525000\n");
+  n_frequency = 146530000;  // the next pass reads what the receiver holds
+  services_pass_done(test::reading());
+  EXPECT_EQ(ask(c, "f\n"), "146530000\n");
+}
+
+// Started, the server answers no read until the receiver is found; what
+// the start-up read is answered as soon as the link is found, the rest
+// once the first pass is done. Nothing is answered RPRT -5 meanwhile.
+class StartingServer : public Server {
+ protected:
+  StartingServer() {
+    rigctl::server_stop();
+    remove_services();
+    rigctl::server_start(nullptr);
+  }
+  void at_second(double s) { fake::set_ticks(static_cast<int32_t>(s * TICKS_PER_TEN_SECONDS / 10)); }
+  PassReading start_up_reading(int32_t frequency) {
+    PassReading r;
+    take_start_up_reading(r, frequency);
+    return r;
+  }
+};
+
+TEST_F(StartingServer, ReadsWaitForTheStateAndAreAnsweredFromIt) {
+  at_second(0);
+  int c = connect();
+  EXPECT_EQ(ask(c, "f\n\\get_powerstat\n"), "") << "not found yet: it waits";
+  at_second(0.2);
+  services_link_found(start_up_reading(146520000));
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "146520000\n1\n") << "the start-up read the frequency";
+  EXPECT_EQ(ask(c, "l STRENGTH\n\\get_dcd\n"), "") << "no signal read yet";
+  n_frequency = 146520000;
+  squelch_status = 16;
+  std::strcpy(signal, "85");
+  services_pass_done(test::reading());
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "-12\n1\n");
+}
+
+TEST_F(StartingServer, AStartUpThatReadNoFrequencyAnswersNone) {
+  at_second(0);
+  int c = connect();
+  services_link_found(start_up_reading(0));
+  EXPECT_EQ(ask(c, "f\n"), "") << "0 is no frequency: it waits for the pass";
+  services_pass_done(test::reading());
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "146520000\n");
+}
+
+TEST_F(StartingServer, AWaitEndsAfterASecond) {
+  at_second(0);
+  int c = connect();
+  services_link_found(start_up_reading(146520000));
+  EXPECT_EQ(ask(c, "l STRENGTH\n"), "");
+  at_second(0.9);
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "");
+  at_second(1.1);
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "RPRT -5\n");
+}
+
+TEST_F(StartingServer, NotFoundWithinASecondIsLost) {
+  at_second(0);
+  int c = connect();
+  EXPECT_EQ(ask(c, "f\n\\get_powerstat\n"), "");
+  at_second(1.1);
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "RPRT -5\n0\n");
+  EXPECT_EQ(ask(c, "f\n"), "RPRT -5\n") << "searching: at once";
+}
+
+TEST_F(StartingServer, AfterALostLinkTheFirstPassIsWaitedForAgain) {
+  at_second(0);
+  int c = connect();
+  services_link_found(test::reading());
+  EXPECT_EQ(ask(c, "l STRENGTH\n"), "-54\n");
+  services_link_lost();
+  EXPECT_EQ(ask(c, "l STRENGTH\n"), "RPRT -5\n") << "lost: at once";
+  services_link_found(start_up_reading(146520000));
+  EXPECT_EQ(ask(c, "l STRENGTH\n"), "") << "found again: the signal waits for the pass";
+  services_pass_done(test::reading());
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "-54\n");
 }
 
 }  // namespace
