@@ -1,5 +1,6 @@
 #include "bench/rigctl_rows.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -52,10 +53,12 @@ class Rigctld {
   explicit Rigctld(const std::string& path) {
     for (int attempt = 0; attempt < 3 && port_ == 0; ++attempt) {
       int port = e2e::free_port();
+      std::fflush(stdout);  // the child must not write the parent's buffered lines again
       pid_ = fork();
       if (pid_ == 0) {
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
         std::string p = std::to_string(port);
         execl(path.c_str(), "rigctld", "-m", "1", "-T", "127.0.0.1", "-t", p.c_str(),
               static_cast<char*>(nullptr));
@@ -130,7 +133,8 @@ void pipelined_rows(int ours, int rigctld, std::vector<NetRow>& rows) {
 }
 
 // CQRLOG's poll, sent at random moments: from its line to the last of its
-// eleven answer lines.
+// ten answer lines (three records and a report for the mode, two and a
+// report for the frequency and for the VFO).
 Latency poll_line(int port, double pass_s, std::mt19937& rng) {
   e2e::NetClient c("127.0.0.1", port);
   std::uniform_real_distribution<double> pause(0.3 * pass_s, 1.3 * pass_s);
@@ -139,7 +143,7 @@ Latency poll_line(int port, double pass_s, std::mt19937& rng) {
     sleep_s(pause(rng));
     double sent = now_s();
     bool whole = c.send("+f +m +v\n");
-    for (int k = 0; whole && k < 11; ++k) whole = c.line(NET_TIMEOUT).has_value();
+    for (int k = 0; whole && k < 10; ++k) whole = c.line(NET_TIMEOUT).has_value();
     if (whole) {
       lat.ms.push_back((now_s() - sent) * 1e3);
     } else {
@@ -161,14 +165,15 @@ bool is_set_frequency(const Relay::Frame& f, long hz) {
 double wire_s(const Relay::Frame& f) { return static_cast<double>(f.body.size() + 2) * BYTE_TIME_S; }
 
 struct SetTiming {
-  Latency to_frame;  // F sent to its frame's last byte on the line
+  Latency to_frame;  // F sent to its frame's last byte on the line (its write, then its line time)
   Latency floor;     // the exchange in progress ending, then the frame
   Latency ratio;     // each F's time over its floor, as a fraction (in "ms" for the quantiles)
 };
 
 // Each F's floor: it cannot go out before the reply in progress when it
 // was sent has ended (or the request on its way has had its reply), and
-// its frame takes its own line time.
+// its frame takes its own line time. The replies' times are the line's
+// (the simulator paces them); the program's requests go out in one write.
 SetTiming set_to_frame(e2e::NetClient& client, Relay& relay, double pass_s, std::mt19937& rng) {
   std::uniform_real_distribution<double> pause(0.3 * pass_s, 2.3 * pass_s);
   SetTiming t;
@@ -194,7 +199,9 @@ SetTiming set_to_frame(e2e::NetClient& client, Relay& relay, double pass_s, std:
         free_at = r.last_byte_s;
         break;
       }
-    double took = set->last_byte_s - sent, floor = free_at - sent + wire_s(*set);
+    // The program writes a request at once and the line carries it at
+    // 9600 baud: both times end when its last byte is on the line.
+    double took = set->first_byte_s - sent + wire_s(*set), floor = free_at - sent + wire_s(*set);
     t.to_frame.ms.push_back(took * 1e3);
     t.floor.ms.push_back(floor * 1e3);
     t.ratio.ms.push_back(took / floor);
