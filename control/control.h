@@ -58,6 +58,8 @@ int scan_keys();
 int switch_mode(int wanted);
 int switch_speaker(bool on);
 int switch_tape(bool closed);
+// The data decoder of the / key: NRZ_DCS or NRZ_LTR, its label lit.
+int switch_decoder(int wanted);
 
 // The key list over the panel (? and F1)
 // A box of key lines over the screen, under `title`, with the hint that any

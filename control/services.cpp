@@ -1,5 +1,6 @@
 #include "control/services.h"
 
+#include "control/change_queue.h"
 #include "link/codes.h"
 #include "link/link.h"
 #include "platform/platform.h"
@@ -10,6 +11,7 @@ namespace {
 Service services[MAX_SERVICES];
 int service_count = 0;
 bool exited = false;
+bool pass_taken = false;  // by a part, the last time the passes were asked for
 
 // Runs `hook` of each part until one says the link is lost.
 int until_lost(int (*Service::*hook)()) {
@@ -34,6 +36,7 @@ bool add_service(const Service& service) {
 void remove_services() {
   service_count = 0;
   exited = false;
+  pass_taken = false;
   exchange_turn_hook = nullptr;
   platform_at_quit(nullptr);
 }
@@ -43,29 +46,47 @@ void services_exchange_turn() {
     if (services[i].exchange_turn) services[i].exchange_turn();
 }
 
+// The change queue (control/change_queue.h) is control's own: it runs at
+// the boundaries before the parts' hooks, whichever parts asked.
 void services_link_found(const PassReading& reading) {
+  forget_changes();
+  changes_frequency_read(reading.frequency);
   for (int i = 0; i < service_count; ++i)
     if (services[i].link_found) services[i].link_found(reading);
 }
 
 int services_take_pass() {
+  pass_taken = false;
   for (int i = 0; i < service_count; ++i) {
     int taken = services[i].take_pass ? services[i].take_pass() : PASS_NOT_TAKEN;
-    if (taken != PASS_NOT_TAKEN) return taken;
+    if (taken == PASS_NOT_TAKEN) continue;
+    pass_taken = taken == PASS_TAKEN;
+    return taken;
   }
   return PASS_NOT_TAKEN;
 }
 
-int services_between_reads() { return until_lost(&Service::between_reads); }
+bool services_pass_taken() { return pass_taken; }
+
+int services_between_reads() {
+  if (change_queue_run(true) == RC_TIMEOUT) return RC_TIMEOUT;
+  return until_lost(&Service::between_reads);
+}
 
 void services_pass_done(const PassReading& reading) {
+  change_queue_pass_done();
+  changes_frequency_read(reading.frequency);
   for (int i = 0; i < service_count; ++i)
     if (services[i].pass_done) services[i].pass_done(reading);
 }
 
-int services_between_passes() { return until_lost(&Service::between_passes); }
+int services_between_passes() {
+  if (change_queue_run(false) == RC_TIMEOUT) return RC_TIMEOUT;
+  return until_lost(&Service::between_passes);
+}
 
 void services_link_lost() {
+  change_queue_fail_all();
   for (int i = 0; i < service_count; ++i)
     if (services[i].link_lost) services[i].link_lost();
 }
