@@ -45,6 +45,22 @@ void dtmf();
 // frequency it read, 0 for none (state/pass_reading.h).
 void take_reading(PassReading& reading, char digit);
 void take_start_up_reading(PassReading& reading, int32_t tuned);
+// What the pass under way has read so far, over the last reading: for a
+// part that shows each value as soon as its reply is in (the web panel),
+// at the boundaries between reads (between_reads). A value not yet read
+// in this pass is the last pass's; the signal and the decoders are ""
+// once this pass's status found the squelch closed.
+const PassReading& reading_so_far();
+// Each read's values into such a reading.
+void note_status(PassReading& r);
+void note_frequency(PassReading& r);
+void note_volume(PassReading& r);
+void note_squelch(PassReading& r);
+void note_mode(PassReading& r);
+void note_signal(PassReading& r);
+void note_ctcss(PassReading& r);
+void note_dcs(PassReading& r);
+void note_ltr(PassReading& r);
 
 // The panel's values drawn again from the state: the refresh of each pass
 // (screen/panel.h) and what the program adds to the panel.

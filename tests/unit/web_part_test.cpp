@@ -1,0 +1,326 @@
+// The web part in the program: the page's changes through control's change
+// queue (the frames on the line, the refusals in the panel's words, the
+// order shared with the network server's clients), the page's state from
+// the pass reading, the link and the transmissions, with the fake browsers
+// and a scripted receiver.
+#include "web/web_part.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/change_queue.h"
+#include "control/control.h"
+#include "control/services.h"
+#include "link/link.h"
+#include "link/notice_line.h"
+#include "platform/fake/fake.h"
+#include "rigctl/server.h"
+#include "state/receiver.h"
+#include "tests/support/json_check.h"
+#include "tests/unit/support.h"
+
+namespace qvx {
+namespace {
+
+using fake::Bytes;
+using json_check::Members;
+
+Members parsed(const std::string& text) {
+  Members m;
+  EXPECT_EQ(json_check::read_object(text, m), "") << text;
+  return m;
+}
+
+class WebPart : public ::testing::Test, public test::ResetLine {
+ protected:
+  WebPart() {
+    rx.otherwise([this](const Bytes&) { return refuse ? test::nak() : test::ack(); });
+    notice_reset();
+    char why[100];
+    EXPECT_GT(web::web_part_start({"127.0.0.1", 8073, nullptr, nullptr, nullptr}, why, sizeof why), 0);
+    n_frequency = 146'520'000;
+    mode = MODE_NFM;
+    nrz_mode = NRZ_DCS;
+    browser = connect();
+  }
+  ~WebPart() override {
+    services_at_exit();
+    exchange_turn_hook = nullptr;
+    remove_services();
+    change_queue_reset();
+  }
+  void link_found() { services_link_found(test::reading()); }
+  int connect() {
+    int b = fake::web_connect();
+    services_exchange_turn();
+    fake::web_browser_take(b);  // its whole state
+    return b;
+  }
+  void send(const std::string& text) {
+    fake::web_browser_send(browser, text);
+    services_exchange_turn();
+  }
+  std::vector<Members> taken(int b) {
+    std::vector<Members> out;
+    for (const std::string& text : fake::web_browser_take(b)) out.push_back(parsed(text));
+    return out;
+  }
+  // The one answer to a command among what the browser was sent (the
+  // updates of the state come in between).
+  Members answer() {
+    std::vector<Members> answers;
+    for (Members& m : taken(browser))
+      if (m["type"].text != "update") answers.push_back(m);
+    EXPECT_EQ(answers.size(), 1u);
+    return answers.empty() ? Members{} : answers.back();
+  }
+  std::vector<std::string> frames() const {
+    std::vector<std::string> out;
+    for (const std::string& s : rx.request_hex()) out.push_back(s.substr(6));  // without 80 E0
+    return out;
+  }
+  bool refuse = false;
+  int browser = 0;
+};
+
+using Frames = std::vector<std::string>;
+
+// Each command as the receiver gets it, and each refusal in the words the
+// frequency editor and the panel use; nothing on the line for a refusal.
+TEST_F(WebPart, ThePagesChangesGoOnTheLineOrAreRefusedInThePanelsWords) {
+  struct Case {
+    const char* name;
+    const char* command;
+    void (*set_up)();
+    bool receiver_refuses;
+    const char* refusal;  // null: done
+    Frames frames;
+  } cases[] = {
+      {"tune", R"({"cmd":"tune","hz":146520000})", [] {}, false, nullptr, {"05 00 00 52 46 01"}},
+      {"above the low band", R"({"cmd":"tune","hz":600000000})", [] {}, false, "Frequency out of range", {}},
+      {"cellular",
+       R"({"cmd":"tune","hz":870000000})",
+       [] { cellular_capable = 0; },
+       false,
+       "Not cellular capable",
+       {}},
+      {"off the raster", R"({"cmd":"tune","hz":146521000})", [] {}, false, "Invalid multiple", {}},
+      {"while the receiver scans",
+       R"({"cmd":"tune","hz":146520000})",
+       [] { scan_mode = 1; },
+       false,
+       WHY_SCANNING,
+       {}},
+      {"speaker while it scans",
+       R"({"cmd":"speaker","on":false})",
+       [] { scan_mode = 1; },
+       false,
+       WHY_SCANNING,
+       {}},
+      {"step up", R"({"cmd":"step","steps":1})", [] {}, false, nullptr, {"05 00 50 52 46 01"}},
+      {"step down", R"({"cmd":"step","steps":-4})", [] {}, false, nullptr, {"05 00 00 50 46 01"}},
+      {"step below the low band",
+       R"({"cmd":"step","steps":-1})",
+       [] {
+         PassReading bottom = test::reading();
+         bottom.frequency = 25'000'000;
+         services_pass_done(bottom);
+       },
+       false,
+       "Frequency out of range",
+       {}},
+      {"mode", R"({"cmd":"mode","mode":"am"})", [] {}, false, nullptr, {"06 02"}},
+      {"relay refused by the receiver", R"({"cmd":"relay","on":true})", [] {}, true, WHY_RECEIVER_REFUSED,
+       Frames(4, "7F 03")},
+      {"speaker off",
+       R"({"cmd":"speaker","on":false})",
+       [] { speaker_control = 2; },
+       false,
+       nullptr,
+       {"7F 0B"}},
+      {"levels to the computer",
+       R"({"cmd":"levels","control":"remote"})",
+       [] {
+         std::strcpy(volume_setting, "42");
+         std::strcpy(squelch_setting, "07");
+       },
+       false,
+       nullptr,
+       {"7F 13 01", "7F 15 42", "7F 17 07"}},
+      {"levels to the knobs",
+       R"({"cmd":"levels","control":"local"})",
+       [] { volume_squelch_control_status = 1; },
+       false,
+       nullptr,
+       {"7F 13 00"}},
+      {"decoder", R"({"cmd":"decoder","decoder":"ltr"})", [] {}, false, nullptr, {"7F 11 01"}},
+      {"decoder, KT418",
+       R"({"cmd":"decoder","decoder":"ltr"})",
+       [] { device = DEVICE_EMULATION; },
+       false,
+       WHY_NO_LTR,
+       {}},
+  };
+  link_found();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scan_mode = 0;
+    device = DEVICE_NATIVE;
+    cellular_capable = 1;
+    speaker_control = volume_squelch_control_status = 0;
+    services_pass_done(test::reading());  // read back: nothing of the last case remembered
+    c.set_up();
+    refuse = c.receiver_refuses;
+    taken(browser);
+    size_t before = frames().size();
+    send(c.command);
+    EXPECT_EQ(change_queue_waiting(), 1) << "answered when it has run";
+    EXPECT_EQ(services_between_passes(), 0);
+    Members m = answer();
+    EXPECT_EQ(m["type"].text, c.refusal ? "refused" : "done");
+    if (c.refusal) {
+      EXPECT_EQ(m["message"].text, c.refusal);
+    }
+    Frames all = frames();
+    EXPECT_EQ(Frames(all.begin() + static_cast<long>(before), all.end()), c.frames);
+  }
+}
+
+// The page, the network server and the panel share one queue: the changes
+// run in the order they were asked, whoever asked, and the same check
+// refuses them both, each in its own words.
+TEST_F(WebPart, ThePageAndTheNetworkServerShareOneQueue) {
+  rigctl::server_start(nullptr);
+  link_found();
+  int client = fake::net_connect();
+  int other = fake::net_connect();
+  rigctl::server_turn();
+  fake::net_client_send(client, "F 146525000\n");
+  rigctl::server_turn();
+  send(R"({"cmd":"tune","hz":146550000,"id":1})");
+  fake::net_client_send(other, "F 146575000\n");
+  rigctl::server_turn();
+  EXPECT_EQ(change_queue_waiting(), 3);
+  EXPECT_EQ(services_between_reads(), 0);
+  EXPECT_EQ(frames(), (Frames{"05 00 50 52 46 01", "05 00 00 55 46 01", "05 00 50 57 46 01"}));
+  EXPECT_EQ(fake::net_client_take(client), "RPRT 0\n");
+  EXPECT_EQ(fake::net_client_take(other), "RPRT 0\n");
+  EXPECT_EQ(answer()["id"].text, "1");
+
+  scan_mode = 1;
+  fake::net_client_send(client, "F 146525000\n");
+  rigctl::server_turn();
+  send(R"({"cmd":"tune","hz":146525000})");
+  services_between_passes();
+  EXPECT_EQ(fake::net_client_take(client), "RPRT -9\n");
+  EXPECT_EQ(answer()["message"].text, WHY_SCANNING);
+  rigctl::server_stop();
+}
+
+// A part that drives the receiver (the band scope's sweep takes the pass)
+// has the frequency and the mode: a tune from the page is refused, not
+// slipped between two of its exchanges.
+TEST_F(WebPart, WhileAPartDrivesTheReceiverTunesAreRefused) {
+  static bool sweeping = true;
+  add_service({.take_pass = [] { return sweeping ? PASS_TAKEN : PASS_NOT_TAKEN; }});
+  link_found();
+  EXPECT_EQ(services_take_pass(), PASS_TAKEN);
+  send(R"({"cmd":"tune","hz":146550000})");
+  send(R"({"cmd":"mode","mode":"wfm"})");
+  services_between_passes();
+  std::vector<Members> answers;
+  for (Members& m : taken(browser))
+    if (m["type"].text == "refused") answers.push_back(m);
+  ASSERT_EQ(answers.size(), 2u);
+  for (Members& m : answers) EXPECT_EQ(m["message"].text, WHY_DRIVEN);
+  EXPECT_TRUE(frames().empty());
+  sweeping = false;
+  EXPECT_EQ(services_take_pass(), PASS_NOT_TAKEN);
+  send(R"({"cmd":"tune","hz":146550000})");
+  services_between_passes();
+  EXPECT_EQ(answer()["type"].text, "done");
+}
+
+// No control phase, no queue that runs: refused at once, and a change
+// still waiting when the link goes is refused with it.
+TEST_F(WebPart, WithoutTheReceiverChangesAreRefusedAtOnce) {
+  send(R"({"cmd":"tune","hz":146520000,"id":4})");
+  Members m = answer();
+  EXPECT_EQ(m["type"].text, "refused");
+  EXPECT_EQ(m["id"].text, "4");
+  EXPECT_EQ(m["message"].text, "no receiver yet: the program is searching for it");
+  link_found();
+  send(R"({"cmd":"tune","hz":146520000,"id":5})");
+  services_link_lost();
+  m = answer();
+  EXPECT_EQ(m["id"].text, "5");
+  EXPECT_EQ(m["message"].text, WHY_LOST);
+  send(R"({"cmd":"tune","hz":146520000,"id":6})");
+  EXPECT_EQ(answer()["message"].text, WHY_LOST);
+  EXPECT_EQ(change_queue_waiting(), 0);
+  EXPECT_TRUE(frames().empty());
+}
+
+// A browser that leaves takes its waiting change with it.
+TEST_F(WebPart, ABrowserThatLeavesTakesItsChangeOffTheQueue) {
+  link_found();
+  send(R"({"cmd":"tune","hz":146550000})");
+  EXPECT_EQ(change_queue_waiting(), 1);
+  fake::web_browser_close(browser);
+  services_exchange_turn();
+  services_between_passes();
+  EXPECT_TRUE(frames().empty());
+}
+
+// The page's state is the pass's reading, the link's, the notice line's
+// and the transmissions the tracker found; every browser sees the same.
+TEST_F(WebPart, ThePageShowsThePassReadingTheLinkAndTheTransmissions) {
+  int second = connect();
+  link_found();
+  for (int b : {browser, second}) {
+    Members m = taken(b).back();
+    EXPECT_EQ(m["link"].text, "connected");
+    EXPECT_EQ(m["hz"].text, "146520000");
+  }
+  PassReading open = test::reading();
+  open.squelch_open = true;
+  std::strcpy(open.signal, "72");
+  std::strcpy(open.ctcss, "100.0");
+  std::strcpy(open.dtmf, "911");
+  open.decoder = NRZ_LTR;
+  open.tape_on = true;
+  services_pass_done(open);
+  for (int b : {browser, second}) {
+    Members m = taken(b).back();
+    EXPECT_EQ(m["type"].text, "update");
+    EXPECT_EQ(m["signal_dbm"].text, "-72");
+    EXPECT_EQ(m["ctcss"].text, "100.0");
+    EXPECT_EQ(m["dtmf"].text, "911");
+    EXPECT_EQ(m["decoder"].text, "ltr");
+    EXPECT_EQ(m["relay"].text, "true");
+    EXPECT_FALSE(m.count("hz")) << "only what changed";
+    std::vector<json_check::Member> on_air;
+    ASSERT_EQ(json_check::read_array(m["transmissions"].text, on_air), "");
+    ASSERT_EQ(on_air.size(), 1u);
+    EXPECT_EQ(parsed(on_air[0].text)["seconds"].text, "null") << "still on the air";
+  }
+  PassReading closed = test::reading();
+  closed.ticks = ticks_after(open.ticks, 91);  // five seconds later
+  services_pass_done(closed);
+  Members m = taken(browser).back();
+  std::vector<json_check::Member> heard;
+  ASSERT_EQ(json_check::read_array(m["transmissions"].text, heard), "");
+  ASSERT_EQ(heard.size(), 1u);
+  Members t = parsed(heard[0].text);
+  EXPECT_EQ(t["seconds"].text, "5.0");
+  EXPECT_EQ(t["signal_dbm"].text, "-72");
+  EXPECT_EQ(t["ctcss"].text, "100.0");
+  services_link_lost();
+  EXPECT_EQ(taken(browser).back()["link"].text, "lost");
+}
+
+}  // namespace
+}  // namespace qvx
