@@ -42,6 +42,7 @@
 #include "bench/rig_client.h"
 #include "bench/rigctl_rows.h"
 #include "bench/side_by_side.h"
+#include "bench/web_rows.h"
 #include "tests/support/command.h"
 
 namespace qvx::bench {
@@ -654,6 +655,12 @@ int run(const Options& o) {
   }
   if (program_offers(o.program, "--rigctld")) run_network(o, dir.path, closed_pass_s, closed_cpu_s, rows);
   if (program_offers(o.program, "--log")) run_log(o, dir.path, rows);
+  if (program_offers(o.program, "--web")) {
+    WebSetup web{o.program,     o.simulator,     o.program_args,  o.counter,      dir.path, o.turnaround_ms,
+                 closed_pass_s, o.closed_passes, EFFICIENCY_GOAL, CPU_RATIO_GOAL, o.seed};
+    for (const NetRow& r : measure_web_rows(web))
+      rows.push_back({r.figure, r.value, r.unit, r.goal, !(r.goal == 0 && r.unit == "/pass"), r.decimals});
+  }
   if (o.farm > 0) {
     std::printf("run 6: a farm of %d ...\n", o.farm);
     std::fflush(stdout);
