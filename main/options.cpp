@@ -44,7 +44,14 @@ void usage(FILE* to) {
                "                        when all places are taken, the client idle longest\n"
                "                        (%d s at least) is closed for a new one\n"
                "      --headless        no terminal: search on the DEVICE (or --com N) and\n"
-               "                        serve it until SIGTERM; needs --rigctld (or --log)\n"
+               "                        serve it until SIGTERM; needs --rigctld, --log or\n"
+               "                        --sweep with --sweep-out\n"
+               "      --sweep LOW:HIGH[:STEP]\n"
+               "                        open the band scope at once on LOW to HIGH MHz in\n"
+               "                        steps of STEP kHz (default: the finest raster step\n"
+               "                        LOW lies on), e.g. 144:148 or 460:470:12.5\n"
+               "      --sweep-out FILE  append every sweep of the band scope to FILE as CSV\n"
+               "                        (time,frequency_hz,dbm; a header line in a new file)\n"
                "  -h, --help            show this help and exit\n"
                "  -V, --version         show the version and exit\n"
                "\n"
@@ -70,6 +77,8 @@ int bad_usage(const char* what, const char* arg) {
 
 // Long options without a short form.
 enum { OPT_COM = 256, OPT_LOG, OPT_LOG_FORMAT, OPT_ALERT, OPT_RIGCTLD, OPT_RIGCTLD_CLIENTS, OPT_HEADLESS };
+// The band scope's.
+enum { OPT_SWEEP = 320, OPT_SWEEP_OUT };
 
 bool set_rigctld(const char* value, Options& options) {
   options.rigctld = true;
@@ -88,9 +97,13 @@ bool set_rigctld(const char* value, Options& options) {
 // Without a screen the program needs a device to search on and something
 // to do with the receiver.
 bool headless_usable(const Options& options) {
-  const char* missing = !options.device_path && !options.com ? "a DEVICE or --com N"
-                        : !options.rigctld && !options.log   ? "--rigctld or --log"
-                                                             : nullptr;
+  bool sweeps = options.sweep && options.sweep_out;
+  const char* missing = !options.device_path && !options.com  ? "a DEVICE or --com N"
+                        : options.sweep && !options.sweep_out ? "--sweep-out FILE with --sweep"
+                        : options.sweep_out && !options.sweep ? "--sweep with --sweep-out"
+                        : !options.rigctld && !options.log && !sweeps
+                            ? "--rigctld, --log or --sweep with --sweep-out"
+                            : nullptr;
   if (!missing) return true;
   std::fprintf(stderr, "%s: --headless needs %s\n", program_name, missing);
   return false;
@@ -106,6 +119,8 @@ constexpr option LONG_OPTIONS[] = {
     {"rigctld", optional_argument, nullptr, OPT_RIGCTLD},
     {"rigctld-clients", required_argument, nullptr, OPT_RIGCTLD_CLIENTS},
     {"headless", no_argument, nullptr, OPT_HEADLESS},
+    {"sweep", required_argument, nullptr, OPT_SWEEP},
+    {"sweep-out", required_argument, nullptr, OPT_SWEEP_OUT},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -116,6 +131,26 @@ int number_up_to(const char* text, int top) {
   char* end = nullptr;
   long n = std::strtol(text, &end, 10);
   return *text && !*end && n >= 1 && n <= top ? static_cast<int>(n) : 0;
+}
+
+// --sweep and --sweep-out; false after saying what is wrong.
+bool take_sweep_option(int option, const char* value, Options& options) {
+  if (option == OPT_SWEEP_OUT) {
+    if (std::strcmp(value, "-") == 0) {
+      std::fprintf(stderr, "%s: --sweep-out: '-' (standard output) is the panel's terminal; name a file\n",
+                   program_name);
+      return false;
+    }
+    options.sweep_out = value;
+    return true;
+  }
+  char why[RANGE_MESSAGE];
+  if (!parse_frequency_range(value, &options.sweep_range, why, sizeof why)) {
+    std::fprintf(stderr, "%s: --sweep '%s': %s\n", program_name, value, why);
+    return false;
+  }
+  options.sweep = true;
+  return true;
 }
 
 }  // namespace
@@ -181,6 +216,10 @@ int parse_options(int argc, char** argv, Options& options) {
           return bad_usage();
         }
         options.alerts[options.alert_count++] = optarg;
+        break;
+      case OPT_SWEEP:
+      case OPT_SWEEP_OUT:
+        if (!take_sweep_option(c, optarg, options)) return bad_usage();
         break;
       case 'h':
         usage(stdout);

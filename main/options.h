@@ -3,6 +3,7 @@
 
 #include "activity/alert.h"
 #include "activity/format.h"
+#include "commands/frequency_range.h"
 #include "rigctl/server.h"
 #include "rigctl/server_address.h"
 
@@ -20,6 +21,10 @@ struct Options {
   rigctl::ServerAddress rigctld_address = {};
   int rigctld_clients = 0;  // --rigctld-clients: the most at once (0: not given, the default)
   bool headless = false;    // --headless: no terminal; needs a device and a service
+  // The band scope.
+  bool sweep = false;  // --sweep: the view opens at once on this range (headless: the sweeps only)
+  FrequencyRange sweep_range = {};
+  const char* sweep_out = nullptr;  // --sweep-out: every sweep appended to this file as CSV
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit status to

@@ -39,6 +39,7 @@
 
 #include <cstdint>
 
+#include "link/link.h"
 #include "scan/channel_list.h"
 
 namespace qvx::scope {
@@ -65,11 +66,12 @@ constexpr int CHART_MIN_COLS = 80;
 constexpr int CHART_MIN_ROWS = 24;
 // A wider view leaves the columns beyond this blank.
 constexpr int CHART_MAX_COLS = 400;
-// The legend, on the bottom row, keeps within columns [4, 68) of it: the
-// program's status line draws its spinner (column 3 from 1) and its clock
-// (columns 70-77) on that row, over whatever screen is shown.
-constexpr int CHART_LEGEND_COL = 4;
-constexpr int CHART_LEGEND_WIDTH = 64;
+// The legend, on the bottom row, keeps within columns [4, 68) of it (from
+// 0), a blank away from the status line's spinner and clock, which the
+// program draws on that row over whatever screen is shown (link/link.h).
+constexpr int CHART_LEGEND_COL = SPINNER_COL + 1;
+constexpr int CHART_LEGEND_WIDTH = CLOCK_COL - 2 - CHART_LEGEND_COL;
+static_assert(CHART_LEGEND_COL == 4 && CHART_LEGEND_WIDTH == 64);
 
 // The levels the chart spans: the receiver reports down to -199 dBm, but
 // its noise floor lies near -120 dBm.

@@ -226,6 +226,10 @@ void Sweep::back() {
   state_ = home_hz_ ? SweepState::finishing : SweepState::finished;
 }
 
+void Sweep::stop() {
+  if (state_ != SweepState::idle) state_ = SweepState::finished;
+}
+
 ChartInput Sweep::chart_input(const ChannelList* channels, ChartScale scale) const {
   ChartInput in;
   in.first_hz = range_.low_hz;

@@ -97,6 +97,9 @@ class Sweep {
   void toggle_pause();
   void tune_to_cursor();
   void back();
+  // Ends the sweep at once with no exchange, the receiver where the sweep
+  // left it (the link lost, the program ending).
+  void stop();
 
   SweepState state() const { return state_; }
   const FrequencyRange& range() const { return range_; }
