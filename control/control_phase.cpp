@@ -121,7 +121,10 @@ int control_loop() {
   services_link_found(reading);
   for (;;) {
     if (polling_pass() == RC_TIMEOUT) return RC_TIMEOUT;
-    update_display();
+    if (view_shown())
+      view_draw();
+    else
+      panel_refresh();
     if (keyboard_entry() == RC_TIMEOUT) return RC_TIMEOUT;
     int result = scan_keys();
     if (result == RC_TIMEOUT || result == RC_EXIT) return result;
@@ -130,6 +133,8 @@ int control_loop() {
 }
 
 }  // namespace
+
+void panel_refresh() { update_display(); }
 
 // When the link fails, the key waiting is taken as a failed search attempt
 // takes it: Ctrl-X leaves at once (the operator typed it while the
@@ -140,6 +145,7 @@ int Quorvix_direct_frequency_entry() {
   int result = control_loop();
   ctrl_x_is_a_key = nullptr;
   key_help_close();
+  view_close_for_search();
   if (result != RC_TIMEOUT) return result;
   if (read_kb() == KEY_CTRL_X) return RC_EXIT;
   services_link_lost();

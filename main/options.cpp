@@ -15,7 +15,7 @@ namespace {
 const char* program_name = "quorvix";
 
 void usage(FILE* to) {
-  char keys[1024];
+  char keys[2048];
   key_summary(keys, sizeof keys, 80);
   std::fprintf(to,
                "Usage: %s [OPTIONS] [DEVICE]\n"
