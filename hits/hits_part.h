@@ -23,8 +23,15 @@ struct HitsLinks {
   bool (*autostore)(int32_t hz, int mode, const char** why) = nullptr;
 };
 
-// Sets the table up. False when the memory is not there.
+// Adds H to the panel's key table; before the command line is read, so
+// that --help lists it. False when the table takes no more.
+bool hits_add_key();
+// Sets the table up and registers the view (control/views.h). False when
+// the memory is not there.
 bool hits_start(const HitsLinks& links);
+// The H key: opens the view. 0.
+int hits_open(int);
+bool hits_view_shown();
 // A finished transmission (activity_listen's listener).
 void hits_take(const Record& record);
 HitsTable& hits_table();

@@ -272,13 +272,12 @@ void hits_view_opened() {
 
 void hits_view_closed() { notice_set(hits_notices(), nullptr); }
 
-const HitsKeyHelp HITS_KEYS[HITS_KEY_LINES] = {
-    {"Up  Down", "select a row; PgUp PgDn a page, Home End the first or last"},
-    {"Enter", "show or hide the tones, codes and DTMF heard on the frequency"},
+const ViewKey HITS_KEYS[HITS_KEY_LINES] = {
+    {"Up  Down", "select a row; PgUp PgDn a page; Home End first, last"},
+    {"Enter", "show or hide the tones, codes and DTMF heard there"},
     {"S", "sort by last heard, by hits, by airtime"},
-    {"T", "tune the receiver to the selected frequency and go back to the panel"},
-    {"A", "add the selected frequency, if it has no channel, to the autostore list"},
-    {"Escape", "back to the panel"},
+    {"T", "tune the selected frequency, back to the panel"},
+    {"A", "add a frequency without a channel to the autostore list"},
 };
 
 HitsAction hits_action(int code) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "control/views.h"
 #include "hits/hits_table.h"
 #include "link/notice_line.h"
 
@@ -53,12 +54,10 @@ int hits_act(HitsAction action);
 HitsSort hits_sort();
 int hits_selected();
 
-struct HitsKeyHelp {
-  const char* names;
-  const char* help;
-};
-constexpr int HITS_KEY_LINES = 6;
-extern const HitsKeyHelp HITS_KEYS[HITS_KEY_LINES];
+// The view's own lines of its key list (?); the keys all views share
+// follow them.
+constexpr int HITS_KEY_LINES = 5;
+extern const ViewKey HITS_KEYS[HITS_KEY_LINES];
 
 NoticeSource hits_notices();
 // For the tests: the view's state as at the start.

@@ -54,7 +54,7 @@ bool start_scope(const qvx::Options& options) {
   setup.range_given = options.sweep;
   setup.range = options.sweep_range;
   setup.headless = options.headless;
-  if (qvx::scope::scope_start(setup, {})) return true;
+  if (qvx::scope::scope_start(setup)) return true;
   qvx::platform_stop();
   std::fprintf(stderr, "quorvix: no memory for the band scope's sweeps\n");
   return false;
@@ -139,6 +139,9 @@ int answered(int status) {
 
 int main(int argc, char** argv) {
   qvx::platform_prepare();  // before anything opens a descriptor
+  // The parts' keys on the panel, before --help lists the table.
+  qvx::scope::scope_add_key();
+  qvx::hits::hits_add_key();
   qvx::Options options;
   int status = qvx::parse_options(argc, argv, options);
   if (status == 0) return answered(status);

@@ -1,11 +1,14 @@
 #include "scope/band_scope.h"
 
 #include "commands/commands.h"
+#include "control/panel_keys.h"
 #include "control/services.h"
+#include "control/views.h"
 #include "link/codes.h"
 #include "platform/platform.h"
 #include "scope/scope_export.h"
 #include "scope/scope_notice.h"
+#include "scope/scope_view.h"
 #include "scope/sweep_file.h"
 #include "state/receiver.h"
 
@@ -37,7 +40,8 @@ struct Part {
   Sweep sweep;
   ReceiverRadio radio;
   ScopeSetup setup;
-  ScopeScreen screen;
+  const ChannelList* (*channels)() = nullptr;
+  ViewId view = -1;           // none headless
   int32_t tuned_hz = 0;       // as the last pass (or the start-up) read it
   bool start_due = false;     // at the next reading that finds the receiver not scanning
   bool waiting_said = false;  // that the sweep waits for the receiver's scan to stop
@@ -46,7 +50,37 @@ Part part;
 
 void begin(const FrequencyRange& range) {
   part.sweep.start(range, part.tuned_hz, SETTLE_AFTER_REPLY_MS);
-  if (part.screen.show) part.screen.show();
+  view_open(part.view);
+}
+
+void hide() {
+  if (scope_view_shown()) view_close();
+}
+
+const ChannelList* channels() { return part.channels ? part.channels() : nullptr; }
+
+// The view's hooks.
+void draw(bool whole) { draw_scope_view(part.sweep, channels(), whole); }
+int key(int code) { return scope_act(scope_action(code), part.sweep) ? VIEW_CLOSE : VIEW_KEPT; }
+// Escape, the link lost or the program ending: a sweep under way ends with
+// the receiver back where it was; a tune to the cursor already asked for
+// is made.
+void closed() {
+  SweepState state = part.sweep.state();
+  if (state == SweepState::sweeping || state == SweepState::paused) part.sweep.back();
+}
+
+View scope_view() {
+  View v;
+  v.draw = draw;
+  v.key = key;
+  v.closed = closed;
+  v.keys = SCOPE_KEYS;
+  v.key_count = SCOPE_KEY_LINES;
+  v.title = "Band scope";
+  // Over the channel markers: the readout and the traces stay in sight.
+  v.notice_row = 2;
+  return v;
 }
 
 void take_reading(const PassReading& reading) {
@@ -74,7 +108,7 @@ int take_pass() {
       if (sweep_file_wanted()) sweep_file_append(s.sweep_start_ms(), s.range(), s.current());
       break;
     case StepResult::finished:
-      if (part.screen.hide) part.screen.hide();
+      hide();
       break;
     case StepResult::lost:
       return RC_TIMEOUT;
@@ -97,10 +131,16 @@ void at_exit() { sweep_file_close(); }
 
 }  // namespace
 
-bool scope_start(const ScopeSetup& setup, const ScopeScreen& screen) {
+bool scope_add_key() {
+  return add_panel_key_row(
+      {{{'B', "B", scope_open, 0}}, "band scope: signal over --sweep's range or 1 MHz around", "band scope"});
+}
+
+bool scope_start(const ScopeSetup& setup, const ChannelList* (*loaded)()) {
   if (!part.sweep.set_up() || !scope_export_set_up(part.sweep.capacity())) return false;
   part.setup = setup;
-  part.screen = screen;
+  part.channels = loaded;
+  part.view = setup.headless ? -1 : add_view(scope_view());
   part.start_due = setup.range_given;
   add_service({.link_found = take_reading,
                .take_pass = take_pass,
@@ -134,22 +174,13 @@ int scope_open(int) {
 
 Sweep& scope_sweep() { return part.sweep; }
 
-const ChannelList* scope_channels() { return part.screen.channels ? part.screen.channels() : nullptr; }
-
-void scope_back() { part.sweep.back(); }
-
-// Escape, the link lost or the program ending: a sweep under way ends with
-// the receiver back where it was; a tune to the cursor already asked for
-// is made.
-void scope_view_closed() {
-  SweepState state = part.sweep.state();
-  if (state == SweepState::sweeping || state == SweepState::paused) part.sweep.back();
-}
+bool scope_view_shown() { return part.view >= 0 && view_current() == part.view; }
 
 void scope_reset() {
   part.sweep.stop();
   part.setup = ScopeSetup{};
-  part.screen = ScopeScreen{};
+  part.channels = nullptr;
+  part.view = -1;
   part.tuned_hz = 0;
   part.start_due = part.waiting_said = false;
   sweep_file_reset();

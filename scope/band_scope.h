@@ -43,31 +43,21 @@ struct ScopeSetup {
   bool headless = false;  // no view: the sweeps only go to the file
 };
 
-// How the part shows its view and takes it down (control's views), and
-// where it finds the channels to mark; each may be null (headless, tests).
-struct ScopeScreen {
-  void (*show)() = nullptr;
-  void (*hide)() = nullptr;
-  const ChannelList* (*channels)() = nullptr;
-};
-
-// Sets the engine's arrays up and joins the loop. False when the memory for
-// a sweep is not there.
-bool scope_start(const ScopeSetup& setup, const ScopeScreen& screen);
+// Adds B to the panel's key table; before the command line is read, so
+// that --help lists it. False when the table takes no more.
+bool scope_add_key();
+// Sets the engine's arrays up, joins the loop and, unless headless,
+// registers the view (control/views.h). `channels` gives the loaded channel
+// list to mark (null: none). False when the memory for a sweep is not there.
+bool scope_start(const ScopeSetup& setup, const ChannelList* (*channels)() = nullptr);
+bool scope_view_shown();
 // The range B sweeps with the receiver tuned to `tuned_hz`: --sweep's, or
 // SCOPE_SPAN_HZ around it; false when it is no frequency to sweep around.
 bool scope_range_for(int32_t tuned_hz, FrequencyRange& range);
 // The B key: opens the view and starts sweeping (not while the receiver
 // scans). 0.
 int scope_open(int);
-
-// The view's side: the engine, and what ends the view.
 Sweep& scope_sweep();
-const ChannelList* scope_channels();
-// Escape or the key hook's back: the receiver goes back where it was.
-void scope_back();
-// The view closed: a sweep still under way ends where it is.
-void scope_view_closed();
 
 // For the tests: the part as before scope_start.
 void scope_reset();

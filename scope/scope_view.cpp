@@ -69,7 +69,7 @@ void draw_scope_view(const Sweep& sweep, const ChannelList* channels, bool whole
   textbackground(BLACK);
 }
 
-const ScopeKeyHelp SCOPE_KEYS[SCOPE_KEY_LINES] = {
+const ViewKey SCOPE_KEYS[SCOPE_KEY_LINES] = {
     {"Left  Right", "cursor a column left or right, to its strongest point"},
     {"Home  End", "cursor to the first or the last point"},
     {"S", "cursor to the strongest point"},
@@ -79,7 +79,6 @@ const ScopeKeyHelp SCOPE_KEYS[SCOPE_KEY_LINES] = {
     {"C", "clear the peak hold"},
     {"Space  P", "pause or go on sweeping"},
     {"E", "export the traces to quorvix-scope-<time>.csv"},
-    {"Escape", "back to the panel, the receiver where it was"},
 };
 
 ScopeAction scope_action(int code) {

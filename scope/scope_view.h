@@ -8,6 +8,7 @@
 // without colours, NO_COLOR), the cursor's column in reverse video there.
 #pragma once
 
+#include "control/views.h"
 #include "scope/chart.h"
 #include "scope/sweep.h"
 
@@ -45,12 +46,9 @@ ScopeAction scope_action(int code);
 // cursor). What cannot be done is said on the notice line.
 bool scope_act(ScopeAction action, Sweep& sweep);
 
-// The key list (?), in the order it shows.
-struct ScopeKeyHelp {
-  const char* names;
-  const char* help;
-};
-constexpr int SCOPE_KEY_LINES = 10;
-extern const ScopeKeyHelp SCOPE_KEYS[SCOPE_KEY_LINES];
+// The view's own lines of its key list (?), in the order it shows them;
+// the keys all views share follow them.
+constexpr int SCOPE_KEY_LINES = 9;
+extern const ViewKey SCOPE_KEYS[SCOPE_KEY_LINES];
 
 }  // namespace qvx::scope

@@ -89,12 +89,12 @@ class ScopeAgainstSim : public ::testing::Test {
   }
   void TearDown() override { scope::scope_reset(); }
 
-  bool start(const char* range, const scope::ScopeScreen& screen = {}) {
+  bool start(const char* range) {
     scope::ScopeSetup setup;
     char why[RANGE_MESSAGE];
     setup.range_given = range != nullptr;
     if (range && !parse_frequency_range(range, &setup.range, why, sizeof why)) return false;
-    return scope::scope_start(setup, screen);
+    return scope::scope_start(setup);
   }
   // The control phase until `done` holds at a poll, then Ctrl-X.
   int run_until(const std::function<bool()>& done) {
@@ -153,27 +153,22 @@ TEST_F(ScopeAgainstSim, ASweepMakesOnlyItsOwnExchanges) {
   EXPECT_EQ(std::vector<std::string>(first, first + 12), want);
 }
 
-// The view's show and hide, and the channel list, as the part asks them.
-int shows = 0, hides = 0;
-void count_show() { ++shows; }
-void count_hide() { ++hides; }
-
 TEST_F(ScopeAgainstSim, TheViewOpensAtTheLinkAndATuneToTheCursorEndsIt) {
-  shows = hides = 0;
-  ASSERT_TRUE(start("162.5:162.6", {count_show, count_hide, nullptr}));
+  ASSERT_TRUE(start("162.5:162.6"));
   scope::Sweep& s = scope::scope_sweep();
-  bool asked = false;
+  bool asked = false, shown = false;
   EXPECT_EQ(run_until([&] {
+              shown = shown || scope::scope_view_shown();
               if (!asked && s.drives_receiver() && s.sweeps() == 1) {
                 s.cursor_to_strongest();
                 s.tune_to_cursor();
                 asked = true;
               }
-              return asked && hides == 1 && rx->frequency() != 0 && last_commands.back() == "7F 05";
+              return asked && !scope::scope_view_shown() && last_commands.back() == "7F 05";
             }),
             RC_EXIT);
-  EXPECT_EQ(shows, 1);
-  EXPECT_EQ(hides, 1);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(test::text_at(3, 5, 8), "Controls") << "the panel back";
   EXPECT_EQ(rx->frequency(), 162'550'000u) << "the strongest point: the station";
   EXPECT_EQ(s.state(), scope::SweepState::finished);
 }
@@ -240,21 +235,20 @@ TEST_F(ScopeAgainstSim, BSweepsAroundTheTunedFrequency) {
 }
 
 TEST_F(ScopeAgainstSim, BIsRefusedWhileTheReceiverScans) {
-  shows = 0;
-  ASSERT_TRUE(start(nullptr, {count_show, count_hide, nullptr}));
+  ASSERT_TRUE(start(nullptr));
   PassReading r = test::reading();
   r.frequency = 146'520'000;
   services_link_found(r);
   scan_mode = 1;
   scope::scope_open(0);
   EXPECT_FALSE(scope::scope_sweep().drives_receiver());
-  EXPECT_EQ(shows, 0);
+  EXPECT_FALSE(scope::scope_view_shown());
   EXPECT_STREQ(notice_text(scope::scope_notices()),
                "Band scope: the receiver is scanning; stop its scan (O) first");
   scan_mode = 0;
   scope::scope_open(0);
   EXPECT_TRUE(scope::scope_sweep().drives_receiver());
-  EXPECT_EQ(shows, 1);
+  EXPECT_TRUE(scope::scope_view_shown());
 }
 
 // A sweep that cannot be written is said, counted and tried again with the

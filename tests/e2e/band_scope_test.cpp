@@ -2,10 +2,14 @@
 // range or a run the program cannot sweep is refused on the command line
 // with what is allowed; an unattended survey (--headless --sweep
 // --sweep-out) appends every sweep to its file, whose rows follow the
-// simulator's documented signal model.
+// simulator's documented signal model; on the panel the view shows the
+// station's peak at its frequency, tunes the receiver to the cursor or
+// back where it was, draws in the glyphs the terminal has and again after
+// a resize.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -13,7 +17,9 @@
 
 #include "tests/support/command.h"
 #include "tests/support/process.h"
+#include "tests/support/pty_terminal.h"
 #include "tests/support/scratch.h"
+#include "tests/support/screen_checks.h"
 #include "tests/support/simulator.h"
 #include "tests/support/text.h"
 
@@ -148,6 +154,156 @@ TEST(BandScope, AnUnattendedSurveyAppendsEverySweepAsTheModelReadsIt) {
   EXPECT_EQ(headers, 1);
   EXPECT_EQ(rows[before].hz, 162'540'000);
   EXPECT_EQ(rows[before + 2].dbm, "-68");
+}
+
+// ---- The view on the panel ----
+
+// The tune request of `hz` as the trace shows it: 80 E0 05 and five
+// packed-decimal bytes, the lowest digits first.
+std::string tune_request(long hz) {
+  char text[64];
+  int d[10];
+  for (int& digit : d) {
+    digit = static_cast<int>(hz % 10);
+    hz /= 10;
+  }
+  std::snprintf(text, sizeof text, "80 E0 05 %d%d %d%d %d%d %d%d %d%d", d[1], d[0], d[3], d[2], d[5], d[4],
+                d[7], d[6], d[9], d[8]);
+  return text;
+}
+
+// The last tune the program sent.
+std::string last_tune(const Simulator& sim) {
+  std::string last;
+  for (const std::string& r : sim.requests())
+    if (r.rfind("80 E0 05 ", 0) == 0) last = r.substr(0, 23);
+  return last;
+}
+
+bool braille_in_chart(Terminal& t, int row_offset = 0, int col_offset = 0) {
+  for (int r = 3; r <= 20; ++r)
+    for (int c = 6; c <= 80; ++c) {
+      char32_t g = t.ch(c + col_offset, r + row_offset);
+      if (g >= 0x2800 && g <= 0x28FF) return true;
+    }
+  return false;
+}
+
+TEST(BandScope, TheViewShowsTheStationsPeakAtItsFrequencyAndTunesToTheCursor) {
+  Simulator sim({"--scenario", "band"});
+  Terminal t({QVX_PROGRAM, "--sweep", "162.45:162.65", sim.pty()});
+  ASSERT_TRUE(shows(t, {{1, 1, "Band scope  162.4500-162.6500 MHz  step 5 kHz"}}, milliseconds(20'000)));
+  ASSERT_TRUE(
+      t.wait_for([&] { return t.row(1).find("sweep 2 ") != std::string::npos; }, milliseconds(20'000)))
+      << t.dump();
+  EXPECT_TRUE(braille_in_chart(t)) << t.dump();
+  EXPECT_TRUE(shows(t, {{5, 24, "fill: sweep  top dot: peak"}}));
+  t.send("s");
+  EXPECT_TRUE(shows(t, {{1, 23, "Cursor 162.5500 MHz  -68 dBm  peak -68 dBm"}}));
+  t.send("\r");
+  ASSERT_TRUE(shows(t, {{3, 5, "Controls"}, {8, 13, " 162.5500 MHz"}}, milliseconds(20'000)));
+  EXPECT_EQ(last_tune(sim), tune_request(162'550'000));
+}
+
+TEST(BandScope, BSweepsAroundTheTunedFrequencyAndEscapeTunesBack) {
+  Simulator sim({"--scenario", "band"});
+  Terminal t({QVX_PROGRAM, sim.pty()});
+  ASSERT_TRUE(shows(t, {{3, 5, "Controls"}, {8, 13, " 146.5200 MHz"}}));
+  t.send("b");
+  ASSERT_TRUE(shows(t, {{1, 1, "Band scope  146.0200-147.0200 MHz  step 5 kHz"}}));
+  ASSERT_TRUE(t.wait_for([&] { return last_tune(sim) != tune_request(146'520'000); })) << t.dump();
+  t.send("?");
+  EXPECT_TRUE(shows(t, {{6, 5, "Band scope"}}));
+  EXPECT_NE(t.dump().find("tune the receiver to the cursor"), std::string::npos) << t.dump();
+  t.send(" ");  // closes the list only
+  ASSERT_TRUE(shows(t, {{1, 1, "Band scope"}}));
+  t.send("\x1b");
+  ASSERT_TRUE(shows(t, {{3, 5, "Controls"}}));
+  ASSERT_TRUE(t.wait_for([&] { return last_tune(sim) == tune_request(146'520'000); })) << "tuned back";
+  EXPECT_TRUE(shows(t, {{8, 13, " 146.5200 MHz"}}));
+}
+
+// Without braille the chart is drawn in blocks (the Linux console) or plain
+// ASCII (no UTF-8); it reads the same without colours.
+TEST(BandScope, TerminalsWithoutBrailleGetBlocksOrAscii) {
+  const struct {
+    Env env;
+    char32_t fill;
+  } CASES[] = {
+      {{{"TERM", "linux"}}, U'█'},
+      {{{"LANG", "C"}, {"LC_ALL", "C"}, {"NO_COLOR", "1"}}, U'#'},
+      {{{"TERM", "vt100"}, {"LANG", "C"}, {"LC_ALL", "C"}}, U'#'},
+  };
+  for (const auto& c : CASES) {
+    Simulator sim({"--scenario", "band"});
+    Terminal t({QVX_PROGRAM, "--sweep", "162.5:162.6", sim.pty()}, c.env);
+    ASSERT_TRUE(shows(t, {{1, 1, "Band scope  162.5000-162.6000 MHz"}}, milliseconds(20'000)))
+        << c.env[0].second;
+    ASSERT_TRUE(
+        t.wait_for([&] { return t.row(1).find("sweep 2 ") != std::string::npos; }, milliseconds(20'000)))
+        << t.dump();
+    bool filled = false;
+    for (int r = 3; r <= 20; ++r)
+      for (int col = 6; col <= 80; ++col) filled = filled || t.ch(col, r) == c.fill;
+    EXPECT_TRUE(filled) << c.env[0].second << "\n" << t.dump();
+    EXPECT_FALSE(braille_in_chart(t)) << c.env[0].second;
+    t.send("s");
+    EXPECT_TRUE(shows(t, {{1, 23, "Cursor 162.5500 MHz  -68 dBm"}})) << c.env[0].second;
+  }
+}
+
+TEST(BandScope, AResizeRedrawsTheChartASmallTerminalShowsTheNotice) {
+  Simulator sim({"--scenario", "band"});
+  Terminal t({QVX_PROGRAM, "--sweep", "162.5:162.6", sim.pty()});
+  ASSERT_TRUE(shows(t, {{1, 1, "Band scope  162.5000-162.6000 MHz"}}, milliseconds(20'000)));
+  t.resize(100, 30);  // the console centred: 10 columns and 2 rows in
+  ASSERT_TRUE(shows(t, {{11, 3, "Band scope  162.5000-162.6000 MHz"}}));
+  ASSERT_TRUE(t.wait_for([&] { return braille_in_chart(t, 2, 10); }, milliseconds(20'000))) << t.dump();
+  t.resize(70, 20);
+  ASSERT_TRUE(t.wait_for([&] {
+    return t.row(1).find("Please enlarge the terminal to 80x24") != std::string::npos;
+  })) << t.dump();
+  t.resize(80, 24);
+  ASSERT_TRUE(shows(t, {{1, 1, "Band scope  162.5000-162.6000 MHz"}, {3, 22, "162.50"}}));
+  EXPECT_TRUE(braille_in_chart(t)) << t.dump();
+}
+
+// ---- The hits view ----
+
+// A transmission on the channel the panel listens to, keyed up and down by
+// hand: the tracker sees the squelch open and close, the hits view counts
+// it, reading what the polling passes read and nothing more.
+TEST(HitsView, HShowsTheTransmissionsHeardAndTunesTheSelectedOne) {
+  Simulator sim({"--scenario", "band"});
+  ASSERT_EQ(sim.commands({"key 146.52 off", "key 146.55 off"}), "");
+  Terminal t({QVX_PROGRAM, sim.pty()});
+  ASSERT_TRUE(shows(t, {{3, 5, "Controls"}, {8, 13, " 146.5200 MHz"}}));
+  ASSERT_EQ(sim.commands({"key 146.52 on"}), "");
+  ASSERT_TRUE(sim.wait_trace([](const std::string& trace) {
+    return trace.find("80 E0 15 02") != std::string::npos;
+  })) << "the squelch open, the signal read";
+  size_t reads = sim.requests().size();
+  ASSERT_TRUE(sim.wait_requests(20));
+  ASSERT_EQ(sim.commands({"key 146.52 off"}), "");
+  ASSERT_TRUE(sim.wait_requests(20)) << "passes with the squelch closed";
+  t.send("h");
+  ASSERT_TRUE(shows(t, {{1, 1, "Hits  1 transmission on 1 frequency, by last heard"},
+                        {4, 3, "146.5200  FM"},
+                        {40, 3, "1"},
+                        {71, 3, "-62  -62.0"}}));
+  // The view asked nothing of the receiver: the passes went on as before,
+  // status, frequency and levels.
+  size_t from = sim.requests().size();
+  ASSERT_TRUE(sim.wait_requests(12));
+  std::vector<std::string> after = sim.requests();
+  for (size_t i = from; i < after.size(); ++i)
+    EXPECT_TRUE(after[i].rfind("80 E0 7F 05", 0) == 0 || after[i].rfind("80 E0 03", 0) == 0 ||
+                after[i].rfind("80 E0 7F 14", 0) == 0 || after[i].rfind("80 E0 7F 16", 0) == 0)
+        << after[i];
+  EXPECT_GT(reads, 0u);
+  t.send("t");
+  ASSERT_TRUE(shows(t, {{3, 5, "Controls"}}));
+  EXPECT_EQ(last_tune(sim), tune_request(146'520'000));
 }
 
 }  // namespace
