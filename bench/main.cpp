@@ -13,8 +13,8 @@
 // puts a tap on the line and times a pass's values to the screen and keys
 // to the first byte of the command they cause. When the
 // program offers them, further runs measure the network control server
-// (with the panel and headless) and the activity log; --farm runs many
-// programs at once.
+// (with the panel and headless), the activity log and the band scope's
+// sweeps (bench/scope_rows.h); --farm runs many programs at once.
 #include <getopt.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -40,7 +40,9 @@
 #include "bench/processes.h"
 #include "bench/relay.h"
 #include "bench/rig_client.h"
+#include "bench/scope_rows.h"
 #include "bench/side_by_side.h"
+#include "bench/table.h"
 #include "tests/support/command.h"
 
 namespace qvx::bench {
@@ -108,15 +110,6 @@ const char* USAGE =
 
 // ---- The table ----
 
-struct Row {
-  std::string figure;
-  double value;
-  std::string unit;
-  double goal;   // NAN: no goal, shown for information
-  bool at_most;  // goal is an upper bound (else: must equal it)
-  int decimals;
-};
-
 std::string fmt(double v, int decimals) {
   char b[64];
   std::snprintf(b, sizeof b, "%.*f", decimals, v);
@@ -131,8 +124,11 @@ bool print_table(const std::vector<Row>& rows) {
     std::string value = fmt(r.value, r.decimals) + (r.unit.empty() ? "" : " " + r.unit);
     std::string goal = "-", ratio = "-", verdict = "";
     if (!std::isnan(r.goal)) {
-      goal = (r.at_most ? "<= " : "= ") + fmt(r.goal, r.decimals) + (r.unit.empty() ? "" : " " + r.unit);
-      bool met = r.at_most ? r.value <= r.goal : r.value == r.goal;
+      goal = (r.at_least  ? ">= "
+              : r.at_most ? "<= "
+                          : "= ") +
+             fmt(r.goal, r.decimals) + (r.unit.empty() ? "" : " " + r.unit);
+      bool met = r.at_least ? r.value >= r.goal : r.at_most ? r.value <= r.goal : r.value == r.goal;
       if (r.goal != 0) ratio = fmt(r.value / r.goal, 2);
       verdict = met ? "ok" : "MISSED";
       all = all && met;
@@ -650,8 +646,17 @@ int run(const Options& o) {
   }
   if (program_offers(o.program, "--rigctld")) run_network(o, dir.path, closed_pass_s, closed_cpu_s, rows);
   if (program_offers(o.program, "--log")) run_log(o, dir.path, rows);
+  if (program_offers(o.program, "--sweep")) {
+    run_scope({.program = o.program,
+               .simulator = o.simulator,
+               .counter = o.counter,
+               .program_args = o.program_args,
+               .turnaround_ms = o.turnaround_ms,
+               .dir = dir.path},
+              rows);
+  }
   if (o.farm > 0) {
-    std::printf("run 6: a farm of %d ...\n", o.farm);
+    std::printf("run 7: a farm of %d ...\n", o.farm);
     std::fflush(stdout);
     FarmResult f = run_farm(o, dir.path, turnaround_s);
     std::string farm = "farm of " + std::to_string(o.farm) + ", worst: ";

@@ -51,6 +51,10 @@ void remove_services();
 void services_exchange_turn();
 void services_link_found(const PassReading& reading);
 int services_take_pass();      // the first part's PASS_TAKEN or RC_TIMEOUT, else PASS_NOT_TAKEN
+// Whether a part made the last pass's exchanges itself (the band sweep):
+// it drives the receiver, and a change from elsewhere (a network client's
+// tune) would land between two of its exchanges.
+bool services_pass_taken();
 int services_between_reads();  // the first RC_TIMEOUT, else 0
 void services_pass_done(const PassReading& reading);
 int services_between_passes();  // the first RC_TIMEOUT, else 0

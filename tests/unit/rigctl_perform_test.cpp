@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/services.h"
 #include "platform/platform.h"
 #include "rigctl/protocol.h"
 #include "state/receiver.h"
@@ -136,6 +137,25 @@ TEST(RigctlPerform, WhileScanningTuningModeAndSpeakerAreIgnoredButTheTapeRelayWo
   EXPECT_EQ(perform({ChangeKind::SET_TAPE, 1}), RPRT_OK);
   EXPECT_EQ(r.sent(), Frames{"7F 03"});
   EXPECT_EQ(test::text_at(32, 19, 3), "On ");
+}
+
+// A part that makes the passes' exchanges itself (the band sweep) drives
+// the receiver: a client's tune or mode would land between two of them.
+TEST(RigctlPerform, WhileAPartDrivesTheReceiverTuningAndModeAreRefused) {
+  for (Change change : {Change{ChangeKind::SET_FREQUENCY, 145800000}, Change{ChangeKind::SET_MODE, MODE_AM}}) {
+    SCOPED_TRACE(static_cast<int>(change.kind));
+    Receiver r;
+    static bool driving;
+    driving = true;
+    add_service({.take_pass = [] { return driving ? PASS_TAKEN : PASS_NOT_TAKEN; }});
+    ASSERT_EQ(services_take_pass(), PASS_TAKEN);
+    EXPECT_EQ(perform(change), RPRT_REFUSED);
+    EXPECT_EQ(r.sent(), Frames{});
+    driving = false;
+    ASSERT_EQ(services_take_pass(), PASS_NOT_TAKEN);
+    EXPECT_EQ(perform(change), RPRT_OK) << "the sweep over";
+    EXPECT_EQ(r.sent().size(), 1u);
+  }
 }
 
 TEST(RigctlPerform, SpeakerAndTapeShowOnThePanelAsTheirKeysShowThem) {
