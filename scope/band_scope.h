@@ -47,9 +47,9 @@ struct ScopeSetup {
 // that --help lists it. False when the table takes no more.
 bool scope_add_key();
 // Sets the engine's arrays up, joins the loop and, unless headless,
-// registers the view (control/views.h). `channels` gives the loaded channel
+// registers the view (control/views.h). `loaded` gives the loaded channel
 // list to mark (null: none). False when the memory for a sweep is not there.
-bool scope_start(const ScopeSetup& setup, const ChannelList* (*channels)() = nullptr);
+bool scope_start(const ScopeSetup& setup, const ChannelList* (*loaded)() = nullptr);
 bool scope_view_shown();
 // The range B sweeps with the receiver tuned to `tuned_hz`: --sweep's, or
 // SCOPE_SPAN_HZ around it; false when it is no frequency to sweep around.

@@ -173,8 +173,8 @@ bool terminal_start(char* why, size_t why_size) {
   term.painter.configure(term.caps, colour_depth(term.caps), utf8);
   // Every TERM of the Linux console's entries starts so (linux,
   // linux-16color, ...).
-  const char* type = std::getenv("TERM");
-  term.glyphs = {utf8, std::strncmp(type, "linux", 5) == 0};
+  const char* type = std::getenv("TERM");  // set: caps_load has refused none
+  term.glyphs = {utf8, type && std::strncmp(type, "linux", 5) == 0};
   restore_len = 0;
   add_restore(term.caps.sgr0);
   add_restore(term.caps.clear);
