@@ -8,6 +8,7 @@
 
 #include "control/panel_keys.h"
 #include "platform/platform.h"
+#include "web/web_part.h"
 
 namespace qvx {
 namespace {
@@ -43,9 +44,19 @@ void usage(FILE* to) {
                "                        serve up to N clients at once (1-%d, default %d);\n"
                "                        when all places are taken, the client idle longest\n"
                "                        (%d s at least) is closed for a new one\n"
+               "      --web[=[ADDRESS:]PORT]\n"
+               "                        serve the web panel, the receiver's state and controls\n"
+               "                        in a browser (default %s:%d); beyond loopback it\n"
+               "                        needs --web-password-file\n"
+               "      --web-password-file FILE\n"
+               "                        the page's password: the one line of FILE, which\n"
+               "                        others than its owner and group may not read\n"
+               "      --web-cert FILE --web-key FILE\n"
+               "                        serve the page over HTTPS with this certificate and\n"
+               "                        key (PEM files)\n"
                "      --headless        no terminal: search on the DEVICE (or --com N) and\n"
-               "                        serve it until SIGTERM; needs --rigctld, --log or\n"
-               "                        --sweep with --sweep-out\n"
+               "                        serve it until SIGTERM; needs --rigctld, --web, --log\n"
+               "                        or --sweep with --sweep-out\n"
                "      --sweep LOW:HIGH[:STEP]\n"
                "                        open the band scope at once on LOW to HIGH MHz in\n"
                "                        steps of STEP kHz (default: the finest raster step\n"
@@ -65,7 +76,8 @@ void usage(FILE* to) {
                "Exit status: 0 done, 1 the terminal cannot run the panel, the server cannot\n"
                "listen or an answer cannot be written, 2 bad usage or setting\n",
                program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT,
-               NET_MAX_CLIENTS, rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS, keys);
+               NET_MAX_CLIENTS, rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS, web::DEFAULT_ADDRESS,
+               web::DEFAULT_PORT, keys);
 }
 
 int bad_usage() { return point_to_help(); }
@@ -76,7 +88,19 @@ int bad_usage(const char* what, const char* arg) {
 }
 
 // Long options without a short form.
-enum { OPT_COM = 256, OPT_LOG, OPT_LOG_FORMAT, OPT_ALERT, OPT_RIGCTLD, OPT_RIGCTLD_CLIENTS, OPT_HEADLESS };
+enum {
+  OPT_COM = 256,
+  OPT_LOG,
+  OPT_LOG_FORMAT,
+  OPT_ALERT,
+  OPT_RIGCTLD,
+  OPT_RIGCTLD_CLIENTS,
+  OPT_HEADLESS,
+  OPT_WEB,
+  OPT_WEB_PASSWORD_FILE,
+  OPT_WEB_CERT,
+  OPT_WEB_KEY,
+};
 // The band scope's.
 enum { OPT_SWEEP = 320, OPT_SWEEP_OUT };
 
@@ -94,6 +118,37 @@ bool set_rigctld(const char* value, Options& options) {
   return false;
 }
 
+bool set_web(const char* value, Options& options) {
+  options.web = true;
+  const char* why = nullptr;
+  if (!value) {
+    std::snprintf(options.web_address.host, sizeof options.web_address.host, "%s", web::DEFAULT_ADDRESS);
+    options.web_address.port = web::DEFAULT_PORT;
+    return true;
+  }
+  if (rigctl::parse_server_address(value, options.web_address, &why)) return true;
+  std::fprintf(stderr, "%s: --web=%s: %s\n", program_name, value, why);
+  return false;
+}
+
+// The password, the certificate and the key are the web panel's; a
+// certificate is nothing without its key.
+bool web_options_usable(const Options& options) {
+  const char* lone = options.web_password_file ? "--web-password-file"
+                     : options.web_cert        ? "--web-cert"
+                     : options.web_key         ? "--web-key"
+                                               : nullptr;
+  if (lone && !options.web) {
+    std::fprintf(stderr, "%s: %s needs --web\n", program_name, lone);
+    return false;
+  }
+  if (!options.web_cert != !options.web_key) {
+    std::fprintf(stderr, "%s: --web-cert and --web-key go together: HTTPS needs both\n", program_name);
+    return false;
+  }
+  return true;
+}
+
 // Without a screen the program needs a device to search on and something
 // to do with the receiver.
 bool headless_usable(const Options& options) {
@@ -101,8 +156,8 @@ bool headless_usable(const Options& options) {
   const char* missing = !options.device_path && !options.com  ? "a DEVICE or --com N"
                         : options.sweep && !options.sweep_out ? "--sweep-out FILE with --sweep"
                         : options.sweep_out && !options.sweep ? "--sweep with --sweep-out"
-                        : !options.rigctld && !options.log && !sweeps
-                            ? "--rigctld, --log or --sweep with --sweep-out"
+                        : !options.rigctld && !options.log && !options.web && !sweeps
+                            ? "--rigctld, --web or --log, or --sweep with --sweep-out"
                             : nullptr;
   if (!missing) return true;
   std::fprintf(stderr, "%s: --headless needs %s\n", program_name, missing);
@@ -119,6 +174,10 @@ constexpr option LONG_OPTIONS[] = {
     {"rigctld", optional_argument, nullptr, OPT_RIGCTLD},
     {"rigctld-clients", required_argument, nullptr, OPT_RIGCTLD_CLIENTS},
     {"headless", no_argument, nullptr, OPT_HEADLESS},
+    {"web", optional_argument, nullptr, OPT_WEB},
+    {"web-password-file", required_argument, nullptr, OPT_WEB_PASSWORD_FILE},
+    {"web-cert", required_argument, nullptr, OPT_WEB_CERT},
+    {"web-key", required_argument, nullptr, OPT_WEB_KEY},
     {"sweep", required_argument, nullptr, OPT_SWEEP},
     {"sweep-out", required_argument, nullptr, OPT_SWEEP_OUT},
     {"help", no_argument, nullptr, 'h'},
@@ -185,6 +244,18 @@ int parse_options(int argc, char** argv, Options& options) {
       case OPT_HEADLESS:
         options.headless = true;
         break;
+      case OPT_WEB:
+        if (!set_web(optarg, options)) return bad_usage();
+        break;
+      case OPT_WEB_PASSWORD_FILE:
+        options.web_password_file = optarg;
+        break;
+      case OPT_WEB_CERT:
+        options.web_cert = optarg;
+        break;
+      case OPT_WEB_KEY:
+        options.web_key = optarg;
+        break;
       case OPT_COM:
         options.com = number_up_to(optarg, COM_PORTS);
         if (!options.com) return bad_usage("--com takes a port number from 1 to 4, not", optarg);
@@ -236,6 +307,7 @@ int parse_options(int argc, char** argv, Options& options) {
   if (options.device_path && options.com)
     return bad_usage("--com and a device exclude each other:", options.device_path);
   if (options.headless && !headless_usable(options)) return bad_usage();
+  if (!web_options_usable(options)) return bad_usage();
   if (options.rigctld_clients && !options.rigctld) {
     std::fprintf(stderr, "%s: --rigctld-clients needs --rigctld\n", program_name);
     return bad_usage();

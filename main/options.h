@@ -21,6 +21,11 @@ struct Options {
   rigctl::ServerAddress rigctld_address = {};
   int rigctld_clients = 0;  // --rigctld-clients: the most at once (0: not given, the default)
   bool headless = false;    // --headless: no terminal; needs a device and a service
+  bool web = false;         // --web: the web panel listens on web_address
+  rigctl::ServerAddress web_address = {};
+  const char* web_password_file = nullptr;  // --web-password-file: the page's password
+  const char* web_cert = nullptr;           // --web-cert and --web-key: HTTPS
+  const char* web_key = nullptr;
   // The band scope.
   bool sweep = false;  // --sweep: the view opens at once on this range (headless: the sweeps only)
   FrequencyRange sweep_range = {};
