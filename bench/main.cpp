@@ -81,6 +81,7 @@ struct Options {
   double turnaround_ms = 2;
   unsigned seed = 1;
   int farm = 0;
+  bool scope_only = false;  // --scope-only: the band scope's run alone
 };
 
 const char* USAGE =
@@ -100,6 +101,7 @@ const char* USAGE =
     "  --seed N            seed of the moments at which keys are sent (default 1)\n"
     "  --farm N            also run N programs at once, each beside a minimal worker, and\n"
     "                      check that they stay within the same ratios (default 0: not)\n"
+    "  --scope-only        only the band scope's run (its sweeps, about fifteen seconds)\n"
     "  --program PATH      the control program (default: the one built with this benchmark)\n"
     "  --simulator PATH    the simulator (likewise)\n"
     "  --worker PATH       the minimal line worker (likewise)\n"
@@ -243,6 +245,7 @@ Options parse(int argc, char** argv) {
     WORKER,
     COUNTER,
     VERBOSE,
+    SCOPE_ONLY,
     HELP
   };
   static const option OPTS[] = {{"passes", required_argument, nullptr, PASSES},
@@ -258,6 +261,7 @@ Options parse(int argc, char** argv) {
                                 {"worker", required_argument, nullptr, WORKER},
                                 {"counter", required_argument, nullptr, COUNTER},
                                 {"verbose", no_argument, nullptr, VERBOSE},
+                                {"scope-only", no_argument, nullptr, SCOPE_ONLY},
                                 {"help", no_argument, nullptr, HELP},
                                 {nullptr, 0, nullptr, 0}};
   auto number = [](const char* s, double lo, double hi) {
@@ -309,6 +313,9 @@ Options parse(int argc, char** argv) {
         break;
       case VERBOSE:
         verbose = true;
+        break;
+      case SCOPE_ONLY:
+        o.scope_only = true;
         break;
       case HELP:
         std::fputs(USAGE, stdout);
@@ -491,6 +498,23 @@ Startup median_startup(const Options& o, const std::string& dir, double turnarou
   return runs[runs.size() / 2];
 }
 
+void scope_rows(const Options& o, const std::string& dir, std::vector<Row>& rows) {
+  run_scope({.program = o.program,
+             .simulator = o.simulator,
+             .counter = o.counter,
+             .program_args = o.program_args,
+             .turnaround_ms = o.turnaround_ms,
+             .dir = dir},
+            rows);
+}
+
+// The table's verdict as the exit status.
+int verdict(const std::vector<Row>& rows) {
+  bool all = print_table(rows);
+  std::printf("\n%s\n", all ? "every goal met" : "GOALS MISSED");
+  return all ? 0 : 1;
+}
+
 int run(const Options& o) {
   const double turnaround_s = o.turnaround_ms / 1000;
   const std::string ta = fmt(o.turnaround_ms, 3);
@@ -508,6 +532,10 @@ int run(const Options& o) {
   std::fflush(stdout);
 
   std::vector<Row> rows;
+  if (o.scope_only) {
+    scope_rows(o, dir.path, rows);
+    return verdict(rows);
+  }
   double closed_pass_s = 0;
   double closed_cpu_s = 0;  // the panel's, on a processor a second
   {
@@ -650,15 +678,7 @@ int run(const Options& o) {
   }
   if (program_offers(o.program, "--rigctld")) run_network(o, dir.path, closed_pass_s, closed_cpu_s, rows);
   if (program_offers(o.program, "--log")) run_log(o, dir.path, rows);
-  if (program_offers(o.program, "--sweep")) {
-    run_scope({.program = o.program,
-               .simulator = o.simulator,
-               .counter = o.counter,
-               .program_args = o.program_args,
-               .turnaround_ms = o.turnaround_ms,
-               .dir = dir.path},
-              rows);
-  }
+  if (program_offers(o.program, "--sweep")) scope_rows(o, dir.path, rows);
   if (o.farm > 0) {
     std::printf("run 7: a farm of %d ...\n", o.farm);
     std::fflush(stdout);
@@ -669,9 +689,7 @@ int run(const Options& o) {
     rows.push_back({farm + "output/floor", f.worst_floor_ratio, "", FLOOR_RATIO_CLOSED_GOAL, true, 2});
     rows.push_back({farm + "wake-ups a pass", f.worst_wakes, "", NAN, true, 1});
   }
-  bool all = print_table(rows);
-  std::printf("\n%s\n", all ? "every goal met" : "GOALS MISSED");
-  return all ? 0 : 1;
+  return verdict(rows);
 }
 
 }  // namespace
