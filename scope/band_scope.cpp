@@ -109,7 +109,7 @@ int take_pass() {
       break;
     case StepResult::finished:
       hide();
-      break;
+      return PASS_TAKEN_LAST;
     case StepResult::lost:
       return RC_TIMEOUT;
     default:

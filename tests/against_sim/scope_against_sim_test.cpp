@@ -197,7 +197,7 @@ TEST_F(ScopeAgainstSim, ASweepWaitsForTheScanAndComesBackWithTheLink) {
   EXPECT_TRUE(s.drives_receiver()) << "an unattended survey goes on";
 
   s.back();  // the operator leaves the scope
-  EXPECT_EQ(services_take_pass(), PASS_TAKEN) << "the tune back";
+  EXPECT_EQ(services_take_pass(), PASS_TAKEN_LAST) << "the tune back, the sweep's last exchange";
   services_link_lost();
   services_link_found(r);
   EXPECT_FALSE(s.drives_receiver()) << "left: not again";

@@ -143,21 +143,23 @@ TEST(RigctlPerform, WhileScanningTuningModeAndSpeakerAreIgnoredButTheTapeRelayWo
 
 // A part that makes the passes' exchanges itself (the band sweep) drives
 // the receiver: a client's tune or mode would land between two of them.
+// After the part's last exchange (its tune back) the receiver is free.
 TEST(RigctlPerform, WhileAPartDrivesTheReceiverTuningAndModeAreRefused) {
-  for (Change change : {Change{ChangeKind::SET_FREQUENCY, 145800000}, Change{ChangeKind::SET_MODE, MODE_AM}}) {
-    SCOPED_TRACE(static_cast<int>(change.kind));
-    Receiver r;
-    static bool driving;
-    driving = true;
-    add_service({.take_pass = [] { return driving ? PASS_TAKEN : PASS_NOT_TAKEN; }});
-    ASSERT_EQ(services_take_pass(), PASS_TAKEN);
-    EXPECT_EQ(perform(change), RPRT_REFUSED);
-    EXPECT_EQ(r.sent(), Frames{});
-    driving = false;
-    ASSERT_EQ(services_take_pass(), PASS_NOT_TAKEN);
-    EXPECT_EQ(perform(change), RPRT_OK) << "the sweep over";
-    EXPECT_EQ(r.sent().size(), 1u);
-  }
+  static int taken;
+  const struct {
+    int taken;
+    int rprt;
+  } PASSES[] = {{PASS_TAKEN, RPRT_REFUSED}, {PASS_TAKEN_LAST, RPRT_OK}, {PASS_NOT_TAKEN, RPRT_OK}};
+  for (Change change : {Change{ChangeKind::SET_FREQUENCY, 145800000}, Change{ChangeKind::SET_MODE, MODE_AM}})
+    for (const auto& p : PASSES) {
+      SCOPED_TRACE(testing::Message() << "change " << static_cast<int>(change.kind) << ", pass " << p.taken);
+      Receiver r;
+      taken = p.taken;
+      add_service({.take_pass = [] { return taken; }});
+      ASSERT_EQ(services_take_pass(), p.taken);
+      EXPECT_EQ(perform(change), p.rprt);
+      EXPECT_EQ(r.sent().size(), p.rprt == RPRT_OK ? 1u : 0u);
+    }
 }
 
 TEST(RigctlPerform, SpeakerAndTapeShowOnThePanelAsTheirKeysShowThem) {
