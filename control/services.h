@@ -53,7 +53,7 @@ void remove_services();
 // every part that has it, in the order they joined.
 void services_exchange_turn();
 void services_link_found(const PassReading& reading);
-int services_take_pass();  // the first part's PASS_TAKEN or RC_TIMEOUT, else PASS_NOT_TAKEN
+int services_take_pass();  // the first part's PASS_TAKEN, PASS_TAKEN_LAST or RC_TIMEOUT, else PASS_NOT_TAKEN
 // Whether a part made the last pass's exchanges itself (the band sweep):
 // it drives the receiver, and a change from elsewhere (a network client's
 // tune) would land between two of its exchanges.
