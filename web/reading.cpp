@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "activity/tracker.h"
 #include "platform/platform.h"
 #include "state/receiver.h"
 
@@ -25,8 +24,7 @@ void fill_tones(PanelState& s, const PassReading& r) {
   copy(s.ltr.free, r.ltr_free);
 }
 
-// The newest first: ring[(newest - i) mod N] is the i-th newest finished.
-Tracker tracker;
+// The newest first: finished[(newest - i) mod N] is the i-th newest.
 Record finished[WEB_TRANSMISSIONS];
 int newest = -1;
 int finished_count = 0;
@@ -37,12 +35,11 @@ void keep(const Record& r) {
   if (finished_count < WEB_TRANSMISSIONS) ++finished_count;
 }
 
-void to_page(Transmission& t, const Record& r, bool on_air) {
+void to_page(Transmission& t, const Record& r) {
   t.start_ms = r.time_ms;
   t.hz = r.tuned ? r.hz : 0;
   t.mode = r.tuned ? r.mode : 0;
-  t.duration_ms =
-      on_air || r.duration_ticks < 0 ? -1 : static_cast<int32_t>(ticks_in(r.duration_ticks, 1000));
+  t.duration_ms = r.duration_ticks < 0 ? -1 : static_cast<int32_t>(ticks_in(r.duration_ticks, 1000));
   t.has_signal = r.signal_count > 0;
   t.peak_dbm = t.has_signal ? -r.signal_best : 0;
   copy(t.ctcss, r.ctcss);
@@ -74,27 +71,18 @@ void fill_reading(PanelState& s, const PassReading& r) {
 }
 
 void transmissions_reset() {
-  tracker = Tracker{};
   newest = -1;
   finished_count = 0;
 }
 
-void transmissions_pass(const PassReading& r) {
-  static Record done;  // static: a Record is large for the loop's stack
-  if (tracker_pass(tracker, r, done)) keep(done);
-}
-
-void transmissions_link_lost(int32_t ticks) {
-  static Record done;
-  if (tracker_end(tracker, ticks, done)) keep(done);
+void transmissions_take(const Record& r) {
+  if (r.event == Event::transmission) keep(r);
 }
 
 void fill_transmissions(PanelState& s) {
-  int n = 0;
-  if (tracker.open) to_page(s.transmissions[n++], tracker.current, true);
-  for (int i = 0; i < finished_count && n < WEB_TRANSMISSIONS; ++i)
-    to_page(s.transmissions[n++], finished[(newest - i + WEB_TRANSMISSIONS) % WEB_TRANSMISSIONS], false);
-  s.transmission_count = n;
+  for (int i = 0; i < finished_count; ++i)
+    to_page(s.transmissions[i], finished[(newest - i + WEB_TRANSMISSIONS) % WEB_TRANSMISSIONS]);
+  s.transmission_count = finished_count;
 }
 
 }  // namespace qvx::web

@@ -5,7 +5,9 @@
 // between two reads (the reading so far) and when the pass is done, so
 // that a reply's value reaches the browsers within a turn of its last
 // byte, and each value goes once a pass; a link found or lost is said on
-// the page. The page's changes go on the change queue the panel's keys
+// the page. The band scope's chart and the hits go after each pass's keys,
+// also while the sweep takes the passes. The page's changes go on the
+// change queue the panel's keys
 // and the network server share (control/change_queue.h): the same checks,
 // the same words for a refusal.
 #include "web/web_part.h"
@@ -30,6 +32,7 @@ constexpr char WHY_BUSY[] = "busy: the changes already asked for are not done ye
 constexpr char WHY_NO_SCANNER[] = "the program's scan and channel lists are not in this build";
 
 PanelState state{};  // static: no heap, no big stack frame
+WebLinks links{};
 
 void publish() {
   std::snprintf(state.notice, sizeof state.notice, "%s", notice_shown());
@@ -109,9 +112,19 @@ int between_reads() {
 
 void pass_done(const PassReading& reading) {
   fill_reading(state, reading);
-  transmissions_pass(reading);
   fill_transmissions(state);
   publish();
+}
+
+// After the keys of every pass, a sweep's too.
+int between_passes() {
+  fill_transmissions(state);
+  state.sweep.running = links.sweep && links.sweep(state.sweep);
+  if (!state.sweep.running) state.sweep.points = 0;
+  int hits = links.hits ? links.hits(state.hits, WEB_HITS) : 0;
+  if (hits >= 0) state.hit_count = hits;
+  publish();
+  return 0;
 }
 
 // While searching there are no passes, and the notice line says what the
@@ -126,7 +139,6 @@ void turn() {
 
 void link_lost() {
   state.link = Link::lost;
-  transmissions_link_lost(clock());
   fill_transmissions(state);
   publish();
 }
@@ -145,10 +157,15 @@ int web_part_start(const WebOptions& options, char* why, size_t why_size) {
                .link_found = link_found,
                .between_reads = between_reads,
                .pass_done = pass_done,
+               .between_passes = between_passes,
                .link_lost = link_lost,
                .at_exit = web_part_stop});
   return port;
 }
+
+void web_part_links(const WebLinks& l) { links = l; }
+
+void web_part_transmission(const Record& record) { transmissions_take(record); }
 
 void web_part_stop() {
   panel_stop();

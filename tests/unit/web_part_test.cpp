@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "activity/record.h"
 #include "control/change_queue.h"
 #include "control/control.h"
 #include "control/services.h"
@@ -276,7 +277,7 @@ TEST_F(WebPart, ABrowserThatLeavesTakesItsChangeOffTheQueue) {
 }
 
 // The page's state is the pass's reading, the link's, the notice line's
-// and the transmissions the tracker found; every browser sees the same.
+// and the transmissions the tracker finished; every browser sees the same.
 TEST_F(WebPart, ThePageShowsThePassReadingTheLinkAndTheTransmissions) {
   int second = connect();
   link_found();
@@ -302,24 +303,79 @@ TEST_F(WebPart, ThePageShowsThePassReadingTheLinkAndTheTransmissions) {
     EXPECT_EQ(m["decoder"].text, "ltr");
     EXPECT_EQ(m["relay"].text, "true");
     EXPECT_FALSE(m.count("hz")) << "only what changed";
-    std::vector<json_check::Member> on_air;
-    ASSERT_EQ(json_check::read_array(m["transmissions"].text, on_air), "");
-    ASSERT_EQ(on_air.size(), 1u);
-    EXPECT_EQ(parsed(on_air[0].text)["seconds"].text, "null") << "still on the air";
+    EXPECT_FALSE(m.count("transmissions")) << "none finished yet";
   }
-  PassReading closed = test::reading();
-  closed.ticks = ticks_after(open.ticks, 91);  // five seconds later
-  services_pass_done(closed);
+  // The tracker finishes one (the activity log's listener, through main):
+  // on the page after the pass's keys.
+  Record heard;
+  heard.event = Event::transmission;
+  heard.time_ms = 1'767'225'600'000;
+  heard.duration_ticks = 91;  // five seconds
+  heard.tuned = true;
+  heard.hz = 146'520'000;
+  heard.mode = MODE_NFM;
+  heard.signal_count = 3;
+  heard.signal_best = 72;
+  std::strcpy(heard.ctcss, "100.0");
+  web::web_part_transmission(heard);
+  services_between_passes();
   Members m = taken(browser).back();
-  std::vector<json_check::Member> heard;
-  ASSERT_EQ(json_check::read_array(m["transmissions"].text, heard), "");
-  ASSERT_EQ(heard.size(), 1u);
-  Members t = parsed(heard[0].text);
+  std::vector<json_check::Member> list;
+  ASSERT_EQ(json_check::read_array(m["transmissions"].text, list), "");
+  ASSERT_EQ(list.size(), 1u);
+  Members t = parsed(list[0].text);
+  EXPECT_EQ(t["time_ms"].text, "1767225600000");
+  EXPECT_EQ(t["hz"].text, "146520000");
   EXPECT_EQ(t["seconds"].text, "5.0");
   EXPECT_EQ(t["signal_dbm"].text, "-72");
   EXPECT_EQ(t["ctcss"].text, "100.0");
   services_link_lost();
   EXPECT_EQ(taken(browser).back()["link"].text, "lost");
+}
+
+// The band scope's chart and the hits come from what main hands the part,
+// after every pass's keys, also while the sweep takes the passes.
+TEST_F(WebPart, TheChartWhileASweepRunsAndTheHits) {
+  static bool sweeping = true;
+  static int hits_calls = 0;
+  web::web_part_links({.sweep =
+                           [](web::Sweep& out) {
+                             if (!sweeping) return false;
+                             out.low_hz = 144'000'000;
+                             out.step_hz = 25'000;
+                             out.points = 3;
+                             out.level_tenths[0] = -1200;
+                             out.level_tenths[1] = -705;
+                             out.level_tenths[2] = web::WEB_NO_LEVEL;
+                             return true;
+                           },
+                       .hits =
+                           [](web::Hit* out, int room) {
+                             if (++hits_calls > 1) return -1;  // unchanged since
+                             EXPECT_GE(room, 1);
+                             out[0] = {145'500'000, "Repeater North", 4, 41'000, 1'767'225'612'300, true,
+                                       -68};
+                             return 1;
+                           }});
+  link_found();
+  taken(browser);
+  services_between_passes();
+  Members m = taken(browser).back();
+  Members sweep = parsed(m["sweep"].text);
+  EXPECT_EQ(sweep["low_hz"].text, "144000000");
+  EXPECT_EQ(sweep["step_hz"].text, "25000");
+  EXPECT_EQ(sweep["levels"].text, "[-120.0,-70.5,null]");
+  std::vector<json_check::Member> hits;
+  ASSERT_EQ(json_check::read_array(m["hits"].text, hits), "");
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(parsed(hits[0].text)["name"].text, "Repeater North");
+  services_between_passes();
+  EXPECT_TRUE(taken(browser).empty()) << "nothing changed: nothing sent";
+  sweeping = false;
+  services_between_passes();
+  m = taken(browser).back();
+  EXPECT_EQ(m["sweep"].text, "null") << "no sweep runs";
+  EXPECT_FALSE(m.count("hits")) << "the hits kept";
 }
 
 }  // namespace
