@@ -317,6 +317,15 @@ class Program:
             os.close(self.master)
 
 
+def wait_for(test):
+    end = time.monotonic() + DEADLINE
+    while time.monotonic() < end:
+        if test():
+            return True
+        time.sleep(0.05)
+    return False
+
+
 def sent_on_the_line(trace, frame):
     """Whether the simulator's trace has the program's request `frame`
     (its bytes between the preamble and FD: "80 E0 05 ...")."""
@@ -353,6 +362,18 @@ def with_the_program(run, program, sim):
     run.shows(a, "the first follows", "hz", "147.0000")
     run.shows(b, "the second too", "hz", "147.0000")
     run.screenshot(a, "web-panel-program.png")
+
+    # B on the panel: the band scope sweeps a megahertz around 147 MHz.
+    program.keys("b")
+    run.shows(a, "the band scope's chart while a sweep runs", "scope-range", "146.5000 to 147.5000 MHz")
+    run.check("drawn on the page", a.find_element(By.ID, "scope").is_displayed())
+    tune(a, "146.52")
+    run.shows(a, "a tune while the sweep drives the receiver is refused", "reply",
+              "Refused: ignored while the band scope's sweep drives the receiver")
+    run.screenshot(a, "web-panel-program-sweep.png")
+    program.keys("\x1b")  # Escape: back to the panel, the receiver back on 147 MHz
+    run.check("the chart goes with the sweep",
+              wait_for(lambda: not a.find_element(By.ID, "scope").is_displayed()))
     run.close_all()
 
 
