@@ -62,6 +62,7 @@ constexpr double FLOOR_RATIO_CLOSED_GOAL = 2;
 constexpr double FLOOR_RATIO_OPEN_GOAL = 1.5;
 constexpr double STARTUP_RATIO_GOAL = 1.01;
 constexpr int STARTUPS = 5;
+constexpr int CLOSED_PASS_BYTES = 65;  // status, frequency and both levels, requests and replies
 constexpr double PASS_TO_SCREEN_GOAL_MS = 2;
 constexpr int SCREEN_CHANGES = 40;
 constexpr double NET_ANSWER_GOAL_MS = 2;
@@ -83,6 +84,7 @@ struct Options {
   unsigned seed = 1;
   int farm = 0;
   bool scope_only = false;  // --scope-only: the band scope's run alone
+  bool web_only = false;    // --web-only: the web panel's run alone
 };
 
 const char* USAGE =
@@ -103,6 +105,7 @@ const char* USAGE =
     "  --farm N            also run N programs at once, each beside a minimal worker, and\n"
     "                      check that they stay within the same ratios (default 0: not)\n"
     "  --scope-only        only the band scope's run (its sweeps, about fifteen seconds)\n"
+    "  --web-only          only the web panel's run (browsers on WebSockets, about a minute)\n"
     "  --program PATH      the control program (default: the one built with this benchmark)\n"
     "  --simulator PATH    the simulator (likewise)\n"
     "  --worker PATH       the minimal line worker (likewise)\n"
@@ -247,6 +250,7 @@ Options parse(int argc, char** argv) {
     COUNTER,
     VERBOSE,
     SCOPE_ONLY,
+    WEB_ONLY,
     HELP
   };
   static const option OPTS[] = {{"passes", required_argument, nullptr, PASSES},
@@ -263,6 +267,7 @@ Options parse(int argc, char** argv) {
                                 {"counter", required_argument, nullptr, COUNTER},
                                 {"verbose", no_argument, nullptr, VERBOSE},
                                 {"scope-only", no_argument, nullptr, SCOPE_ONLY},
+                                {"web-only", no_argument, nullptr, WEB_ONLY},
                                 {"help", no_argument, nullptr, HELP},
                                 {nullptr, 0, nullptr, 0}};
   auto number = [](const char* s, double lo, double hi) {
@@ -317,6 +322,9 @@ Options parse(int argc, char** argv) {
         break;
       case SCOPE_ONLY:
         o.scope_only = true;
+        break;
+      case WEB_ONLY:
+        o.web_only = true;
         break;
       case HELP:
         std::fputs(USAGE, stdout);
@@ -516,6 +524,14 @@ int verdict(const std::vector<Row>& rows) {
   return all ? 0 : 1;
 }
 
+// The web panel's rows (bench/web_rows.cpp).
+void web_rows(const Options& o, const std::string& dir, double pass_s, std::vector<Row>& rows) {
+  WebSetup web{o.program, o.simulator,     o.program_args,  o.counter,      dir,   o.turnaround_ms,
+               pass_s,    o.closed_passes, EFFICIENCY_GOAL, CPU_RATIO_GOAL, o.seed};
+  for (const NetRow& r : measure_web_rows(web))
+    rows.push_back({r.figure, r.value, r.unit, r.goal, !(r.goal == 0 && r.unit == "/pass"), r.decimals});
+}
+
 int run(const Options& o) {
   const double turnaround_s = o.turnaround_ms / 1000;
   const std::string ta = fmt(o.turnaround_ms, 3);
@@ -535,6 +551,12 @@ int run(const Options& o) {
   std::vector<Row> rows;
   if (o.scope_only) {
     scope_rows(o, dir.path, rows);
+    return verdict(rows);
+  }
+  if (o.web_only) {
+    // A pass with the squelch closed as the line makes it: its 65 bytes
+    // and four turnarounds.
+    web_rows(o, dir.path, CLOSED_PASS_BYTES * BYTE_TIME_S + 4 * turnaround_s, rows);
     return verdict(rows);
   }
   double closed_pass_s = 0;
@@ -680,12 +702,7 @@ int run(const Options& o) {
   if (program_offers(o.program, "--rigctld")) run_network(o, dir.path, closed_pass_s, closed_cpu_s, rows);
   if (program_offers(o.program, "--log")) run_log(o, dir.path, rows);
   if (program_offers(o.program, "--sweep")) scope_rows(o, dir.path, rows);
-  if (program_offers(o.program, "--web")) {
-    WebSetup web{o.program,     o.simulator,     o.program_args,  o.counter,      dir.path, o.turnaround_ms,
-                 closed_pass_s, o.closed_passes, EFFICIENCY_GOAL, CPU_RATIO_GOAL, o.seed};
-    for (const NetRow& r : measure_web_rows(web))
-      rows.push_back({r.figure, r.value, r.unit, r.goal, !(r.goal == 0 && r.unit == "/pass"), r.decimals});
-  }
+  if (program_offers(o.program, "--web")) web_rows(o, dir.path, closed_pass_s, rows);
   if (o.farm > 0) {
     std::printf("run 8: a farm of %d ...\n", o.farm);
     std::fflush(stdout);
