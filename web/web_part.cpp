@@ -34,8 +34,11 @@ constexpr char WHY_NO_SCANNER[] = "the program's scan and channel lists are not 
 PanelState state{};  // static: no heap, no big stack frame
 WebLinks links{};
 
-void publish() {
-  std::snprintf(state.notice, sizeof state.notice, "%s", notice_shown());
+// The notice line's message goes after the pass's keys (between_passes,
+// which every pass has, a sweep's too), not with its reads: once a pass,
+// as every value.
+void publish(bool with_notice = true) {
+  if (with_notice) std::snprintf(state.notice, sizeof state.notice, "%s", notice_shown());
   panel_publish(state);
 }
 
@@ -106,14 +109,13 @@ void link_found(const PassReading& reading) {
 
 int between_reads() {
   fill_reading(state, reading_so_far());
-  publish();
+  publish(false);
   return 0;
 }
 
 void pass_done(const PassReading& reading) {
   fill_reading(state, reading);
-  fill_transmissions(state);
-  publish();
+  publish(false);
 }
 
 // After the keys of every pass, a sweep's too.

@@ -333,6 +333,25 @@ TEST_F(WebPart, ThePageShowsThePassReadingTheLinkAndTheTransmissions) {
   EXPECT_EQ(taken(browser).back()["link"].text, "lost");
 }
 
+// The notice line's message: while searching as it changes, in the
+// control phase after each pass's keys, not between its reads.
+TEST_F(WebPart, TheNoticeLinesMessageWhileSearchingAndOnceAPass) {
+  static const NoticeSource source = notice_source(35, false);
+  notice_set(source, "no reply from the receiver (9600 8N1, address 80)");
+  services_exchange_turn();
+  EXPECT_EQ(taken(browser).back()["notice"].text, "no reply from the receiver (9600 8N1, address 80)");
+  services_exchange_turn();
+  EXPECT_TRUE(taken(browser).empty()) << "unchanged: not sent again";
+  link_found();
+  taken(browser);
+  notice_set(source, "rigctld server: client 127.0.0.1 connected");
+  services_between_reads();
+  for (Members& m : taken(browser)) EXPECT_FALSE(m.count("notice"));
+  services_between_passes();
+  EXPECT_EQ(taken(browser).back()["notice"].text, "rigctld server: client 127.0.0.1 connected");
+  notice_set(source, nullptr);
+}
+
 // The band scope's chart and the hits come from what main hands the part,
 // after every pass's keys, also while the sweep takes the passes.
 TEST_F(WebPart, TheChartWhileASweepRunsAndTheHits) {
