@@ -6,6 +6,7 @@
 #include "commands/commands.h"
 #include "control/control.h"
 #include "control/services.h"
+#include "control/step_tuning.h"
 #include "link/link.h"
 #include "platform/platform.h"
 #include "screen/fields.h"
@@ -134,7 +135,10 @@ int control_loop() {
 
 }  // namespace
 
-void panel_refresh() { update_display(); }
+void panel_refresh() {
+  update_display();
+  show_tuning_step();
+}
 
 // When the link fails, the key waiting is taken as a failed search attempt
 // takes it: Ctrl-X leaves at once (the operator typed it while the

@@ -70,6 +70,11 @@ void services_link_lost() {
     if (services[i].link_lost) services[i].link_lost();
 }
 
+void services_operator_tunes() {
+  for (int i = 0; i < service_count; ++i)
+    if (services[i].operator_tunes) services[i].operator_tunes();
+}
+
 void services_at_exit() {
   if (exited) return;
   exited = true;

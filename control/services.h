@@ -16,6 +16,9 @@
 //   between_passes  after the pass's key
 //   link_lost       the control phase ended by a lost link
 //   at_exit         the program ends, also when a signal ends it
+//   operator_tunes  the operator tunes the receiver himself (the F key,
+//                   a step key, a network client's frequency): a part
+//                   that drives the receiver (a scan) stops first
 //
 // A hook that may exchange with the receiver returns 0, or RC_TIMEOUT once
 // the link is lost, which ends the control phase.
@@ -38,6 +41,7 @@ struct Service {
   int (*between_passes)() = nullptr;                 // remote changes; 0 or RC_TIMEOUT
   void (*link_lost)() = nullptr;
   void (*at_exit)() = nullptr;  // last records into files; run once
+  void (*operator_tunes)() = nullptr;
 };
 
 constexpr int MAX_SERVICES = 8;
@@ -55,6 +59,8 @@ int services_between_reads();  // the first RC_TIMEOUT, else 0
 void services_pass_done(const PassReading& reading);
 int services_between_passes();  // the first RC_TIMEOUT, else 0
 void services_link_lost();
+// The operator's tune (a key, a network client): run before it is sent.
+void services_operator_tunes();
 // Also what a signal's end runs (platform_at_quit); later calls do nothing.
 void services_at_exit();
 

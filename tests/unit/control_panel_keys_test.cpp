@@ -108,7 +108,7 @@ TEST(PanelKeys, TheKeyListAndHelpNameTheKeysTheirWays) {
   EXPECT_STREQ(names, "N  W  A");
   key_names(PANEL_KEYS[1], KeyNames::brief, names, sizeof names);
   EXPECT_STREQ(names, "N/W/A");
-  key_names(PANEL_KEYS[12], KeyNames::brief, names, sizeof names);
+  key_names(PANEL_KEYS[PANEL_KEY_ROWS - 2], KeyNames::brief, names, sizeof names);
   EXPECT_STREQ(names, "? or F1") << "no slash beside a sign";
 
   char text[1024];
