@@ -138,6 +138,7 @@ int control_loop() {
 void panel_refresh() {
   update_display();
   show_tuning_step();
+  services_panel_drawn();
 }
 
 // When the link fails, the key waiting is taken as a failed search attempt

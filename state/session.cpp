@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "state/channel_tag.h"
+
 namespace qvx {
 
 char dtmf_buffer[DTMF_HISTORY + 1];
@@ -34,6 +36,7 @@ void session_reset() {
   tuning_step_shown = false;
   std::memset(key_buf, 0, sizeof key_buf);
   pos = entry = input_error = 0;
+  channel_tag_clear();
 }
 
 }  // namespace qvx

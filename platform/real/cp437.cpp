@@ -3,23 +3,6 @@
 namespace qvx::real {
 namespace {
 
-// Glyphs of the codes below 0x20 (0 shown blank) and from 0x7F on; the
-// codes 0x20-0x7E are ASCII. Sixteen codes a line.
-constexpr char16_t LOW[] =
-    u" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"
-    u"►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
-constexpr char16_t HIGH[] =
-    u"⌂"                       // 0x7F
-    u"ÇüéâäàåçêëèïîìÄÅ"        // 0x80
-    u"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"        // 0x90
-    u"áíóúñÑªº¿⌐¬½¼¡«»"        // 0xA0
-    u"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"        // 0xB0
-    u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"        // 0xC0
-    u"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"        // 0xD0
-    u"αßΓπΣσµτΦΘΩδ∞φε∩"        // 0xE0
-    u"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";  // 0xF0
-static_assert(sizeof LOW / sizeof LOW[0] == 32 + 1 && sizeof HIGH / sizeof HIGH[0] == 129 + 1);
-
 // Codes shown from the VT100 alternate set: q horizontal, x vertical,
 // l k m j corners, t u w v tees, n cross, a h checker boards, 0 block,
 // - . + , arrows, and a few symbols of its own.
@@ -57,19 +40,6 @@ constexpr LineDrawing LINE_DRAWING[] = {
 };
 
 }  // namespace
-
-char32_t cp437_to_unicode(uint8_t code) {
-  if (code < 0x20) return LOW[code];
-  if (code < 0x7F) return code;
-  return HIGH[code - 0x7F];
-}
-
-int unicode_to_cp437(char32_t c) {
-  if (c < 0x80) return static_cast<int>(c);
-  for (int i = 1; i < 129; ++i)
-    if (HIGH[i] == c) return 0x7F + i;
-  return -1;
-}
 
 Fallback cp437_fallback(uint8_t code) {
   if (code >= 0x20 && code < 0x7F) return {static_cast<char>(code), false};

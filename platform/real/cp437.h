@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace qvx::real {
 
-// The glyph of a code; 0 (NUL) is shown as a blank.
-char32_t cp437_to_unicode(uint8_t code);
-// The code of a typed character, or -1 when code page 437 has none. ASCII
-// maps to itself; the glyphs that code page 437 shows for control codes
-// (and for DEL) give -1, since as keys those codes are controls.
-int unicode_to_cp437(char32_t c);
+// The glyphs of the codes, both ways: platform/platform.h's, shared with
+// the fake face.
+using qvx::cp437_to_unicode;
+using qvx::unicode_to_cp437;
 
 // How to show a code without UTF-8: a character of the alternate (VT100
 // line-drawing) set when `acs`, otherwise an ASCII character.
