@@ -8,6 +8,7 @@
 
 #include "activity/activity_log.h"
 #include "activity/alert.h"
+#include "channels/channels.h"
 #include "commands/commands.h"
 #include "control/control.h"
 #include "control/services.h"
@@ -77,11 +78,24 @@ bool start_server(const qvx::Options& options) {
   return true;
 }
 
+void say_on_stderr(const char* line) { std::fprintf(stderr, "quorvix: %s\n", line); }
+
+// The lists, each refusal said on standard error before the terminal is
+// taken (the other lists and rows load); an autostore file that cannot be
+// used is bad usage. Returns -1 to go on, or the exit status.
+int check_channels(const qvx::Options& options) {
+  char why[512];
+  if (qvx::channels::channels_prepare(options.channels, say_on_stderr, why, sizeof why)) return -1;
+  std::fprintf(stderr, "quorvix: --autostore %s\n", why);
+  return qvx::point_to_help();
+}
+
 int run_without_terminal(const qvx::Options& options) {
   char com_name[8];
   std::snprintf(com_name, sizeof com_name, "COM%d", options.com);
   qvx::platform_start_headless();
   if (options.log || options.alert_count) qvx::activity_start();
+  qvx::channels::channels_start(options.channels);
   qvx::headless_start(options.device_path ? options.device_path : com_name);
   int rc = qvx::run_headless(COM_BASES[options.com - 1]);
   qvx::headless_report("stopped");
@@ -106,6 +120,8 @@ int answered(int status) {
 int main(int argc, char** argv) {
   qvx::platform_prepare();  // before anything opens a descriptor
   qvx::Options options;
+  // The parts' panel keys, for --help's list of them.
+  qvx::channels::channels_keys();
   int status = qvx::parse_options(argc, argv, options);
   if (status == 0) return answered(status);
   if (status > 0) return status;
@@ -120,12 +136,15 @@ int main(int argc, char** argv) {
   }
   status = check_activity(options);
   if (status >= 0) return status;
+  status = check_channels(options);
+  if (status >= 0) return status;
   if (options.device_path) {
     qvx::set_com_device(1, options.device_path);
     options.com = 1;
   }
   // The parts beside the panel join the loop as they start, in this order:
-  // the network server, the activity log, the headless part.
+  // the network server, the activity log, the channel lists and scanner,
+  // the headless part.
   if (options.rigctld && !start_server(options)) return 1;
   int rc;
   if (options.headless) {
@@ -135,6 +154,7 @@ int main(int argc, char** argv) {
     // Once the terminal is ours: a terminal refused leaves no start record
     // without its exit.
     if (options.log || options.alert_count) qvx::activity_start();
+    qvx::channels::channels_start(options.channels);
     rc = options.com ? qvx::run_on_port(COM_BASES[options.com - 1]) : qvx::run();
   }
   qvx::services_at_exit();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "control/panel_keys.h"
+#include "main/scan_options.h"
 #include "platform/platform.h"
 
 namespace qvx {
@@ -47,6 +48,11 @@ void usage(FILE* to) {
                "                        serve it until SIGTERM; needs --rigctld (or --log)\n"
                "  -h, --help            show this help and exit\n"
                "  -V, --version         show the version and exit\n"
+               "\n",
+               program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT,
+               NET_MAX_CLIENTS, rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS);
+  scan_options_help(to);
+  std::fprintf(to,
                "\n"
                "%s"
                "\n"
@@ -57,8 +63,7 @@ void usage(FILE* to) {
                "\n"
                "Exit status: 0 done, 1 the terminal cannot run the panel, the server cannot\n"
                "listen or an answer cannot be written, 2 bad usage or setting\n",
-               program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT,
-               NET_MAX_CLIENTS, rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS, keys);
+               keys);
 }
 
 int bad_usage() { return point_to_help(); }
@@ -106,6 +111,14 @@ constexpr option LONG_OPTIONS[] = {
     {"rigctld", optional_argument, nullptr, OPT_RIGCTLD},
     {"rigctld-clients", required_argument, nullptr, OPT_RIGCTLD_CLIENTS},
     {"headless", no_argument, nullptr, OPT_HEADLESS},
+    // Channel lists and scanning (main/scan_options.h)
+    {"channels", required_argument, nullptr, OPT_CHANNELS},
+    {"scan", no_argument, nullptr, OPT_SCAN},
+    {"scan-settle", required_argument, nullptr, OPT_SCAN_SETTLE},
+    {"scan-hold", required_argument, nullptr, OPT_SCAN_HOLD},
+    {"priority-interval", required_argument, nullptr, OPT_PRIORITY_INTERVAL},
+    {"search", required_argument, nullptr, OPT_SEARCH},
+    {"autostore", required_argument, nullptr, OPT_AUTOSTORE},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -132,6 +145,10 @@ int parse_options(int argc, char** argv, Options& options) {
   for (;;) {
     int c = getopt_long(argc, argv, "d:lhV", LONG_OPTIONS, nullptr);
     if (c == -1) break;
+    if (is_scan_option(c)) {
+      if (!take_scan_option(c, optarg, options.channels, program_name)) return bad_usage();
+      continue;
+    }
     switch (c) {
       case 'd':
         options.device_path = optarg;
@@ -197,6 +214,7 @@ int parse_options(int argc, char** argv, Options& options) {
   if (options.device_path && options.com)
     return bad_usage("--com and a device exclude each other:", options.device_path);
   if (options.headless && !headless_usable(options)) return bad_usage();
+  if (!scan_options_usable(options.channels, program_name)) return bad_usage();
   if (options.rigctld_clients && !options.rigctld) {
     std::fprintf(stderr, "%s: --rigctld-clients needs --rigctld\n", program_name);
     return bad_usage();

@@ -3,6 +3,7 @@
 
 #include "activity/alert.h"
 #include "activity/format.h"
+#include "channels/channels.h"
 #include "rigctl/server.h"
 #include "rigctl/server_address.h"
 
@@ -18,8 +19,9 @@ struct Options {
   int alert_count = 0;
   bool rigctld = false;  // --rigctld: the network server listens on rigctld_address
   rigctl::ServerAddress rigctld_address = {};
-  int rigctld_clients = 0;  // --rigctld-clients: the most at once (0: not given, the default)
-  bool headless = false;    // --headless: no terminal; needs a device and a service
+  int rigctld_clients = 0;             // --rigctld-clients: the most at once (0: not given, the default)
+  bool headless = false;               // --headless: no terminal; needs a device and a service
+  channels::ChannelsOptions channels;  // --channels, --scan, --search, ... (main/scan_options.h)
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit status to

@@ -28,8 +28,9 @@ const Cells kList[] = {
     {6, 17, "O", YELLOW, BLUE},
     {6, 18, "<  >", YELLOW, BLUE},
     {6, 19, "K", YELLOW, BLUE},
-    {6, 20, "?  F1", YELLOW, BLUE},
-    {6, 21, "Ctrl-X", YELLOW, BLUE},
+    {6, 20, "C", YELLOW, BLUE},
+    {6, 21, "?  F1", YELLOW, BLUE},
+    {6, 22, "Ctrl-X", YELLOW, BLUE},
     {20, 6, "change frequency", WHITE, BLUE},
     {20, 15, "selected level +10 / -10", WHITE, BLUE},
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "channels/channels.h"
 #include "control/panel_keys.h"
 #include "link/keys.h"
 
@@ -16,13 +17,18 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// The whole table as the program has it: the panel's own rows and those
+// the parts add, as main() adds them before it reads the command line.
 Rows table_rows() {
+  panel_keys_reset();
+  channels::channels_keys();
   Rows rows;
-  for (const PanelKeyRow& row : PANEL_KEYS) {
+  for (int i = 0; i < panel_key_row_count(); ++i) {
     rows.emplace_back();
-    for (const PanelKey& k : row.keys)
+    for (const PanelKey& k : panel_key_row(i).keys)
       if (k.code) rows.back().push_back(k.name);
   }
+  panel_keys_reset();
   return rows;
 }
 
@@ -84,7 +90,7 @@ Rows man_rows() {
 
 TEST(PanelKeys, TheReadmeAndTheManualPageListTheTablesKeys) {
   Rows table = table_rows();
-  ASSERT_EQ(table.size(), static_cast<size_t>(PANEL_KEY_ROWS));
+  ASSERT_GT(table.size(), static_cast<size_t>(PANEL_KEY_ROWS)) << "the parts' rows are there too";
   EXPECT_EQ(readme_rows(), table) << "README.md, ## Keys";
   EXPECT_EQ(man_rows(), table) << "man/quorvix.1.in, KEYS";
 }
@@ -96,6 +102,9 @@ TEST(PanelKeys, EveryKeyHasOneCodeAndEveryCodeOneKey) {
     for (const PanelKey& k : row.keys) {
       if (!k.code) continue;
       EXPECT_TRUE(codes.insert(k.code).second) << k.name;
+      if (k.also) {
+        EXPECT_TRUE(codes.insert(k.also).second) << k.name << "'s other code";
+      }
       EXPECT_FALSE(k.code >= 'a' && k.code <= 'z') << k.name << ": the panel upper-cases letters";
       EXPECT_NE(k.action, nullptr) << k.name;
     }
