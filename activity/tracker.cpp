@@ -78,6 +78,8 @@ void begin(Tracker& t, const PassReading& pass) {
   t.current.hz = pass.frequency;
   t.current.mode = pass.mode;
   t.current.device = pass.device;
+  t.current.channel = pass.channel;
+  copy(t.current.name, pass.name);
 }
 
 void finish(Tracker& t, int32_t ticks, Record& done) {

@@ -29,8 +29,11 @@ struct Run {
   int bank = ALL_BANKS;
   bool link_up = false;
   bool begin_at_link = false;  // --scan, until the receiver is found
-  int64_t notice_until = -1;   // ms; -1: no notice of ours to take down
-  char detail[160] = {};       // what a note names
+  // A control phase's first pass is the panel's own, scan or not: the
+  // activity log's link-found record has its reading.
+  bool first_pass_due = false;
+  int64_t notice_until = -1;  // ms; -1: no notice of ours to take down
+  char detail[160] = {};      // what a note names
 };
 Run run;
 
@@ -182,7 +185,7 @@ bool key_waiting() { return kbhp != kbtp; }
 // One visit a pass: the exchanges of a channel (or of a priority look),
 // then the refresh and the keys. Stopped on a channel, the normal pass.
 int take_pass() {
-  if (!run.engine.scanning()) return PASS_NOT_TAKEN;
+  if (!run.engine.scanning() || run.first_pass_due) return PASS_NOT_TAKEN;
   bool exchanged = false, tuned = false;
   for (;;) {
     Step s = run.engine.next(monotonic_ms());
@@ -221,11 +224,26 @@ void take_notice_down(int64_t now) {
   }
 }
 
+// --scan: the lists, or the search when there are none.
+void begin_at_start() {
+  run.begin_at_link = false;
+  ScanKind kind = bank_count() > 0 ? ScanKind::list : ScanKind::search;
+  const char* why = nullptr;
+  if (!scan_begin(kind, ALL_BANKS, &why)) {
+    char text[NOTICE_TEXT + 1];
+    std::snprintf(text, sizeof text, "Scan not started: %s", why);
+    say(text);
+  }
+}
+
 // Stopped on a channel, the normal pass is the scan's status read; a
 // receiver tuned away leaves the channel it was on.
 void pass_done(const PassReading& r) {
   int64_t now = monotonic_ms();
-  if (run.engine.scanning()) {
+  if (run.first_pass_due) {
+    run.first_pass_due = false;
+    if (run.begin_at_link) begin_at_start();
+  } else if (run.engine.scanning()) {
     Observation seen;
     seen.ok = true;
     seen.squelch_open = r.squelch_open;
@@ -238,16 +256,8 @@ void pass_done(const PassReading& r) {
 
 void link_found(const PassReading& r) {
   run.link_up = true;
+  run.first_pass_due = true;
   if (run.engine.scanning()) run.engine.link_found(r.mode, monotonic_ms());
-  if (!run.begin_at_link) return;
-  run.begin_at_link = false;
-  ScanKind kind = bank_count() > 0 ? ScanKind::list : ScanKind::search;
-  const char* why = nullptr;
-  if (!scan_begin(kind, ALL_BANKS, &why)) {
-    char text[NOTICE_TEXT + 1];
-    std::snprintf(text, sizeof text, "Scan not started: %s", why);
-    say(text);
-  }
 }
 
 void link_lost() {
