@@ -9,6 +9,7 @@
 #include "control/panel_keys.h"
 #include "main/scan_options.h"
 #include "platform/platform.h"
+#include "web/web_part.h"
 
 namespace qvx {
 namespace {
@@ -44,13 +45,24 @@ void usage(FILE* to) {
                "                        serve up to N clients at once (1-%d, default %d);\n"
                "                        when all places are taken, the client idle longest\n"
                "                        (%d s at least) is closed for a new one\n"
+               "      --web[=[ADDRESS:]PORT]\n"
+               "                        serve the web panel, the receiver's state and controls\n"
+               "                        in a browser (default %s:%d); beyond loopback it\n"
+               "                        needs --web-password-file\n"
+               "      --web-password-file FILE\n"
+               "                        the page's password: the one line of FILE, which\n"
+               "                        others than its owner and group may not read\n"
+               "      --web-cert FILE --web-key FILE\n"
+               "                        serve the page over HTTPS with this certificate and\n"
+               "                        key (PEM files)\n"
                "      --headless        no terminal: search on the DEVICE (or --com N) and\n"
-               "                        serve it until SIGTERM; needs --rigctld (or --log)\n"
+               "                        serve it until SIGTERM; needs --rigctld, --web or --log\n"
                "  -h, --help            show this help and exit\n"
                "  -V, --version         show the version and exit\n"
                "\n",
                program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT,
-               NET_MAX_CLIENTS, rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS);
+               NET_MAX_CLIENTS, rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS, web::DEFAULT_ADDRESS,
+               web::DEFAULT_PORT);
   scan_options_help(to);
   std::fprintf(to,
                "\n"
@@ -74,7 +86,19 @@ int bad_usage(const char* what, const char* arg) {
 }
 
 // Long options without a short form.
-enum { OPT_COM = 256, OPT_LOG, OPT_LOG_FORMAT, OPT_ALERT, OPT_RIGCTLD, OPT_RIGCTLD_CLIENTS, OPT_HEADLESS };
+enum {
+  OPT_COM = 256,
+  OPT_LOG,
+  OPT_LOG_FORMAT,
+  OPT_ALERT,
+  OPT_RIGCTLD,
+  OPT_RIGCTLD_CLIENTS,
+  OPT_HEADLESS,
+  OPT_WEB,
+  OPT_WEB_PASSWORD_FILE,
+  OPT_WEB_CERT,
+  OPT_WEB_KEY,
+};
 
 bool set_rigctld(const char* value, Options& options) {
   options.rigctld = true;
@@ -90,12 +114,43 @@ bool set_rigctld(const char* value, Options& options) {
   return false;
 }
 
+bool set_web(const char* value, Options& options) {
+  options.web = true;
+  const char* why = nullptr;
+  if (!value) {
+    std::snprintf(options.web_address.host, sizeof options.web_address.host, "%s", web::DEFAULT_ADDRESS);
+    options.web_address.port = web::DEFAULT_PORT;
+    return true;
+  }
+  if (rigctl::parse_server_address(value, options.web_address, &why)) return true;
+  std::fprintf(stderr, "%s: --web=%s: %s\n", program_name, value, why);
+  return false;
+}
+
+// The password, the certificate and the key are the web panel's; a
+// certificate is nothing without its key.
+bool web_options_usable(const Options& options) {
+  const char* lone = options.web_password_file ? "--web-password-file"
+                     : options.web_cert        ? "--web-cert"
+                     : options.web_key         ? "--web-key"
+                                               : nullptr;
+  if (lone && !options.web) {
+    std::fprintf(stderr, "%s: %s needs --web\n", program_name, lone);
+    return false;
+  }
+  if (!options.web_cert != !options.web_key) {
+    std::fprintf(stderr, "%s: --web-cert and --web-key go together: HTTPS needs both\n", program_name);
+    return false;
+  }
+  return true;
+}
+
 // Without a screen the program needs a device to search on and something
 // to do with the receiver.
 bool headless_usable(const Options& options) {
-  const char* missing = !options.device_path && !options.com ? "a DEVICE or --com N"
-                        : !options.rigctld && !options.log   ? "--rigctld or --log"
-                                                             : nullptr;
+  const char* missing = !options.device_path && !options.com               ? "a DEVICE or --com N"
+                        : !options.rigctld && !options.log && !options.web ? "--rigctld, --web or --log"
+                                                                           : nullptr;
   if (!missing) return true;
   std::fprintf(stderr, "%s: --headless needs %s\n", program_name, missing);
   return false;
@@ -111,6 +166,10 @@ constexpr option LONG_OPTIONS[] = {
     {"rigctld", optional_argument, nullptr, OPT_RIGCTLD},
     {"rigctld-clients", required_argument, nullptr, OPT_RIGCTLD_CLIENTS},
     {"headless", no_argument, nullptr, OPT_HEADLESS},
+    {"web", optional_argument, nullptr, OPT_WEB},
+    {"web-password-file", required_argument, nullptr, OPT_WEB_PASSWORD_FILE},
+    {"web-cert", required_argument, nullptr, OPT_WEB_CERT},
+    {"web-key", required_argument, nullptr, OPT_WEB_KEY},
     // Channel lists and scanning (main/scan_options.h)
     {"channels", required_argument, nullptr, OPT_CHANNELS},
     {"scan", no_argument, nullptr, OPT_SCAN},
@@ -167,6 +226,18 @@ int parse_options(int argc, char** argv, Options& options) {
       case OPT_HEADLESS:
         options.headless = true;
         break;
+      case OPT_WEB:
+        if (!set_web(optarg, options)) return bad_usage();
+        break;
+      case OPT_WEB_PASSWORD_FILE:
+        options.web_password_file = optarg;
+        break;
+      case OPT_WEB_CERT:
+        options.web_cert = optarg;
+        break;
+      case OPT_WEB_KEY:
+        options.web_key = optarg;
+        break;
       case OPT_COM:
         options.com = number_up_to(optarg, COM_PORTS);
         if (!options.com) return bad_usage("--com takes a port number from 1 to 4, not", optarg);
@@ -214,6 +285,7 @@ int parse_options(int argc, char** argv, Options& options) {
   if (options.device_path && options.com)
     return bad_usage("--com and a device exclude each other:", options.device_path);
   if (options.headless && !headless_usable(options)) return bad_usage();
+  if (!web_options_usable(options)) return bad_usage();
   if (!scan_options_usable(options.channels, program_name)) return bad_usage();
   if (options.rigctld_clients && !options.rigctld) {
     std::fprintf(stderr, "%s: --rigctld-clients needs --rigctld\n", program_name);

@@ -19,8 +19,13 @@ struct Options {
   int alert_count = 0;
   bool rigctld = false;  // --rigctld: the network server listens on rigctld_address
   rigctl::ServerAddress rigctld_address = {};
-  int rigctld_clients = 0;             // --rigctld-clients: the most at once (0: not given, the default)
-  bool headless = false;               // --headless: no terminal; needs a device and a service
+  int rigctld_clients = 0;  // --rigctld-clients: the most at once (0: not given, the default)
+  bool headless = false;    // --headless: no terminal; needs a device and a service
+  bool web = false;         // --web: the web panel listens on web_address
+  rigctl::ServerAddress web_address = {};
+  const char* web_password_file = nullptr;  // --web-password-file: the page's password
+  const char* web_cert = nullptr;           // --web-cert and --web-key: HTTPS
+  const char* web_key = nullptr;
   channels::ChannelsOptions channels;  // --channels, --scan, --search, ... (main/scan_options.h)
 };
 

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "hits/hits_table.h"
+#include "platform/platform.h"
 #include "scope/chart.h"
 #include "scope/sweep.h"
+#include "web/command.h"
+#include "web/encode.h"
 
 namespace {
 long allocations = 0;
@@ -106,6 +110,39 @@ TEST(NoAllocation, HitsTransmissionsAndRows) {
   }
   long after = allocations;
   EXPECT_EQ(table.transmissions(), hits::HITS_TRANSMISSIONS);
+  EXPECT_EQ(after, before);
+}
+
+// What the web part does in every pass and for every message: encode the
+// state and its changes, read a command. (The sockets' side is the
+// benchmark's to count: the fake browsers of the unit tests allocate.)
+TEST(NoAllocation, WebStateUpdatesAndCommands) {
+  static web::PanelState was{}, now{};
+  static char out[WEB_MESSAGE_BYTES + 1];
+  now.sweep.running = true;
+  now.sweep.points = web::WEB_SWEEP_POINTS;
+  now.transmission_count = web::WEB_TRANSMISSIONS;
+  now.hit_count = web::WEB_HITS;
+  const char* commands[] = {R"({"cmd":"tune","hz":146520000,"id":1})", R"({"cmd":"mode","mode":"wfm"})",
+                            R"({"cmd":"tune","hz":"bad"})", "not json", R"({"cmd":"channels","from":0})"};
+  long before = allocations;
+  int sent = 0;
+  for (int pass = 0; pass < 1'000; ++pass) {
+    now.hz = 146'000'000 + pass * 12'500;
+    now.signal_dbm = -100 + pass % 40;
+    now.has_signal = pass % 3 != 0;
+    now.sweep.level_tenths[pass % web::WEB_SWEEP_POINTS] = static_cast<int16_t>(-1200 + pass);
+    now.hits[pass % web::WEB_HITS].hits = pass;
+    sent += web::encode_update(was, now, out, sizeof out) > 0;
+    was = now;
+    if (pass % 100 == 0) sent += web::encode_state(now, out, sizeof out) > 0;
+    web::Command c;
+    char why[web::COMMAND_ERROR];
+    const char* text = commands[pass % 5];
+    web::parse_command(text, static_cast<int>(std::strlen(text)), c, why, sizeof why);
+  }
+  long after = allocations;
+  EXPECT_EQ(sent, 1'010);
   EXPECT_EQ(after, before);
 }
 
