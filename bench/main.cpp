@@ -40,7 +40,9 @@
 #include "bench/processes.h"
 #include "bench/relay.h"
 #include "bench/rig_client.h"
+#include "bench/scan_rows.h"
 #include "bench/side_by_side.h"
+#include "bench/table.h"
 #include "tests/support/command.h"
 
 namespace qvx::bench {
@@ -108,15 +110,6 @@ const char* USAGE =
 
 // ---- The table ----
 
-struct Row {
-  std::string figure;
-  double value;
-  std::string unit;
-  double goal;   // NAN: no goal, shown for information
-  bool at_most;  // goal is an upper bound (else: must equal it)
-  int decimals;
-};
-
 std::string fmt(double v, int decimals) {
   char b[64];
   std::snprintf(b, sizeof b, "%.*f", decimals, v);
@@ -131,8 +124,11 @@ bool print_table(const std::vector<Row>& rows) {
     std::string value = fmt(r.value, r.decimals) + (r.unit.empty() ? "" : " " + r.unit);
     std::string goal = "-", ratio = "-", verdict = "";
     if (!std::isnan(r.goal)) {
-      goal = (r.at_most ? "<= " : "= ") + fmt(r.goal, r.decimals) + (r.unit.empty() ? "" : " " + r.unit);
-      bool met = r.at_most ? r.value <= r.goal : r.value == r.goal;
+      goal = (r.at_least  ? ">= "
+              : r.at_most ? "<= "
+                          : "= ") +
+             fmt(r.goal, r.decimals) + (r.unit.empty() ? "" : " " + r.unit);
+      bool met = r.at_least ? r.value >= r.goal : r.at_most ? r.value <= r.goal : r.value == r.goal;
       if (r.goal != 0) ratio = fmt(r.value / r.goal, 2);
       verdict = met ? "ok" : "MISSED";
       all = all && met;
@@ -650,6 +646,11 @@ int run(const Options& o) {
   }
   if (program_offers(o.program, "--rigctld")) run_network(o, dir.path, closed_pass_s, closed_cpu_s, rows);
   if (program_offers(o.program, "--log")) run_log(o, dir.path, rows);
+  if (program_offers(o.program, "--channels")) {
+    ScanBench scan{o.program,       o.simulator,     o.counter, o.worker, o.program_args,
+                   o.turnaround_ms, o.closed_passes, o.keys,    o.seed};
+    run_scan(scan, dir.path, closed_pass_s, rows);
+  }
   if (o.farm > 0) {
     std::printf("run 6: a farm of %d ...\n", o.farm);
     std::fflush(stdout);

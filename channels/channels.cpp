@@ -4,6 +4,7 @@
 
 #include "channels/autostore.h"
 #include "channels/channel_view.h"
+#include "channels/memory_part.h"
 #include "channels/panel_line.h"
 #include "control/services.h"
 #include "link/notice_line.h"
@@ -53,6 +54,7 @@ void channels_start(const ChannelsOptions& options) {
   scan_part_start(options.scan);
   panel_line_start();
   channel_view_start();
+  memory_part_start();
   if (options.autostore) add_service({.at_exit = at_exit});
   summary_notice();
 }

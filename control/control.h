@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "control/memory.h"
 #include "control/panel_keys.h"
 #include "control/services.h"
 #include "control/views.h"
@@ -81,6 +82,7 @@ inline void control_reset() {
   key_help_reset();
   views_reset();
   panel_keys_reset();
+  set_memory({});
   search_reset();
 }
 
