@@ -43,7 +43,7 @@ int reads();
 void dtmf();
 // The pass's reading from the shared state once its reads are done, with
 // the DTMF digit it collected (0: none); the start-up's, with the
-// frequency it read (state/pass_reading.h).
+// frequency it read, 0 for none (state/pass_reading.h).
 void take_reading(PassReading& reading, char digit);
 void take_start_up_reading(PassReading& reading, int32_t tuned);
 

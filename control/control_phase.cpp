@@ -58,7 +58,8 @@ int start_up() {
   MemoryZeroEmpty = n_frequency == 0 ? 1 : 0;
   // An absent accessory times out outside the failure counting: not a lost link.
   tallymeter_present = Check_for_tallymeter() == RC_ACK ? 1 : 0;
-  take_start_up_reading(reading, temp_freq);
+  // A frequency the start-up could not read is none, not the last one.
+  take_start_up_reading(reading, read == RC_FRAME_OK ? temp_freq : 0);
   return 0;
 }
 

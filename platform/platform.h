@@ -274,6 +274,11 @@ void net_close(int client);
 const char* net_peer(int client);
 // Closes every client and the listening sockets.
 void net_stop();
+// The server has left input unserved in this turn (it serves each client a
+// share a turn, so that one that floods it cannot hold up the exchange):
+// the loop's next wait looks at the sockets without sleeping.
+void net_more_to_serve();
+
 // ---- Web: the page's HTTP and WebSocket server ----
 // One page built into the program, served over HTTP (HTTPS with a
 // certificate), with its state pushed to each browser over one WebSocket

@@ -106,6 +106,7 @@ void net_client_close(int client);
 bool net_client_connected(int client);  // the program still has it
 void net_set_loopback_only(bool only);  // what net_loopback_only() says (true after reset)
 void net_reset();                       // part of reset()
+int net_hurries();                      // how often the server said it left input for its next turn
 
 // ---- Web server ----
 // In-process browsers of the program's web server. A browser is the handle

@@ -88,7 +88,10 @@ bool idle_wait(VirtualUart& u) {
   int64_t now = mono_us();
   int64_t frame = terminal_wake_us();
   int64_t wake = wake_at_us(u, now, frame);
-  if (wake - now <= 0) return true;
+  // Input the server left for its next turn: a look at the descriptors,
+  // no sleep.
+  bool hurry = net_hurry();
+  if (wake - now <= 0 && !hurry) return true;
   pollfd fds[2 + MAX_EXTRA_FDS + WEB_POLL_FDS];
   int n = 0;
   int dev_slot = u.fd() >= 0 ? n : -1;
@@ -104,7 +107,7 @@ bool idle_wait(VirtualUart& u) {
   int64_t web_wake = NEVER_US;
   n += web_poll_fds(fds + n, WEB_POLL_FDS, web_wake);
   if (web_wake < wake) wake = web_wake;
-  int64_t left = wake > now ? wake - now : 0;
+  int64_t left = wake > now && !hurry ? wake - now : 0;
   timespec ts{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
   // A signal that comes just before the wait is acted on when it ends, at
   // the next tick at the latest.
@@ -119,6 +122,7 @@ bool idle_wait(VirtualUart& u) {
       keyboard_note_idle(mono_us());
   }
   if (dev_slot < 0 || fds[dev_slot].revents) return true;
+  if (hurry) return false;
   return r == 0 && wake != frame && wake != web_wake;
 }
 

@@ -74,5 +74,7 @@ void extra_poll_done(const pollfd* fds, int n);
 constexpr int WEB_POLL_FDS = WEB_MAX_BROWSERS + 16;
 int web_poll_fds(pollfd* fds, int max, int64_t& wake_us);
 void web_poll_done(pollfd* fds, int n);
+// Whether net_more_to_serve() was called since the last wait; forgets it.
+bool net_hurry();
 
 }  // namespace qvx::real

@@ -1,6 +1,7 @@
 // The band scope and the hits table allocate their memory once, when they
 // are set up: a point of a sweep, a redraw of the chart, a transmission
-// taken and the view's rows allocate nothing. Every operator new of this
+// taken and the view's rows allocate nothing; nor does an answer of the
+// network rig protocol, whatever the line. Every operator new of this
 // test program is counted (a program of its own, so that the count is
 // nobody else's business).
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 
 #include "hits/hits_table.h"
 #include "platform/platform.h"
+#include "rigctl/protocol.h"
 #include "scope/chart.h"
 #include "scope/sweep.h"
+#include "state/receiver.h"
 #include "web/command.h"
 #include "web/encode.h"
 
@@ -144,6 +147,36 @@ TEST(NoAllocation, WebStateUpdatesAndCommands) {
   long after = allocations;
   EXPECT_EQ(sent, 1'010);
   EXPECT_EQ(after, before);
+}
+
+// Lines of every kind: several commands in every form, the longest
+// answers, changes queued and finished, waits, VFO mode, junk.
+TEST(NoAllocation, RigctlAnswers) {
+  using namespace rigctl;
+  static Client c;
+  static Answer out;
+  client_reset(c);
+  View v{};
+  v.phase = Phase::ANSWERING;
+  v.known = KNOWN_ALL;
+  v.frequency = 146520000;
+  v.mode = MODE_NFM;
+  v.device = DEVICE_NATIVE;
+  const char lines[] =
+      "+f +m +v\nf m v\n;f;m\n|f ,m\n\\dump_caps\n+\\dump_state\n\\get_rig_info\n;\\get_modes\n"
+      "F 146525000 M AM 0 L AF 0.5\nl STRENGTH u MUTE c d\nxyz \\foo # f\n\\set_vfo_opt 1\nf VFOA\n"
+      "+\\get_vfo_info VFOA\n\\set_vfo_opt 0\nV XYZ f\n";
+  long before = allocations;
+  for (int round = 0; round < 200; ++round) {
+    for (size_t at = 0; at < sizeof lines - 1;) {
+      at += take(c, lines + at, sizeof lines - 1 - at);
+      while (line_ready(c)) {
+        out.length = 0;
+        if (answer(c, v, out) == Outcome::QUEUED) finish(c, RPRT_OK, out);
+      }
+    }
+  }
+  EXPECT_EQ(allocations, before);
 }
 
 }  // namespace
