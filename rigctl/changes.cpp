@@ -8,6 +8,7 @@
 #include "commands/commands.h"
 #include "control/control.h"
 #include "rigctl/capabilities.h"
+#include "rigctl/memory_scan.h"
 #include "rigctl/table.h"
 #include "state/receiver.h"
 
@@ -232,6 +233,10 @@ int perform(const Change& change, bool inside_pass) {
       return mute(change.value != 0);
     case ChangeKind::SET_TAPE:
       return tape(change.value != 0);
+    case ChangeKind::SET_MEMORY:
+    case ChangeKind::SCAN:
+    case ChangeKind::STEP:
+      return perform_memory_scan(change);
     case ChangeKind::NONE:
       break;
   }
