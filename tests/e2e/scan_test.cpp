@@ -5,7 +5,8 @@
 // is quiet again; a priority look away from a busy channel does not take a
 // squelch still open from the last tune for activity; the channel view
 // shows the list and the channel scanned; an unattended station scans
-// headless; a list with refused rows says so and loads the rest.
+// headless; a list with refused rows says so and loads the rest; a network
+// client starts the scan, tunes a channel, steps and reads the channel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "tests/support/colours.h"
 #include "tests/support/process.h"
 #include "tests/support/quorvix.h"
+#include "tests/support/rig_client.h"
 #include "tests/support/scratch.h"
 #include "tests/support/screen_checks.h"
 #include "tests/support/sim_checks.h"
@@ -194,6 +196,46 @@ TEST_F(Scanning, HeadlessTheStationScansAndLogs) {
   p.signal(SIGTERM);
   auto exit = p.wait_exit();
   ASSERT_TRUE(exit && exit->exited && exit->code == 0) << p.err();
+}
+
+// Over the network: a client's g MEM 0 starts the scan, which stops on the
+// keyed channel; e names it, h describes it; Hamlib's own client then
+// tunes a channel of the list (E), reads it back (e), steps (G UP, ending
+// the scan) and sets the step (N). Hamlib 4.5's network client offers no
+// scan (it never learns a rig's scans from rigctld), so the scan line goes
+// over a plain socket, as a client that scans sends it.
+TEST_F(Scanning, ANetworkClientStartsTheScanTunesAChannelAndSteps) {
+  if (rigctl_path().empty()) GTEST_SKIP() << "Hamlib's rigctl is not installed (package libhamlib-utils)";
+  // The receiver's squelch follows a tune after 30 ms: the scan waits as long.
+  simulate({"--settle", "30"});
+  int port = free_port();
+  ASSERT_TRUE(
+      panel({"--channels", list, "--scan-settle", "30", "--rigctld=127.0.0.1:" + std::to_string(port)}));
+  NetClient client("127.0.0.1", port);
+  ASSERT_TRUE(client.send("g MEM 0\n"));
+  EXPECT_EQ(client.line(), "RPRT 0");
+  ASSERT_TRUE(line_shows("Scanning")) << t->dump();
+  ASSERT_TRUE(sim_commands(*sim, {"key 146.55 on"}));
+  ASSERT_TRUE(line_shows("Stopped   Ch 2  Club")) << t->dump();
+  ASSERT_TRUE(client.send("e\nh 2 1\n"));
+  EXPECT_EQ(client.line(), "2");
+  EXPECT_EQ(client.line(), "Channel: 2, Name: 'Club'");
+  EXPECT_EQ(client.line(), "VFO: MEM, Antenna: 0, Split: OFF");
+  EXPECT_EQ(client.line(), "Freq:   146.5500000 MHz\tMode:   FM\tWidth:   15.0000 kHz");
+  for (int i = 0; i < 2; ++i) client.line();
+  EXPECT_EQ(client.line(), "CTCSS: 0.0Hz, CTCSSsql: 100.0Hz, DCS: 0.0, DCSsql: 0.0");
+
+  // Channel 4 (146.70 MHz), then one 5 kHz step up: the scan has ended.
+  size_t before = sim->requests().size();
+  RigctlRun run = run_rigctl("127.0.0.1", port, {"E", "4", "e", "G", "UP", "N", "12500", "n"});
+  ASSERT_TRUE(run.exit && run.exit->exited && run.exit->code == 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("4\n12500\n"), std::string::npos) << run.out;
+  ASSERT_TRUE(sim->wait_trace([&](const std::string&) {
+    return sim->find_request("80 E0 05 00 50 70 46 01", before) != SIZE_MAX;
+  })) << sim->trace_tail(30);
+  EXPECT_NE(sim->find_request("80 E0 05 00 00 70 46 01", before), SIZE_MAX) << "channel 4 tuned first";
+  EXPECT_TRUE(t->wait_text(8, 13, " 146.7050 MHz")) << t->dump();
+  EXPECT_TRUE(t->wait_text(3, 20, "                    ")) << "the step ended the scan\n" << t->dump();
 }
 
 }  // namespace
