@@ -6,8 +6,10 @@
 // squelch still open from the last tune for activity; the channel view
 // shows the list and the channel scanned; an unattended station scans
 // headless; a list with refused rows says so and loads the rest; a network
-// client starts the scan, tunes a channel, steps and reads the channel.
+// client starts the scan, tunes a channel, steps and reads the channel;
+// lists that are no lists are named, and the others load.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -236,6 +238,48 @@ TEST_F(Scanning, ANetworkClientStartsTheScanTunesAChannelAndSteps) {
   EXPECT_NE(sim->find_request("80 E0 05 00 00 70 46 01", before), SIZE_MAX) << "channel 4 tuned first";
   EXPECT_TRUE(t->wait_text(8, 13, " 146.7050 MHz")) << t->dump();
   EXPECT_TRUE(t->wait_text(3, 20, "                    ")) << "the step ended the scan\n" << t->dump();
+}
+
+// Lists that are no lists, and rows no list should hold, beside a good
+// list: each named with its file (and line) on standard error, the good
+// list and the good rows loaded and scanned, nothing crashed.
+TEST_F(Scanning, BadListsAreNamedAndTheOthersStillLoad) {
+  const std::string dir = scratch.path + "/a-folder", fifo = scratch.path + "/pipe.csv",
+                    empty = scratch.path + "/empty.csv", noise = scratch.path + "/noise.csv",
+                    mixed = scratch.path + "/mixed.csv", good = scratch.path + "/marine.csv";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  write(empty, "");
+  write(noise, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  const std::string row = ",146.580000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,50W,,,,,\n";
+  write(mixed, std::string(kHeader) +
+                   "1,Simplex,146.520000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,50W,,,,,\n" +
+                   "2," + std::string(1 << 20, 'x') + row + "3,Caf\xe9" + row + "4,Nul" +
+                   std::string(1, '\0') + "x" + row +
+                   "5,P25,146.580000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,P25,5.00,,50W,,,,,\n");
+  write(good, std::string(kHeader) +
+                  "16,Marine 16,156.800000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,,,,,,\n");
+  simulate();
+  Process p({QVX_PROGRAM, "--headless", "--device", sim->pty(), "--log", log, "--scan", "--channels", dir,
+             "--channels", fifo, "--channels", empty, "--channels", noise, "--channels", mixed, "--channels",
+             good});
+  ASSERT_TRUE(p.wait_err([](const std::string& e) { return e.find("link found") != std::string::npos; }))
+      << p.err();
+  for (const std::string& said :
+       {dir + ": a directory, not a file", fifo + ": a FIFO (named pipe), not a file",
+        empty + ": the file is empty", noise + ": line 1: not a channel list",
+        mixed + ": line 3: field 2 is 1048576 bytes long", mixed + ": line 4: not UTF-8 text (byte 0xE9)",
+        mixed + ": line 5: holds a NUL byte", mixed + ": line 6: "})
+    EXPECT_NE(p.err().find(said), std::string::npos) << said << "\n" << p.err();
+  // Both good rows are scanned: Simplex of the mixed list, Marine 16.
+  ASSERT_TRUE(sim->wait_trace([&](const std::string&) {
+    return sim->find_request("80 E0 05 00 00 80 56 01") != SIZE_MAX &&
+           sim->find_request("80 E0 05 00 00 52 46 01") != SIZE_MAX;
+  })) << sim->trace_tail(20);
+  EXPECT_EQ(sim->find_request("80 E0 05 00 00 58 46 01"), SIZE_MAX) << "no refused row was tuned";
+  p.signal(SIGTERM);
+  auto exit = p.wait_exit();
+  ASSERT_TRUE(exit && exit->exited && exit->code == 0) << p.err();
 }
 
 }  // namespace
