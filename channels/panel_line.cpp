@@ -59,8 +59,8 @@ void panel_line_text(char* label, int label_size, char* value, int value_size) {
   if (scan_active()) {
     std::snprintf(label, static_cast<size_t>(label_size), "%s", state_word(s));
     // Held on a channel, that channel, though a priority look may tune
-    // another for a moment.
-    const ScanTarget* t = s.held() ? s.held() : s.current();
+    // another for a moment; else the channel the receiver is on.
+    const ScanTarget* t = s.held() ? s.held() : scan_tuned();
     if (t && t->bank >= 0) {
       const Channel& c = bank(t->bank)[t->index];
       channel_words(c.location, c.name, value, value_size);

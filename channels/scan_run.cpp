@@ -32,6 +32,7 @@ struct Run {
   // A control phase's first pass is the panel's own, scan or not: the
   // activity log's link-found record has its reading.
   bool first_pass_due = false;
+  ScanTarget tuned;           // what the scan last tuned the receiver to; hz 0: nothing yet
   int64_t notice_until = -1;  // ms; -1: no notice of ours to take down
   char detail[160] = {};      // what a note names
 };
@@ -214,6 +215,13 @@ int take_pass() {
     exchanged = true;
     run.engine.observe(receiver_observation(ok), monotonic_ms());
     take_events();
+    // The new channel drawn as soon as the receiver took it: the terminal
+    // then gets it in the frame of the status request's wait, with the
+    // spinner's turn, one write a channel instead of two.
+    if (s.action == Action::tune && ok) {
+      run.tuned = *run.engine.current();
+      screen_refresh();
+    }
   }
 }
 
@@ -307,6 +315,7 @@ bool scan_begin(ScanKind kind, int b, const char** why) {
   }
   run.kind = kind;
   run.bank = plan.bank;
+  run.tuned = {};
   channel_tag_clear();
   notice_set(scan_notices(), nullptr);
   note(NoteKind::scan_started, scanned_words());
@@ -322,6 +331,8 @@ void scan_end(const char* by) {
 bool scan_active() { return run.engine.scanning(); }
 ScanKind scan_kind() { return run.kind; }
 int scan_bank() { return run.bank; }
+const ScanTarget* scan_tuned() { return run.engine.scanning() && run.tuned.hz ? &run.tuned : nullptr; }
+
 const Scanner& scan_engine() { return run.engine; }
 bool scan_has_range() { return run.setup.has_range; }
 const FrequencyRange& scan_range() { return run.setup.range; }

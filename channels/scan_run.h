@@ -32,6 +32,10 @@ bool scan_active();
 ScanKind scan_kind();
 int scan_bank();  // the bank a list scan takes, or ALL_BANKS
 const Scanner& scan_engine();
+// What the scan last tuned the receiver to (the engine's current target
+// is already the next one once a channel's reads are done); nullptr
+// before its first tune.
+const ScanTarget* scan_tuned();
 bool scan_has_range();
 const FrequencyRange& scan_range();
 

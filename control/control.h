@@ -50,6 +50,9 @@ void take_start_up_reading(PassReading& reading, int32_t tuned);
 // The panel's values drawn again from the state: the refresh of each pass
 // (screen/panel.h) and what the program adds to the panel.
 void panel_refresh();
+// What each pass draws: the panel's refresh, or the full-screen view's
+// draw while one is shown.
+void screen_refresh();
 
 // Command keys
 int scan_keys();

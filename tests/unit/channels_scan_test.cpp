@@ -172,6 +172,25 @@ TEST_F(Scan, AnOpenChannelStopsTheScanAndThePassesNameIt) {
   EXPECT_EQ(channels::stats(0, 1).hits, 1u);
 }
 
+// While the scan goes through quiet channels the panel's line names the
+// channel whose frequency the panel shows, the one the receiver is on,
+// not the one it tunes next.
+TEST_F(Scan, TheScanLineNamesTheChannelTheReceiverIsOn) {
+  start({row(1, "One", "146.520000"), row(2, "Two", "146.550000"), row(3, "Three", "146.580000")});
+  std::vector<std::string> seen;
+  EXPECT_EQ(run(7,
+                [&](int pass) {
+                  if (pass >= 2) seen.push_back(test::text_at(8, 13, 13) + "|" + test::text_at(3, 20, 21));
+                }),
+            RC_EXIT);
+  const std::string on[] = {" 146.5200 MHz|Scanning  Ch 1  One  ", " 146.5500 MHz|Scanning  Ch 2  Two  ",
+                            " 146.5800 MHz|Scanning  Ch 3  Three"};
+  ASSERT_GE(seen.size(), 4u);
+  for (const std::string& s : seen)
+    EXPECT_TRUE(s == on[0] || s == on[1] || s == on[2]) << "the frequency and the line disagree: " << s;
+  EXPECT_NE(seen[0], seen[1]) << "a channel a pass";
+}
+
 // A status just after a tune may still show the last channel's squelch:
 // one open reading alone does not stop the scan.
 TEST_F(Scan, OneOpenStatusRightAfterATuneIsNotActivity) {

@@ -263,6 +263,7 @@ TEST(RigctlMemory, TheCapabilitiesOfferTheListsTheScansAndTheSteps) {
   Lists lists;
   Session s;
   std::string caps = s.say("\\dump_caps\n");
+  EXPECT_LE(caps.size(), static_cast<size_t>(MAX_ANSWER)) << "one answer's room";
   for (const char* part : {"\nVFO Ops: UP DOWN \n", "\nScan Ops: MEM PRIO PROG STOP \n",
                            "\nMemories:\n\t1..7:   \tMEM\n\t  Mem caps: FREQ MODE CTCSS DCSSQL FLAG NAME \n",
                            "\nCan set Mem:\tY\n", "\nCan get Channel:\tY\n", "\nCan ctl Mem/VFO:\tY\n",
