@@ -13,8 +13,8 @@
 // puts a tap on the line and times a pass's values to the screen and keys
 // to the first byte of the command they cause. When the
 // program offers them, further runs measure the network control server
-// (with the panel and headless) and the activity log; --farm runs many
-// programs at once.
+// (with the panel and headless), the activity log and the band scope's
+// sweeps (bench/scope_rows.h); --farm runs many programs at once.
 #include <getopt.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -42,6 +42,7 @@
 #include "bench/rig_client.h"
 #include "bench/rigctl_rows.h"
 #include "bench/scan_rows.h"
+#include "bench/scope_rows.h"
 #include "bench/side_by_side.h"
 #include "bench/table.h"
 #include "tests/support/command.h"
@@ -81,6 +82,7 @@ struct Options {
   double turnaround_ms = 2;
   unsigned seed = 1;
   int farm = 0;
+  bool scope_only = false;  // --scope-only: the band scope's run alone
 };
 
 const char* USAGE =
@@ -100,6 +102,7 @@ const char* USAGE =
     "  --seed N            seed of the moments at which keys are sent (default 1)\n"
     "  --farm N            also run N programs at once, each beside a minimal worker, and\n"
     "                      check that they stay within the same ratios (default 0: not)\n"
+    "  --scope-only        only the band scope's run (its sweeps, about fifteen seconds)\n"
     "  --program PATH      the control program (default: the one built with this benchmark)\n"
     "  --simulator PATH    the simulator (likewise)\n"
     "  --worker PATH       the minimal line worker (likewise)\n"
@@ -243,6 +246,7 @@ Options parse(int argc, char** argv) {
     WORKER,
     COUNTER,
     VERBOSE,
+    SCOPE_ONLY,
     HELP
   };
   static const option OPTS[] = {{"passes", required_argument, nullptr, PASSES},
@@ -258,6 +262,7 @@ Options parse(int argc, char** argv) {
                                 {"worker", required_argument, nullptr, WORKER},
                                 {"counter", required_argument, nullptr, COUNTER},
                                 {"verbose", no_argument, nullptr, VERBOSE},
+                                {"scope-only", no_argument, nullptr, SCOPE_ONLY},
                                 {"help", no_argument, nullptr, HELP},
                                 {nullptr, 0, nullptr, 0}};
   auto number = [](const char* s, double lo, double hi) {
@@ -309,6 +314,9 @@ Options parse(int argc, char** argv) {
         break;
       case VERBOSE:
         verbose = true;
+        break;
+      case SCOPE_ONLY:
+        o.scope_only = true;
         break;
       case HELP:
         std::fputs(USAGE, stdout);
@@ -491,6 +499,23 @@ Startup median_startup(const Options& o, const std::string& dir, double turnarou
   return runs[runs.size() / 2];
 }
 
+void scope_rows(const Options& o, const std::string& dir, std::vector<Row>& rows) {
+  run_scope({.program = o.program,
+             .simulator = o.simulator,
+             .counter = o.counter,
+             .program_args = o.program_args,
+             .turnaround_ms = o.turnaround_ms,
+             .dir = dir},
+            rows);
+}
+
+// The table's verdict as the exit status.
+int verdict(const std::vector<Row>& rows) {
+  bool all = print_table(rows);
+  std::printf("\n%s\n", all ? "every goal met" : "GOALS MISSED");
+  return all ? 0 : 1;
+}
+
 int run(const Options& o) {
   const double turnaround_s = o.turnaround_ms / 1000;
   const std::string ta = fmt(o.turnaround_ms, 3);
@@ -508,6 +533,10 @@ int run(const Options& o) {
   std::fflush(stdout);
 
   std::vector<Row> rows;
+  if (o.scope_only) {
+    scope_rows(o, dir.path, rows);
+    return verdict(rows);
+  }
   double closed_pass_s = 0;
   double closed_cpu_s = 0;  // the panel's, on a processor a second
   {
@@ -650,13 +679,14 @@ int run(const Options& o) {
   }
   if (program_offers(o.program, "--rigctld")) run_network(o, dir.path, closed_pass_s, closed_cpu_s, rows);
   if (program_offers(o.program, "--log")) run_log(o, dir.path, rows);
+  if (program_offers(o.program, "--sweep")) scope_rows(o, dir.path, rows);
   if (program_offers(o.program, "--channels")) {
     ScanBench scan{o.program,       o.simulator,     o.counter, o.worker, o.program_args,
                    o.turnaround_ms, o.closed_passes, o.keys,    o.seed};
     run_scan(scan, dir.path, closed_pass_s, rows);
   }
   if (o.farm > 0) {
-    std::printf("run 6: a farm of %d ...\n", o.farm);
+    std::printf("run 7: a farm of %d ...\n", o.farm);
     std::fflush(stdout);
     FarmResult f = run_farm(o, dir.path, turnaround_s);
     std::string farm = "farm of " + std::to_string(o.farm) + ", worst: ";
@@ -665,9 +695,7 @@ int run(const Options& o) {
     rows.push_back({farm + "output/floor", f.worst_floor_ratio, "", FLOOR_RATIO_CLOSED_GOAL, true, 2});
     rows.push_back({farm + "wake-ups a pass", f.worst_wakes, "", NAN, true, 1});
   }
-  bool all = print_table(rows);
-  std::printf("\n%s\n", all ? "every goal met" : "GOALS MISSED");
-  return all ? 0 : 1;
+  return verdict(rows);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// A row of the benchmark's table: a figure, its goal, how it is held to it.
+// A row of the benchmark's table: a figure, what was measured and its goal.
 #pragma once
 
 #include <string>
@@ -10,9 +10,9 @@ struct Row {
   double value;
   std::string unit;
   double goal;   // NAN: no goal, shown for information
-  bool at_most;  // goal is an upper bound (else: must equal it, unless at_least)
+  bool at_most;  // goal is an upper bound (else: must equal it)
   int decimals;
-  bool at_least = false;  // goal is a lower bound
+  bool at_least = false;  // goal is a lower bound instead
 };
 
 }  // namespace qvx::bench

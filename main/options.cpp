@@ -56,7 +56,14 @@ void usage(FILE* to) {
                "                        serve the page over HTTPS with this certificate and\n"
                "                        key (PEM files)\n"
                "      --headless        no terminal: search on the DEVICE (or --com N) and\n"
-               "                        serve it until SIGTERM; needs --rigctld, --web or --log\n"
+               "                        serve it until SIGTERM; needs --rigctld, --web, --log\n"
+               "                        or --sweep with --sweep-out\n"
+               "      --sweep LOW:HIGH[:STEP]\n"
+               "                        open the band scope at once on LOW to HIGH MHz in\n"
+               "                        steps of STEP kHz (default: the finest raster step\n"
+               "                        LOW lies on), e.g. 144:148 or 460:470:12.5\n"
+               "      --sweep-out FILE  append every sweep of the band scope to FILE as CSV\n"
+               "                        (time,frequency_hz,dbm; a header line in a new file)\n"
                "  -h, --help            show this help and exit\n"
                "  -V, --version         show the version and exit\n"
                "\n",
@@ -99,6 +106,8 @@ enum {
   OPT_WEB_CERT,
   OPT_WEB_KEY,
 };
+// The band scope's.
+enum { OPT_SWEEP = 320, OPT_SWEEP_OUT };
 
 bool set_rigctld(const char* value, Options& options) {
   options.rigctld = true;
@@ -148,9 +157,13 @@ bool web_options_usable(const Options& options) {
 // Without a screen the program needs a device to search on and something
 // to do with the receiver.
 bool headless_usable(const Options& options) {
-  const char* missing = !options.device_path && !options.com               ? "a DEVICE or --com N"
-                        : !options.rigctld && !options.log && !options.web ? "--rigctld, --web or --log"
-                                                                           : nullptr;
+  bool sweeps = options.sweep && options.sweep_out;
+  const char* missing = !options.device_path && !options.com  ? "a DEVICE or --com N"
+                        : options.sweep && !options.sweep_out ? "--sweep-out FILE with --sweep"
+                        : options.sweep_out && !options.sweep ? "--sweep with --sweep-out"
+                        : !options.rigctld && !options.log && !options.web && !sweeps
+                            ? "--rigctld, --web or --log, or --sweep with --sweep-out"
+                            : nullptr;
   if (!missing) return true;
   std::fprintf(stderr, "%s: --headless needs %s\n", program_name, missing);
   return false;
@@ -178,6 +191,8 @@ constexpr option LONG_OPTIONS[] = {
     {"priority-interval", required_argument, nullptr, OPT_PRIORITY_INTERVAL},
     {"search", required_argument, nullptr, OPT_SEARCH},
     {"autostore", required_argument, nullptr, OPT_AUTOSTORE},
+    {"sweep", required_argument, nullptr, OPT_SWEEP},
+    {"sweep-out", required_argument, nullptr, OPT_SWEEP_OUT},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -188,6 +203,26 @@ int number_up_to(const char* text, int top) {
   char* end = nullptr;
   long n = std::strtol(text, &end, 10);
   return *text && !*end && n >= 1 && n <= top ? static_cast<int>(n) : 0;
+}
+
+// --sweep and --sweep-out; false after saying what is wrong.
+bool take_sweep_option(int option, const char* value, Options& options) {
+  if (option == OPT_SWEEP_OUT) {
+    if (std::strcmp(value, "-") == 0) {
+      std::fprintf(stderr, "%s: --sweep-out: '-' (standard output) is the panel's terminal; name a file\n",
+                   program_name);
+      return false;
+    }
+    options.sweep_out = value;
+    return true;
+  }
+  char why[RANGE_MESSAGE];
+  if (!parse_frequency_range(value, &options.sweep_range, why, sizeof why)) {
+    std::fprintf(stderr, "%s: --sweep '%s': %s\n", program_name, value, why);
+    return false;
+  }
+  options.sweep = true;
+  return true;
 }
 
 }  // namespace
@@ -269,6 +304,10 @@ int parse_options(int argc, char** argv, Options& options) {
           return bad_usage();
         }
         options.alerts[options.alert_count++] = optarg;
+        break;
+      case OPT_SWEEP:
+      case OPT_SWEEP_OUT:
+        if (!take_sweep_option(c, optarg, options)) return bad_usage();
         break;
       case 'h':
         usage(stdout);

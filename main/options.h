@@ -4,6 +4,7 @@
 #include "activity/alert.h"
 #include "activity/format.h"
 #include "channels/channels.h"
+#include "commands/frequency_range.h"
 #include "rigctl/server.h"
 #include "rigctl/server_address.h"
 
@@ -27,6 +28,10 @@ struct Options {
   const char* web_cert = nullptr;           // --web-cert and --web-key: HTTPS
   const char* web_key = nullptr;
   channels::ChannelsOptions channels;  // --channels, --scan, --search, ... (main/scan_options.h)
+  // The band scope.
+  bool sweep = false;  // --sweep: the view opens at once on this range (headless: the sweeps only)
+  FrequencyRange sweep_range = {};
+  const char* sweep_out = nullptr;  // --sweep-out: every sweep appended to this file as CSV
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit status to

@@ -98,6 +98,29 @@ int screen_bg(int col, int row);
 bool cursor_visible();
 int cursor_col();  // screen position of the cursor
 int cursor_row();
+// A glyph in the cell at 1-based screen position col,row (the window aside),
+// in attribute `attr`; the cursor stays where it is. A glyph of code page
+// 437 (the glyphs of its control codes included) becomes the cell's own
+// code. Any other (the band scope's braille) is kept in a plane of code
+// points beside the cells, which the real face draws in UTF-8, while the
+// cell's code is GLYPH_STAND_IN, which a terminal without UTF-8 shows
+// instead; every other write to the cell clears its code point.
+constexpr uint8_t GLYPH_STAND_IN = '?';
+void console_put_glyph(int col, int row, char32_t glyph, int attr);
+// The plane's code points of screen row `row` (1-based, clamped), 0 where a
+// cell shows its own code: for the renderer, beside screen_row.
+const char32_t* screen_glyph_row(int row);
+// What the cell shows, as a code point: its plane's, or its code's glyph.
+char32_t screen_glyph(int col, int row);
+// What the terminal can show beyond the console's code page, for a screen
+// that chooses its glyphs by it (the band scope): UTF-8 (the locale's
+// character set), and whether it is the Linux console, whose fonts hold
+// code page 437 but no braille. Both false without a terminal.
+struct TerminalGlyphs {
+  bool utf8 = false;
+  bool linux_console = false;
+};
+TerminalGlyphs terminal_glyphs();
 // Bumped on every change of a cell or of the cursor visibility, so that the
 // renderer can tell cheaply whether anything is to be drawn.
 uint32_t console_generation();
@@ -111,17 +134,11 @@ void console_reset();
 // start mode, the cursor shown, light grey on black, cleared.
 void console_restore();
 
-// Code page 437 against Unicode. The glyph of a code; 0 (NUL) is shown as
-// a blank.
-char32_t cp437_to_unicode(uint8_t code);
-// The code of a typed character, or -1 when code page 437 has none. ASCII
-// maps to itself; the glyphs that code page 437 shows for control codes
-// (and for DEL) give -1, since as keys those codes are controls.
-int unicode_to_cp437(char32_t c);
-// UTF-8 text (a channel's name from a list) as console codes, at most
-// `cells` of them, into `out` (room for cells + 1, NUL-terminated): each
-// character that code page 437 has as its code, any other character, a
-// control and a malformed byte as '?'. Returns how many were written.
+// UTF-8 text (a channel's name from a list) as console codes of code page
+// 437, at most `cells` of them, into `out` (room for cells + 1,
+// NUL-terminated): each character that code page 437 has as its code, any
+// other character, a control and a malformed byte as '?'. Returns how many
+// were written.
 int cp437_from_utf8(const char* text, char* out, int cells);
 
 // ---- Keyboard (BIOS service) ----

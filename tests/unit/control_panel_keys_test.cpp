@@ -10,17 +10,22 @@
 
 #include "channels/channels.h"
 #include "control/panel_keys.h"
+#include "hits/hits_part.h"
 #include "link/keys.h"
+#include "scope/band_scope.h"
 
 namespace qvx {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// The whole table as the program has it: the panel's own rows and those
-// the parts add, as main() adds them before it reads the command line.
+// The whole table as main() makes it: the panel's own rows and the rows
+// the parts add, the band scope's B, the hits view's H and the channel
+// view's C, in that order.
 Rows table_rows() {
   panel_keys_reset();
+  EXPECT_TRUE(scope::scope_add_key());
+  EXPECT_TRUE(hits::hits_add_key());
   channels::channels_keys();
   Rows rows;
   for (int i = 0; i < panel_key_row_count(); ++i) {
@@ -90,7 +95,7 @@ Rows man_rows() {
 
 TEST(PanelKeys, TheReadmeAndTheManualPageListTheTablesKeys) {
   Rows table = table_rows();
-  ASSERT_GT(table.size(), static_cast<size_t>(PANEL_KEY_ROWS)) << "the parts' rows are there too";
+  ASSERT_EQ(table.size(), static_cast<size_t>(PANEL_KEY_ROWS + 3));
   EXPECT_EQ(readme_rows(), table) << "README.md, ## Keys";
   EXPECT_EQ(man_rows(), table) << "man/quorvix.1.in, KEYS";
 }
