@@ -137,11 +137,12 @@ void found_row(const Find& f, char* out, size_t size) {
 
 enum Look { PLAIN = 0, CURSOR = 1, SCANNED = 2, LOCKED = 4 };
 
-// The channel the scan is on, when it is on this page.
+// The channel the scan is on (held on, or the receiver tuned to), when it
+// is on this page.
 int32_t scanned_index() {
   if (!scan_active()) return -1;
   const Scanner& s = scan_engine();
-  const ScanTarget* t = s.held() ? s.held() : s.current();
+  const ScanTarget* t = s.held() ? s.held() : scan_tuned();
   if (!t) return -1;
   if (found_page()) {
     if (t->bank >= 0) return -1;

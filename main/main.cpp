@@ -8,6 +8,7 @@
 
 #include "activity/activity_log.h"
 #include "activity/alert.h"
+#include "channels/banks.h"
 #include "channels/channels.h"
 #include "commands/commands.h"
 #include "control/control.h"
@@ -51,12 +52,19 @@ int check_activity(const qvx::Options& options) {
 
 // The band scope, with its view on the panel or headless for the sweep
 // file alone; false when the memory for a sweep is not there.
+// The list whose channels the band scope marks: the one the channel view
+// shows.
+const qvx::ChannelList* shown_list() {
+  namespace ch = qvx::channels;
+  return ch::bank_count() > 0 ? &ch::bank(ch::current_bank()) : nullptr;
+}
+
 bool start_scope(const qvx::Options& options) {
   qvx::scope::ScopeSetup setup;
   setup.range_given = options.sweep;
   setup.range = options.sweep_range;
   setup.headless = options.headless;
-  if (qvx::scope::scope_start(setup)) return true;
+  if (qvx::scope::scope_start(setup, shown_list)) return true;
   qvx::platform_stop();
   std::fprintf(stderr, "quorvix: no memory for the band scope's sweeps\n");
   return false;

@@ -17,6 +17,7 @@
 #include "link/keys.h"
 #include "platform/platform.h"
 #include "scan/list_csv.h"
+#include "scope/band_scope.h"
 #include "state/channel_tag.h"
 #include "tests/unit/panel_support.h"
 #include "tests/unit/scan_support.h"
@@ -320,6 +321,21 @@ TEST_F(Scan, AStepKeyEndsTheScan) {
   ASSERT_GE(h.notes.size(), 2u);
   EXPECT_EQ(h.notes.back().kind, NoteKind::scan_stopped);
   EXPECT_EQ(h.details.back(), "the operator");
+}
+
+// The band scope takes the receiver for its sweep: B ends the scan, as
+// the operator's tune does, and the sweep's tunes are the only ones after.
+TEST_F(Scan, TheBandScopeKeyEndsTheScan) {
+  ASSERT_TRUE(scope::scope_add_key());
+  ASSERT_TRUE(scope::scope_start({}));
+  start({row(1, "One", "146.520000"), row(2, "Two", "146.550000")});
+  test::type_keys({0, 0, 0, ch('b'), 0, 0, 0});
+  EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_EXIT);
+  EXPECT_FALSE(channels::scan_active());
+  ASSERT_GE(h.notes.size(), 2u);
+  EXPECT_EQ(h.notes.back().kind, NoteKind::scan_stopped);
+  EXPECT_EQ(h.details.back(), "the operator");
+  scope::scope_reset();
 }
 
 // The search steps through the range; a frequency found active is a found
