@@ -231,7 +231,7 @@ void run_scan(const ScanBench& b, const std::string& dir, double pass_s, std::ve
   run_speed(b, dir, "mixed modes", {"--channels", mixed_list, "--scan"},
             "scan: channels per second, mixed modes", "/s", 3, rows);
   run_big_list(b, dir, rows);
-  run_step_keys(b, pass_s, rows);
+  if (pass_s > 0) run_step_keys(b, pass_s, rows);
 }
 
 }  // namespace qvx::bench

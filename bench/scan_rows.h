@@ -23,7 +23,7 @@ struct ScanBench {
 };
 
 // `pass_s`: a polling pass with the squelch closed, for the key latency's
-// goal, as the panel's keys have it.
+// goal, as the panel's keys have it; 0: the step keys are not timed.
 void run_scan(const ScanBench& bench, const std::string& dir, double pass_s, std::vector<Row>& rows);
 
 }  // namespace qvx::bench
