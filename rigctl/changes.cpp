@@ -52,6 +52,8 @@ bool driven_elsewhere() { return scanning() || services_pass_taken(); }
 int tune(int64_t hertz) {
   if (driven_elsewhere()) return RPRT_REFUSED;
   if (frequency_refusal(hertz)) return RPRT_BAD_ARGUMENT;
+  // As the F key: a scan held on a channel (its normal passes run) ends.
+  services_operator_tunes();
   return rprt_of(Write_frequency(static_cast<int32_t>(hertz)));
 }
 
