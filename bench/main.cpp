@@ -41,6 +41,7 @@
 #include "bench/relay.h"
 #include "bench/rig_client.h"
 #include "bench/rigctl_rows.h"
+#include "bench/scan_rows.h"
 #include "bench/scope_rows.h"
 #include "bench/side_by_side.h"
 #include "bench/table.h"
@@ -85,6 +86,7 @@ struct Options {
   int farm = 0;
   bool scope_only = false;  // --scope-only: the band scope's run alone
   bool web_only = false;    // --web-only: the web panel's run alone
+  bool scan_only = false;   // --scan-only: the scanner's runs alone
 };
 
 const char* USAGE =
@@ -106,6 +108,8 @@ const char* USAGE =
     "                      check that they stay within the same ratios (default 0: not)\n"
     "  --scope-only        only the band scope's run (its sweeps, about fifteen seconds)\n"
     "  --web-only          only the web panel's run (browsers on WebSockets, about a minute)\n"
+    "  --scan-only         only the scanner's runs, the step keys' latency left out (about\n"
+    "                      a minute)\n"
     "  --program PATH      the control program (default: the one built with this benchmark)\n"
     "  --simulator PATH    the simulator (likewise)\n"
     "  --worker PATH       the minimal line worker (likewise)\n"
@@ -251,6 +255,7 @@ Options parse(int argc, char** argv) {
     VERBOSE,
     SCOPE_ONLY,
     WEB_ONLY,
+    SCAN_ONLY,
     HELP
   };
   static const option OPTS[] = {{"passes", required_argument, nullptr, PASSES},
@@ -268,6 +273,7 @@ Options parse(int argc, char** argv) {
                                 {"verbose", no_argument, nullptr, VERBOSE},
                                 {"scope-only", no_argument, nullptr, SCOPE_ONLY},
                                 {"web-only", no_argument, nullptr, WEB_ONLY},
+                                {"scan-only", no_argument, nullptr, SCAN_ONLY},
                                 {"help", no_argument, nullptr, HELP},
                                 {nullptr, 0, nullptr, 0}};
   auto number = [](const char* s, double lo, double hi) {
@@ -325,6 +331,9 @@ Options parse(int argc, char** argv) {
         break;
       case WEB_ONLY:
         o.web_only = true;
+        break;
+      case SCAN_ONLY:
+        o.scan_only = true;
         break;
       case HELP:
         std::fputs(USAGE, stdout);
@@ -553,6 +562,12 @@ int run(const Options& o) {
     scope_rows(o, dir.path, rows);
     return verdict(rows);
   }
+  ScanBench scan{o.program,       o.simulator,     o.counter, o.worker, o.program_args,
+                 o.turnaround_ms, o.closed_passes, o.keys,    o.seed};
+  if (o.scan_only) {
+    run_scan(scan, dir.path, 0, rows);
+    return verdict(rows);
+  }
   if (o.web_only) {
     // A pass with the squelch closed as the line makes it: its 65 bytes
     // and four turnarounds.
@@ -702,6 +717,7 @@ int run(const Options& o) {
   if (program_offers(o.program, "--rigctld")) run_network(o, dir.path, closed_pass_s, closed_cpu_s, rows);
   if (program_offers(o.program, "--log")) run_log(o, dir.path, rows);
   if (program_offers(o.program, "--sweep")) scope_rows(o, dir.path, rows);
+  if (program_offers(o.program, "--channels")) run_scan(scan, dir.path, closed_pass_s, rows);
   if (program_offers(o.program, "--web")) web_rows(o, dir.path, closed_pass_s, rows);
   if (o.farm > 0) {
     std::printf("run 8: a farm of %d ...\n", o.farm);

@@ -32,17 +32,20 @@ namespace qvx {
 // A change to run at an exchange boundary.
 enum class ChangeKind : uint8_t {
   NONE,
-  SET_FREQUENCY,      // value: hertz, not yet checked against the bands
-  SET_MODE,           // value: MODE_NFM, MODE_WFM or MODE_AM
-  SET_VOLUME,         // value: level 0..99; takes the levels over as the R key does
-  SET_SQUELCH,        // value: level 0..99
-  SET_MUTE,           // value: 1 speaker off, 0 on
-  SET_TAPE,           // value: 1 relay closed (AOS), 0 open (LOS)
+  SET_FREQUENCY,  // value: hertz, not yet checked against the bands
+  SET_MODE,       // value: MODE_NFM, MODE_WFM or MODE_AM
+  SET_VOLUME,     // value: level 0..99; takes the levels over as the R key does
+  SET_SQUELCH,    // value: level 0..99
+  SET_MUTE,       // value: 1 speaker off, 0 on
+  SET_TAPE,       // value: 1 relay closed (AOS), 0 open (LOS)
+  SET_MEMORY,     // value: a channel number of the current list (control/memory.h)
+  SCAN,           // value: a ScanAsk (control/memory.h)
+  STEP,           // value: tuning steps (control/step_tuning.h) from the frequency read last, + up, - down
   SET_LEVEL_CONTROL,  // value: 1 the computer's (R), 0 the front panel's knobs (L)
   SET_DECODER,        // value: NRZ_DCS or NRZ_LTR (state/receiver.h), the / key's
-  STEP,               // value: channel steps from the frequency read last, + up, - down
+  LOCKOUT,            // the channel the program's scan is on, locked out for this run
 };
-constexpr int CHANGE_KINDS = static_cast<int>(ChangeKind::STEP) + 1;
+constexpr int CHANGE_KINDS = static_cast<int>(ChangeKind::LOCKOUT) + 1;
 
 struct Change {
   ChangeKind kind;
@@ -68,7 +71,8 @@ constexpr char WHY_DRIVEN[] = "ignored while the band scope's sweep drives the r
 constexpr char WHY_RECEIVER_REFUSED[] = "the receiver refused the command";
 constexpr char WHY_LOST[] = "the link to the receiver is lost";
 constexpr char WHY_NO_LTR[] = "the KT418 command set has no LTR decoder: switch to the native one (M)";
-constexpr char WHY_STEP_OUT[] = "Frequency out of range";
+constexpr char WHY_NO_LIST[] = "no channel list loaded: start the program with --channels FILE";
+constexpr char WHY_NO_SCANNER[] = "the program's scan is not running in this program";
 
 constexpr int CHANGE_QUEUE_ROOM = 1088;  // every network client once, and the web panel's
 
@@ -97,7 +101,7 @@ ChangeResult perform_change(const Change& change, bool inside_pass = false);
 void pass_read_back();
 // Nothing set is remembered: a new control phase reads everything anew.
 void forget_changes();
-// The frequency a reading had: where a STEP starts from until a change tunes.
-void changes_frequency_read(int32_t hz);
+// The frequency the last STEP tuned to.
+int32_t stepped_to();
 
 }  // namespace qvx

@@ -8,23 +8,24 @@
 #include "commands/commands.h"
 #include "control/change_queue.h"
 #include "control/control.h"
+#include "control/memory.h"
+#include "control/step_tuning.h"
 #include "state/receiver.h"
+#include "state/session.h"
 
 namespace qvx {
 
 namespace {
 
 constexpr ChangeResult DONE{ChangeOutcome::done, ""};
-// A web page's step: the finer of the receiver's two channel steps, so
-// that every step lands on the raster.
-constexpr int64_t CHANNEL_STEP = RASTER_STEPS[0];
 
 ChangeResult refused(const char* why) { return {ChangeOutcome::refused, why}; }
 
-// What the receiver's answer means to the asker.
-ChangeResult result_of(int result) {
+// What the receiver's answer means to the asker; `why` a refusal's own
+// words, when the part that refused gave them.
+ChangeResult result_of(int result, const char* why = nullptr) {
   if (result == RC_TIMEOUT) return {ChangeOutcome::not_reachable, WHY_LOST};
-  if (command_refused(result)) return refused(WHY_RECEIVER_REFUSED);
+  if (command_refused(result)) return refused(why ? why : WHY_RECEIVER_REFUSED);
   return DONE;
 }
 
@@ -46,10 +47,10 @@ struct Made {
   int value = -1;  // -1: none; take the shared state
   uint32_t until = 0;
 };
-Made made_tape, made_speaker, made_remote, made_volume, made_squelch, made_frequency;
+Made made_tape, made_speaker, made_remote, made_volume, made_squelch;
 uint32_t passes_read = 0;
 bool in_pass = false;
-int32_t frequency_read = 0;  // the last pass's, for a step
+int32_t last_step = 0;
 
 void remember(Made& m, int value) { m = {value, passes_read + (in_pass ? 2u : 1u)}; }
 int believed(const Made& m, int shared) { return m.value >= 0 ? m.value : shared; }
@@ -66,15 +67,47 @@ bool remote_now() { return believed(made_remote, volume_squelch_control_status !
 ChangeResult tune(int64_t hertz) {
   if (const char* why = driven_elsewhere()) return refused(why);
   if (const char* why = frequency_refusal(hertz)) return {ChangeOutcome::bad_argument, why};
-  ChangeResult r = result_of(Write_frequency(static_cast<int32_t>(hertz)));
-  if (r.outcome == ChangeOutcome::done) remember(made_frequency, static_cast<int>(hertz));
+  // As the F key: a scan held on a channel (its normal passes run) ends.
+  services_operator_tunes();
+  return result_of(Write_frequency(static_cast<int32_t>(hertz)));
+}
+
+// As the panel's step keys, `steps` of them at once: from the frequency
+// read last, refused while the receiver scans by itself; the program's own
+// scan ends first.
+ChangeResult step(int64_t steps) {
+  if (const char* why = driven_elsewhere()) return refused(why);
+  int direction = steps < 0 ? -1 : 1;
+  int32_t to = n_frequency;
+  for (int64_t n = steps < 0 ? -steps : steps; n > 0 && to; --n)
+    to = stepped_frequency(to, tuning_step, direction, cellular_capable != 0);
+  if (!to) return {ChangeOutcome::bad_argument, "Frequency out of range"};  // past the tuning range's end
+  services_operator_tunes();
+  ChangeResult r = result_of(Write_frequency(to));
+  if (r.outcome == ChangeOutcome::done) last_step = to;
   return r;
 }
 
-// Steps of the channel step from the frequency read last (or tuned since).
-ChangeResult step(int64_t steps) {
-  int64_t from = believed(made_frequency, frequency_read);
-  return tune(from + steps * CHANNEL_STEP);
+// A channel of the current list, as the channel view's Enter tunes it.
+ChangeResult tune_channel(int32_t number) {
+  if (scanning()) return refused(WHY_SCANNING);
+  if (services_pass_taken()) return refused(WHY_DRIVEN);
+  if (!memory().tune) return {ChangeOutcome::bad_argument, WHY_NO_LIST};
+  const char* why = nullptr;
+  int result = memory().tune(number, &why);
+  return result_of(result, why);
+}
+
+ChangeResult scan(int ask) {
+  if (!memory().scan) return refused(WHY_NO_SCANNER);
+  const char* why = nullptr;
+  return memory().scan(static_cast<ScanAsk>(ask), &why) ? DONE : refused(why ? why : WHY_NO_SCANNER);
+}
+
+ChangeResult lockout() {
+  if (!memory().lockout) return refused(WHY_NO_SCANNER);
+  const char* why = nullptr;
+  return memory().lockout(&why) ? DONE : refused(why ? why : WHY_NO_SCANNER);
 }
 
 ChangeResult demodulate(int wanted) {
@@ -143,16 +176,14 @@ ChangeResult decoder(int wanted) {
 
 void pass_read_back() {
   ++passes_read;
-  for (Made* m : {&made_tape, &made_speaker, &made_remote, &made_volume, &made_squelch, &made_frequency})
-    forget_read_back(*m);
+  for (Made* m : {&made_tape, &made_speaker, &made_remote, &made_volume, &made_squelch}) forget_read_back(*m);
 }
 
 void forget_changes() {
-  for (Made* m : {&made_tape, &made_speaker, &made_remote, &made_volume, &made_squelch, &made_frequency})
-    *m = {};
+  for (Made* m : {&made_tape, &made_speaker, &made_remote, &made_volume, &made_squelch}) *m = {};
 }
 
-void changes_frequency_read(int32_t hz) { frequency_read = hz; }
+int32_t stepped_to() { return last_step; }
 
 ChangeResult perform_change(const Change& change, bool inside_pass) {
   in_pass = inside_pass;
@@ -174,6 +205,12 @@ ChangeResult perform_change(const Change& change, bool inside_pass) {
       return tape(change.value != 0);
     case ChangeKind::SET_DECODER:
       return decoder(static_cast<int>(change.value));
+    case ChangeKind::SET_MEMORY:
+      return tune_channel(static_cast<int32_t>(change.value));
+    case ChangeKind::SCAN:
+      return scan(static_cast<int>(change.value));
+    case ChangeKind::LOCKOUT:
+      return lockout();
     case ChangeKind::NONE:
       break;
   }

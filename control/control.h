@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "control/memory.h"
 #include "control/panel_keys.h"
 #include "control/services.h"
 #include "control/views.h"
@@ -65,6 +66,9 @@ void note_ltr(PassReading& r);
 // The panel's values drawn again from the state: the refresh of each pass
 // (screen/panel.h) and what the program adds to the panel.
 void panel_refresh();
+// What each pass draws: the panel's refresh, or the full-screen view's
+// draw while one is shown.
+void screen_refresh();
 
 // Command keys
 int scan_keys();
@@ -99,6 +103,7 @@ inline void control_reset() {
   key_help_reset();
   views_reset();
   panel_keys_reset();
+  set_memory({});
   search_reset();
 }
 

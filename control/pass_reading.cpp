@@ -54,6 +54,13 @@ void take_state(PassReading& r) {
   copy(r.dtmf, dtmf_buffer);
 }
 
+// The program's channel, while the receiver is still on its frequency.
+void take_channel(PassReading& r) {
+  if (!channel_tag_on(r.frequency)) return;
+  r.channel = channel_tag.number;
+  std::memcpy(r.name, channel_tag.name, sizeof r.name);
+}
+
 }  // namespace
 
 // Each read of the pass, into the reading so far (control/control.h).
@@ -87,6 +94,7 @@ void note_ltr(PassReading& r) {
 void take_reading(PassReading& r, char digit) {
   take_state(r);
   take_decoders(r);
+  take_channel(r);
   r.dtmf_digit = digit;
 }
 

@@ -50,7 +50,6 @@ void services_exchange_turn() {
 // the boundaries before the parts' hooks, whichever parts asked.
 void services_link_found(const PassReading& reading) {
   forget_changes();
-  changes_frequency_read(reading.frequency);
   for (int i = 0; i < service_count; ++i)
     if (services[i].link_found) services[i].link_found(reading);
 }
@@ -75,7 +74,6 @@ int services_between_reads() {
 
 void services_pass_done(const PassReading& reading) {
   change_queue_pass_done();
-  changes_frequency_read(reading.frequency);
   for (int i = 0; i < service_count; ++i)
     if (services[i].pass_done) services[i].pass_done(reading);
 }
@@ -89,6 +87,21 @@ void services_link_lost() {
   change_queue_fail_all();
   for (int i = 0; i < service_count; ++i)
     if (services[i].link_lost) services[i].link_lost();
+}
+
+void services_operator_tunes() {
+  for (int i = 0; i < service_count; ++i)
+    if (services[i].operator_tunes) services[i].operator_tunes();
+}
+
+void services_panel_drawn() {
+  for (int i = 0; i < service_count; ++i)
+    if (services[i].panel_drawn) services[i].panel_drawn();
+}
+
+void services_note(const PartNote& note) {
+  for (int i = 0; i < service_count; ++i)
+    if (services[i].note) services[i].note(note);
 }
 
 void services_at_exit() {

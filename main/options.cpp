@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "control/panel_keys.h"
+#include "main/scan_options.h"
 #include "platform/platform.h"
 #include "web/web_part.h"
 
@@ -65,6 +66,12 @@ void usage(FILE* to) {
                "                        (time,frequency_hz,dbm; a header line in a new file)\n"
                "  -h, --help            show this help and exit\n"
                "  -V, --version         show the version and exit\n"
+               "\n",
+               program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT,
+               NET_MAX_CLIENTS, rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS, web::DEFAULT_ADDRESS,
+               web::DEFAULT_PORT);
+  scan_options_help(to);
+  std::fprintf(to,
                "\n"
                "%s"
                "\n"
@@ -75,9 +82,7 @@ void usage(FILE* to) {
                "\n"
                "Exit status: 0 done, 1 the terminal cannot run the panel, the server cannot\n"
                "listen or an answer cannot be written, 2 bad usage or setting\n",
-               program_name, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT,
-               NET_MAX_CLIENTS, rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS, web::DEFAULT_ADDRESS,
-               web::DEFAULT_PORT, keys);
+               keys);
 }
 
 int bad_usage() { return point_to_help(); }
@@ -178,6 +183,14 @@ constexpr option LONG_OPTIONS[] = {
     {"web-password-file", required_argument, nullptr, OPT_WEB_PASSWORD_FILE},
     {"web-cert", required_argument, nullptr, OPT_WEB_CERT},
     {"web-key", required_argument, nullptr, OPT_WEB_KEY},
+    // Channel lists and scanning (main/scan_options.h)
+    {"channels", required_argument, nullptr, OPT_CHANNELS},
+    {"scan", no_argument, nullptr, OPT_SCAN},
+    {"scan-settle", required_argument, nullptr, OPT_SCAN_SETTLE},
+    {"scan-hold", required_argument, nullptr, OPT_SCAN_HOLD},
+    {"priority-interval", required_argument, nullptr, OPT_PRIORITY_INTERVAL},
+    {"search", required_argument, nullptr, OPT_SEARCH},
+    {"autostore", required_argument, nullptr, OPT_AUTOSTORE},
     {"sweep", required_argument, nullptr, OPT_SWEEP},
     {"sweep-out", required_argument, nullptr, OPT_SWEEP_OUT},
     {"help", no_argument, nullptr, 'h'},
@@ -226,6 +239,10 @@ int parse_options(int argc, char** argv, Options& options) {
   for (;;) {
     int c = getopt_long(argc, argv, "d:lhV", LONG_OPTIONS, nullptr);
     if (c == -1) break;
+    if (is_scan_option(c)) {
+      if (!take_scan_option(c, optarg, options.channels, program_name)) return bad_usage();
+      continue;
+    }
     switch (c) {
       case 'd':
         options.device_path = optarg;
@@ -308,6 +325,7 @@ int parse_options(int argc, char** argv, Options& options) {
     return bad_usage("--com and a device exclude each other:", options.device_path);
   if (options.headless && !headless_usable(options)) return bad_usage();
   if (!web_options_usable(options)) return bad_usage();
+  if (!scan_options_usable(options.channels, program_name)) return bad_usage();
   if (options.rigctld_clients && !options.rigctld) {
     std::fprintf(stderr, "%s: --rigctld-clients needs --rigctld\n", program_name);
     return bad_usage();

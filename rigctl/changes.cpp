@@ -9,6 +9,7 @@
 #include "commands/commands.h"
 #include "control/control.h"
 #include "rigctl/capabilities.h"
+#include "rigctl/memory_scan.h"
 #include "rigctl/table.h"
 #include "state/receiver.h"
 

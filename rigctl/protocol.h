@@ -99,6 +99,9 @@ struct View {
   int device;     // DEVICE_NATIVE or DEVICE_EMULATION
   char firmware[4];
   const DtmfLog* dtmf;  // may be null: no digits
+  // The channel of the program's lists the receiver is on (tuned there by
+  // the program and still on its frequency); -1: none.
+  int32_t channel;
   // The receiver answers: a control phase runs.
   bool answering() const { return phase == Phase::STARTING || phase == Phase::ANSWERING; }
 };

@@ -19,10 +19,12 @@
 #include <cstdio>
 
 #include "control/change_queue.h"
+#include "control/memory.h"
 #include "control/services.h"
 #include "link/link.h"
 #include "link/notice_line.h"
 #include "platform/platform.h"
+#include "rigctl/memory_scan.h"
 #include "rigctl/protocol.h"
 #include "screen/notice_place.h"
 
@@ -139,11 +141,26 @@ void send(Slot& s) {
   s.ended = true;
 }
 
+void note_channel(int32_t number) {
+  MemoryChannel ch;
+  if (!memory().channel || !memory().channel(number, &ch)) return;
+  view.frequency = ch.hz;
+  view.mode = ch.mode;
+  view.channel = number;
+}
+
 // A change the receiver accepted, as the next pass will read it back.
 void note_change(const Change& r) {
   switch (r.kind) {
     case ChangeKind::SET_FREQUENCY:
       view.frequency = static_cast<int32_t>(r.value);
+      view.channel = -1;  // tuned off the lists' channels
+      break;
+    case ChangeKind::SET_MEMORY:
+      note_channel(static_cast<int32_t>(r.value));
+      break;
+    case ChangeKind::SCAN:
+    case ChangeKind::STEP:  // noted as the frequency it tuned to
       break;
     case ChangeKind::SET_MODE:
       view.mode = static_cast<int>(r.value);
@@ -162,9 +179,9 @@ void note_change(const Change& r) {
     case ChangeKind::SET_TAPE:
       view.tape_on = r.value != 0;
       break;
-    case ChangeKind::SET_LEVEL_CONTROL:
+    case ChangeKind::SET_LEVEL_CONTROL:  // the web panel's, not a client's
     case ChangeKind::SET_DECODER:
-    case ChangeKind::STEP:  // the web panel's, not a client's
+    case ChangeKind::LOCKOUT:
     case ChangeKind::NONE:
       break;
   }
@@ -177,8 +194,10 @@ void change_done(uint32_t tag, const Change& change, const ChangeResult& result)
   s.performing = false;
   int rprt = rprt_of(result);
   if (rprt == RPRT_OK) {
-    note_change(change);
-    if (change_queue_inside_pass()) made_in_pass[static_cast<int>(change.kind)] = change;
+    // A step is known by where it went.
+    Change made = change.kind == ChangeKind::STEP ? Change{ChangeKind::SET_FREQUENCY, stepped_to()} : change;
+    note_change(made);
+    if (change_queue_inside_pass()) made_in_pass[static_cast<int>(made.kind)] = made;
   }
   out.length = 0;
   finish(s.proto, rprt, out);

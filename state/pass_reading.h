@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "state/channel_tag.h"
 #include "state/session.h"
 
 namespace qvx {
@@ -45,6 +46,10 @@ struct PassReading {
   char ltr_free[3] = {};
   char dtmf_digit = 0;               // the DTMF digit this pass collected; 0: none
   char dtmf[DTMF_HISTORY + 1] = {};  // the panel's DTMF history after the pass (the D key clears it)
+  // The channel the receiver is on, when the program tuned it there and it
+  // is still on its frequency (state/channel_tag.h): -1 and "" otherwise.
+  int32_t channel = -1;
+  char name[CHANNEL_NAME_BYTES] = {};
 };
 
 }  // namespace qvx

@@ -17,6 +17,7 @@
 
 #include "control/change_queue.h"
 #include "control/control.h"
+#include "control/memory.h"
 #include "control/services.h"
 #include "link/notice_line.h"
 #include "platform/platform.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr char WHY_SEARCHING[] = "no receiver yet: the program is searching for it";
 constexpr char WHY_BUSY[] = "busy: the changes already asked for are not done yet";
-constexpr char WHY_NO_SCANNER[] = "the program's scan and channel lists are not in this build";
 
 PanelState state{};  // static: no heap, no big stack frame
 WebLinks links{};
@@ -74,9 +74,17 @@ bool as_change(const Command& c, Change& out) {
       out = {ChangeKind::SET_DECODER, c.value};
       return true;
     case Action::scan:
+      out = {ChangeKind::SCAN, static_cast<int64_t>(c.value ? ScanAsk::lists : ScanAsk::stop)};
+      return true;
     case Action::search:
+      out = {ChangeKind::SCAN, static_cast<int64_t>(c.value ? ScanAsk::search : ScanAsk::stop)};
+      return true;
     case Action::lockout:
+      out = {ChangeKind::LOCKOUT, 0};
+      return true;
     case Action::channel:
+      out = {ChangeKind::SET_MEMORY, c.value};
+      return true;
     case Action::channels:
       break;
   }
@@ -92,18 +100,75 @@ const char* ask(const Command& c, int ticket) {
   if (state.link == Link::searching) return WHY_SEARCHING;
   if (state.link == Link::lost) return WHY_LOST;
   Change change;
-  if (!as_change(c, change)) return WHY_NO_SCANNER;
+  if (!as_change(c, change)) return "not a change";
   return change_queue_put(change, change_done, static_cast<uint32_t>(ticket)) ? nullptr : WHY_BUSY;
 }
 
 bool cancel(int ticket) { return change_queue_cancel(static_cast<uint32_t>(ticket), change_done); }
 
-int channel_count() { return 0; }
-bool channel_row(int, ChannelRow&) { return false; }
+// The current channel list (control/memory.h), row by row in the order of
+// its numbers. A page's rows are asked one after the other, after its
+// count: each row goes on from the one before.
+struct ListCursor {
+  int index = -1;      // the row last given
+  int32_t number = 0;  // its channel number
+};
+ListCursor cursor;
+
+bool list_numbers(int32_t& first, int32_t& last) {
+  return memory().numbers && memory().channel && memory().numbers(&first, &last);
+}
+
+// The first channel numbered `from` or above (up to `last`), or -1.
+int32_t next_number(int32_t from, int32_t last, MemoryChannel& out) {
+  for (int32_t n = from; n <= last; ++n)
+    if (memory().channel(n, &out)) return n;
+  return -1;
+}
+
+int channel_count() {
+  cursor = ListCursor{};
+  int32_t first, last;
+  if (!list_numbers(first, last)) return 0;
+  MemoryChannel c;
+  int count = 0;
+  for (int32_t n = next_number(first, last, c); n >= 0; n = n < last ? next_number(n + 1, last, c) : -1)
+    ++count;
+  return count;
+}
+
+bool channel_row(int index, ChannelRow& row) {
+  int32_t first, last;
+  if (!list_numbers(first, last)) return false;
+  if (index != cursor.index + 1) cursor = {-1, first - 1};
+  MemoryChannel c;
+  while (cursor.index < index) {
+    int32_t n = cursor.number < last ? next_number(cursor.number + 1, last, c) : -1;
+    if (n < 0) return false;
+    cursor = {cursor.index + 1, n};
+  }
+  row = {c.number, c.hz, c.mode, "", c.locked_out};
+  std::snprintf(row.name, sizeof row.name, "%s", c.name);
+  return true;
+}
+
+// The program's scan as the scanner says it (the services' notes), the
+// channel it holds from the reading.
+void note(const PartNote& n) {
+  if (n.kind == NoteKind::scan_started)
+    state.program_scan = n.scope == ScanScope::search ? ProgramScan::search : ProgramScan::scan;
+  if (n.kind == NoteKind::scan_stopped) state.program_scan = ProgramScan::off;
+}
+
+void fill_channel(const PassReading& r) {
+  state.channel = r.channel > 0 ? r.channel : 0;
+  std::snprintf(state.channel_name, sizeof state.channel_name, "%s", r.channel >= 0 ? r.name : "");
+}
 
 void link_found(const PassReading& reading) {
   state.link = Link::connected;
   fill_reading(state, reading);
+  fill_channel(reading);
   publish();
 }
 
@@ -115,6 +180,7 @@ int between_reads() {
 
 void pass_done(const PassReading& reading) {
   fill_reading(state, reading);
+  fill_channel(reading);
   publish(false);
 }
 
@@ -161,7 +227,8 @@ int web_part_start(const WebOptions& options, char* why, size_t why_size) {
                .pass_done = pass_done,
                .between_passes = between_passes,
                .link_lost = link_lost,
-               .at_exit = web_part_stop});
+               .at_exit = web_part_stop,
+               .note = note});
   return port;
 }
 

@@ -43,6 +43,7 @@ bool sent = false;  // a byte written in this turn
 int expect_bytes = 1;
 int expect_lead = 0;
 int32_t until_tick = -1;  // serial_wait_until of this turn; -1: not told
+int64_t wake_ms = -1;     // serial_wake_at_ms of this turn; -1: not told
 
 VirtualUart* uart_at(int port, int& offset) {
   for (int i = 0; i < 4; ++i)
@@ -57,9 +58,13 @@ VirtualUart* uart_at(int port, int& offset) {
 // before it, but no longer than a tick at a time, so that a signal caught
 // just before the wait is still acted on as soon as it was.
 int64_t clock_due_us(int64_t now_us) {
-  if (until_tick < 0) return next_tick_us(now_us);
-  int64_t end = tick_start_us(until_tick);
-  return end < now_us + TICK_US ? end : now_us + TICK_US;
+  int64_t due = next_tick_us(now_us);
+  if (until_tick >= 0) {
+    int64_t end = tick_start_us(until_tick);
+    due = end < now_us + TICK_US ? end : now_us + TICK_US;
+  }
+  if (wake_ms >= 0 && wake_ms * 1000 < due) due = wake_ms * 1000;
+  return due;
 }
 
 int64_t wake_at_us(const VirtualUart& u, int64_t now_us, int64_t frame) {
@@ -135,6 +140,7 @@ void serial_note_key_poll() {
   status_reads = 0;
   sent = false;
   until_tick = -1;
+  wake_ms = -1;
 }
 
 void serial_reset() {
@@ -147,6 +153,7 @@ void serial_reset() {
   expect_bytes = 1;
   expect_lead = 0;
   until_tick = -1;
+  wake_ms = -1;
 }
 
 }  // namespace real
@@ -186,6 +193,8 @@ void serial_expect(int bytes, int lead) {
 }
 
 void serial_wait_until(int32_t tick) { real::until_tick = tick; }
+
+void serial_wake_at_ms(int64_t ms) { real::wake_ms = ms; }
 
 int serial_discard_input(int port) {
   int offset = 0;

@@ -14,7 +14,9 @@
 #include "activity/record.h"
 #include "control/change_queue.h"
 #include "control/control.h"
+#include "control/memory.h"
 #include "control/services.h"
+#include "control/step_tuning.h"
 #include "link/link.h"
 #include "link/notice_line.h"
 #include "platform/fake/fake.h"
@@ -40,6 +42,7 @@ class WebPart : public ::testing::Test, public test::ResetLine {
   WebPart() {
     rx.otherwise([this](const Bytes&) { return refuse ? test::nak() : test::ack(); });
     notice_reset();
+    set_memory({});  // no channel list, unless a test gives one
     char why[100];
     EXPECT_GT(web::web_part_start({"127.0.0.1", 8073, nullptr, nullptr, nullptr}, why, sizeof why), 0);
     n_frequency = 146'520'000;
@@ -125,11 +128,7 @@ TEST_F(WebPart, ThePagesChangesGoOnTheLineOrAreRefusedInThePanelsWords) {
       {"step down", R"({"cmd":"step","steps":-4})", [] {}, false, nullptr, {"05 00 00 50 46 01"}},
       {"step below the low band",
        R"({"cmd":"step","steps":-1})",
-       [] {
-         PassReading bottom = test::reading();
-         bottom.frequency = 25'000'000;
-         services_pass_done(bottom);
-       },
+       [] { n_frequency = 25'000'000; },  // the bottom of the low band, as read last
        false,
        "Frequency out of range",
        {}},
@@ -169,6 +168,8 @@ TEST_F(WebPart, ThePagesChangesGoOnTheLineOrAreRefusedInThePanelsWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     scan_mode = 0;
+    n_frequency = 146'520'000;
+    set_tuning_step(5'000);
     device = DEVICE_NATIVE;
     cellular_capable = 1;
     speaker_control = volume_squelch_control_status = 0;
@@ -331,6 +332,164 @@ TEST_F(WebPart, ThePageShowsThePassReadingTheLinkAndTheTransmissions) {
   EXPECT_EQ(t["ctcss"].text, "100.0");
   services_link_lost();
   EXPECT_EQ(taken(browser).back()["link"].text, "lost");
+}
+
+// The channel lists and the scanner (control/memory.h, which the channels
+// part provides): three channels numbered 1, 2 and 5.
+const MemoryChannel LIST[] = {
+    {1, 146'520'000, MODE_NFM, 885, 0, false, false, "Calling"},
+    {2, 145'500'000, MODE_NFM, 0, 0, false, false, "Repeater North"},
+    {5, 162'550'000, MODE_WFM, 0, 0, true, false, "Weather"},
+};
+struct ListAsked {
+  std::vector<int32_t> tunes;
+  std::vector<ScanAsk> scans;
+  int lockouts = 0;
+  const char* refusal = nullptr;  // what the lists answer; null: they do it
+} list_asked;
+
+Memory lists() {
+  return {.channel =
+              [](int32_t number, MemoryChannel* out) {
+                for (const MemoryChannel& c : LIST)
+                  if (c.number == number) {
+                    *out = c;
+                    return true;
+                  }
+                return false;
+              },
+          .numbers =
+              [](int32_t* first, int32_t* last) {
+                *first = 1;
+                *last = 5;
+                return true;
+              },
+          .tune =
+              [](int32_t number, const char** why) {
+                list_asked.tunes.push_back(number);
+                *why = list_asked.refusal;
+                return list_asked.refusal ? RC_REJECTED : 0;
+              },
+          .scan =
+              [](ScanAsk ask, const char** why) {
+                list_asked.scans.push_back(ask);
+                *why = list_asked.refusal;
+                return !list_asked.refusal;
+              },
+          .lockout =
+              [](const char** why) {
+                ++list_asked.lockouts;
+                *why = list_asked.refusal;
+                return !list_asked.refusal;
+              }};
+}
+
+// Tune a channel, start and stop the scan and the search, lock out the
+// channel: each asks the lists, and a refusal comes in their words.
+TEST_F(WebPart, TheListsCommandsAskTheChannelListsAndTheScanner) {
+  set_memory(lists());
+  link_found();
+  struct Case {
+    const char* command;
+    const char* refusal;  // the lists'
+    bool scanning;        // the receiver's own scan
+    std::vector<int32_t> tunes;
+    std::vector<ScanAsk> scans;
+    int lockouts;
+    const char* answer;  // null: done
+  } cases[] = {
+      {R"({"cmd":"channel","number":2})", nullptr, false, {2}, {}, 0, nullptr},
+      {R"({"cmd":"channel","number":3})", "no such channel", false, {3}, {}, 0, "no such channel"},
+      {R"({"cmd":"channel","number":1})", nullptr, true, {}, {}, 0, WHY_SCANNING},
+      {R"({"cmd":"scan","run":true})", nullptr, false, {}, {ScanAsk::lists}, 0, nullptr},
+      {R"({"cmd":"scan","run":false})", nullptr, false, {}, {ScanAsk::stop}, 0, nullptr},
+      {R"({"cmd":"search","run":true})",
+       "no --search range: start the program with --search LOW:HIGH",
+       false,
+       {},
+       {ScanAsk::search},
+       0,
+       "no --search range: start the program with --search LOW:HIGH"},
+      {R"({"cmd":"search","run":false})", nullptr, false, {}, {ScanAsk::stop}, 0, nullptr},
+      {R"({"cmd":"lockout"})", nullptr, false, {}, {}, 1, nullptr},
+      {R"({"cmd":"lockout"})",
+       "the program's scan is on no channel of a list",
+       false,
+       {},
+       {},
+       1,
+       "the program's scan is on no channel of a list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    list_asked = {};
+    list_asked.refusal = c.refusal;
+    scan_mode = c.scanning ? 1 : 0;
+    send(c.command);
+    services_between_passes();
+    Members m = answer();
+    EXPECT_EQ(m["type"].text, c.answer ? "refused" : "done");
+    if (c.answer) {
+      EXPECT_EQ(m["message"].text, c.answer);
+    }
+    EXPECT_EQ(list_asked.tunes, c.tunes);
+    EXPECT_EQ(list_asked.scans, c.scans);
+    EXPECT_EQ(list_asked.lockouts, c.lockouts);
+  }
+  // Without lists or a scanner the same commands are refused so.
+  scan_mode = 0;
+  set_memory({});
+  send(R"({"cmd":"channel","number":2})");
+  services_between_passes();
+  EXPECT_EQ(answer()["message"].text, WHY_NO_LIST);
+  send(R"({"cmd":"scan","run":true})");
+  services_between_passes();
+  EXPECT_EQ(answer()["message"].text, WHY_NO_SCANNER);
+}
+
+// The page's list: the lists' channels in the order of their numbers, a
+// page from any row; the program's scan as the scanner says it, with the
+// channel it holds.
+TEST_F(WebPart, TheChannelListAndTheProgramsScanOnThePage) {
+  set_memory(lists());
+  link_found();
+  struct Page {
+    int from;
+    std::vector<std::string> numbers;
+  } pages[] = {{0, {"1", "2", "5"}}, {1, {"2", "5"}}, {2, {"5"}}, {3, {}}};
+  for (const Page& p : pages) {
+    send(R"({"cmd":"channels","from":)" + std::to_string(p.from) + "}");
+    Members m = answer();
+    EXPECT_EQ(m["total"].text, "3");
+    std::vector<json_check::Member> rows;
+    ASSERT_EQ(json_check::read_array(m["rows"].text, rows), "");
+    std::vector<std::string> numbers;
+    for (const auto& r : rows) numbers.push_back(parsed(r.text)["number"].text);
+    EXPECT_EQ(numbers, p.numbers) << "from " << p.from;
+    if (p.from == 0) {
+      EXPECT_EQ(parsed(rows[2].text)["name"].text, "Weather");
+      EXPECT_EQ(parsed(rows[2].text)["locked_out"].text, "true");
+    }
+  }
+  taken(browser);
+  services_note({.kind = NoteKind::scan_started, .scope = ScanScope::list});
+  PassReading held = test::reading();
+  held.channel = 2;
+  std::strcpy(held.name, "Repeater North");
+  services_pass_done(held);
+  Members scan = parsed(taken(browser).back()["scan"].text);
+  EXPECT_EQ(scan["state"].text, "scan");
+  EXPECT_EQ(scan["channel"].text, "2");
+  EXPECT_EQ(scan["name"].text, "Repeater North");
+  services_note({.kind = NoteKind::scan_stopped, .scope = ScanScope::list});
+  services_note({.kind = NoteKind::scan_started, .scope = ScanScope::search});
+  services_pass_done(test::reading());
+  scan = parsed(taken(browser).back()["scan"].text);
+  EXPECT_EQ(scan["state"].text, "search");
+  EXPECT_EQ(scan["channel"].text, "null");
+  services_note({.kind = NoteKind::scan_stopped, .scope = ScanScope::search});
+  services_between_passes();
+  EXPECT_EQ(parsed(taken(browser).back()["scan"].text)["state"].text, "off");
 }
 
 // The notice line's message: while searching as it changes, in the
