@@ -278,14 +278,14 @@ class Program:
     a free port of 127.0.0.1 (the panel's program says it nowhere: its
     terminal is the panel's); its screen is read and dropped, keys typed."""
 
-    def __init__(self, path, device):
+    def __init__(self, path, device, *args):
         with socket.socket() as s:
             s.bind(("127.0.0.1", 0))
             port = s.getsockname()[1]
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         env = dict(os.environ, TERM="xterm-256color")
-        self.proc = subprocess.Popen([path, "--web=127.0.0.1:%d" % port, device], stdin=slave, stdout=slave,
+        self.proc = subprocess.Popen([path, "--web=127.0.0.1:%d" % port, *args, device], stdin=slave, stdout=slave,
                                      stderr=slave, env=env, start_new_session=True,
                                      preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
         os.close(slave)
@@ -374,6 +374,23 @@ def with_the_program(run, program, sim):
     program.keys("\x1b")  # Escape: back to the panel, the receiver back on 147 MHz
     run.check("the chart goes with the sweep",
               wait_for(lambda: not a.find_element(By.ID, "scope").is_displayed()))
+
+    # The channel list the program loaded (--channels), and its scanner.
+    run.shows(a, "the channel list", "channels-range", "1 to 3 of 3")
+    rows = a.find_elements(By.CSS_SELECTOR, "#channels tbody tr")
+    run.check("its channels in order", [r.find_elements(By.TAG_NAME, "td")[1].text for r in rows] ==
+              ["Calling", "Repeater North", "Weather"])
+    rows[1].find_element(By.TAG_NAME, "button").click()
+    run.shows(a, "a channel tuned from the list", "hz", "145.5000")
+    run.shows(a, "named as the list's", "scan-name", "Repeater North")
+    run.check("its frame went on the line", sent_on_the_line(sim.frames(), "80 E0 05 00 00 50 45 01"))
+    a.find_element(By.ID, "scan-toggle").click()
+    run.shows(a, "the program's scan started from the page", "scan-state", "scan")
+    a.find_element(By.ID, "lockout").click()
+    run.shows(a, "the channel it is on locked out", "reply", "lock out: done")
+    run.check("and marked so in the list", wait_for(lambda: "locked out" in a.find_element(By.ID, "channels").text))
+    a.find_element(By.ID, "scan-toggle").click()
+    run.shows(a, "and stopped", "scan-state", "off")
     run.close_all()
 
 
@@ -383,7 +400,11 @@ def program_run(run, args, directory):
     sim.control("frequency 145500000")
     program = None
     try:
-        program = Program(args.program, link)
+        channels = os.path.join(directory, "channels.csv")
+        with open(channels, "w") as f:
+            f.write("Location,Name,Frequency,Mode,Tone,Skip\n"
+                    "1,Calling,146.520000,FM,,\n2,Repeater North,145.500000,FM,,\n3,Weather,162.550000,FM,,\n")
+        program = Program(args.program, link, "--channels", channels)
         with_the_program(run, program, sim)
     finally:
         run.close_all()
