@@ -5,11 +5,11 @@
 // between two reads (the reading so far) and when the pass is done, so
 // that a reply's value reaches the browsers within a turn of its last
 // byte, and each value goes once a pass; a link found or lost is said on
-// the page. The band scope's chart and the hits go after each pass's keys,
-// also while the sweep takes the passes. The page's changes go on the
-// change queue the panel's keys
-// and the network server share (control/change_queue.h): the same checks,
-// the same words for a refusal.
+// the page. The band scope's chart, the hits and the notice line go after
+// each pass's keys, also while the sweep takes the passes. The page's
+// changes go on the change queue the panel's keys and the network server
+// share (control/change_queue.h): the same checks, the same words for a
+// refusal.
 #include "web/web_part.h"
 
 #include <cstdio>
@@ -17,10 +17,10 @@
 
 #include "control/change_queue.h"
 #include "control/control.h"
-#include "control/memory.h"
 #include "control/services.h"
 #include "link/notice_line.h"
 #include "platform/platform.h"
+#include "web/channel_rows.h"
 #include "web/page_assets.h"
 #include "web/panel.h"
 #include "web/reading.h"
@@ -105,52 +105,6 @@ const char* ask(const Command& c, int ticket) {
 }
 
 bool cancel(int ticket) { return change_queue_cancel(static_cast<uint32_t>(ticket), change_done); }
-
-// The current channel list (control/memory.h), row by row in the order of
-// its numbers. A page's rows are asked one after the other, after its
-// count: each row goes on from the one before.
-struct ListCursor {
-  int index = -1;      // the row last given
-  int32_t number = 0;  // its channel number
-};
-ListCursor cursor;
-
-bool list_numbers(int32_t& first, int32_t& last) {
-  return memory().numbers && memory().channel && memory().numbers(&first, &last);
-}
-
-// The first channel numbered `from` or above (up to `last`), or -1.
-int32_t next_number(int32_t from, int32_t last, MemoryChannel& out) {
-  for (int32_t n = from; n <= last; ++n)
-    if (memory().channel(n, &out)) return n;
-  return -1;
-}
-
-int channel_count() {
-  cursor = ListCursor{};
-  int32_t first, last;
-  if (!list_numbers(first, last)) return 0;
-  MemoryChannel c;
-  int count = 0;
-  for (int32_t n = next_number(first, last, c); n >= 0; n = n < last ? next_number(n + 1, last, c) : -1)
-    ++count;
-  return count;
-}
-
-bool channel_row(int index, ChannelRow& row) {
-  int32_t first, last;
-  if (!list_numbers(first, last)) return false;
-  if (index != cursor.index + 1) cursor = {-1, first - 1};
-  MemoryChannel c;
-  while (cursor.index < index) {
-    int32_t n = cursor.number < last ? next_number(cursor.number + 1, last, c) : -1;
-    if (n < 0) return false;
-    cursor = {cursor.index + 1, n};
-  }
-  row = {c.number, c.hz, c.mode, "", c.locked_out};
-  std::snprintf(row.name, sizeof row.name, "%s", c.name);
-  return true;
-}
 
 // The program's scan as the scanner says it (the services' notes), the
 // channel it holds from the reading.
