@@ -81,7 +81,7 @@ ChangeResult step(int64_t steps) {
   int32_t to = n_frequency;
   for (int64_t n = steps < 0 ? -steps : steps; n > 0 && to; --n)
     to = stepped_frequency(to, tuning_step, direction, cellular_capable != 0);
-  if (!to) return {ChangeOutcome::bad_argument, "Frequency out of range"};  // past the tuning range's end
+  if (!to) return {ChangeOutcome::bad_argument, FREQUENCY_OUT_OF_RANGE};  // past the tuning range's end
   services_operator_tunes();
   ChangeResult r = result_of(Write_frequency(to));
   if (r.outcome == ChangeOutcome::done) last_step = to;

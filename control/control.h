@@ -110,6 +110,8 @@ inline void control_reset() {
 // Direct frequency entry
 int Get_serial_digit();
 int keyboard_entry();
+// The editor's message for a frequency outside the receiver's bands.
+constexpr char FREQUENCY_OUT_OF_RANGE[] = "Frequency out of range";
 // The editor's band, cellular and raster checks: the message of the first
 // that fails, or nullptr when the receiver may be tuned to `hertz`.
 const char* frequency_refusal(int64_t hertz);

@@ -47,7 +47,7 @@ void ask_change(int browser, const Command& c) {
   int ticket = 0;
   while (ticket < WEB_PENDING_CHANGES && pending[ticket].used) ++ticket;
   if (ticket == WEB_PENDING_CHANGES) {
-    error(browser, c.id, "busy: the changes already asked for are not done yet");
+    error(browser, c.id, WHY_BUSY);
     return;
   }
   pending[ticket] = {true, browser, c};

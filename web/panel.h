@@ -37,6 +37,8 @@ struct ProgramSide {
   bool (*channel_row)(int index, ChannelRow& row);
 };
 
+// Too many changes waiting, from the browsers or on the program's queue.
+constexpr char WHY_BUSY[] = "busy: the changes already asked for are not done yet";
 constexpr int WEB_PENDING_CHANGES = 16;  // changes asked from every browser together, not yet done
 constexpr int WEB_CHANNEL_ROWS = 50;     // rows of the channel list in one answer
 

@@ -29,7 +29,6 @@ namespace qvx::web {
 namespace {
 
 constexpr char WHY_SEARCHING[] = "no receiver yet: the program is searching for it";
-constexpr char WHY_BUSY[] = "busy: the changes already asked for are not done yet";
 
 PanelState state{};  // static: no heap, no big stack frame
 WebLinks links{};
