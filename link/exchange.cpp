@@ -62,7 +62,14 @@ int comm_loop() {
   timer_start = clock();
   for (;;) {
     if (exchange_turn() == RC_FRAME_OK) return RC_FRAME_OK;
-    if (comm_timer() == RC_TIMEOUT) return RC_TIMEOUT;
+    if (comm_timer() == RC_TIMEOUT) {
+      // The PC turned the spinner at every poll of a window that passed
+      // here in one sleep; an attempt of the search makes the same number
+      // of turns each time (eight), which would show the same phase after
+      // every attempt. One step for the sleep keeps it turning.
+      update_spinner();
+      return RC_TIMEOUT;
+    }
   }
 }
 

@@ -54,12 +54,10 @@ VirtualUart* uart_at(int port, int& offset) {
 }
 
 // Told when the exchange window ends, the wait sleeps through the ticks
-// before it, but no longer than a tick at a time, so that a signal caught
-// just before the wait is still acted on as soon as it was.
+// before it to that end: a search with nothing on the line wakes once an
+// attempt. Signals end the wait themselves (wait_poll).
 int64_t clock_due_us(int64_t now_us) {
-  if (until_tick < 0) return next_tick_us(now_us);
-  int64_t end = tick_start_us(until_tick);
-  return end < now_us + TICK_US ? end : now_us + TICK_US;
+  return until_tick < 0 ? next_tick_us(now_us) : tick_start_us(until_tick);
 }
 
 int64_t wake_at_us(const VirtualUart& u, int64_t now_us, int64_t frame) {
@@ -96,9 +94,7 @@ bool idle_wait(VirtualUart& u) {
   int first_extra = n;
   n += extra_poll_fds(fds + n, MAX_EXTRA_FDS);
   timespec ts{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
-  // A signal that comes just before the wait is acted on when it ends, at
-  // the next tick at the latest.
-  int r = ppoll(fds, static_cast<nfds_t>(n), &ts, nullptr);
+  int r = wait_poll(fds, static_cast<nfds_t>(n), &ts);
   if (r < 0) return true;
   if (n > first_extra) extra_poll_done(fds + first_extra, n - first_extra);
   if (key_slot >= 0) {
