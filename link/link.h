@@ -17,6 +17,10 @@ constexpr int COM1 = 0x3F8;
 constexpr int COM2 = 0x2F8;
 constexpr int COM3 = 0x3E8;
 constexpr int COM4 = 0x2E8;
+// 1 to 4 for the base address of COM1 to COM4, 0 for any other.
+constexpr int com_number(int port) {
+  return port == COM1 ? 1 : port == COM2 ? 2 : port == COM3 ? 3 : port == COM4 ? 4 : 0;
+}
 
 // UART register offsets from `base`.
 constexpr int UART_DATA = 0;  // receive buffer / transmit holding; divisor low with DLAB

@@ -266,6 +266,17 @@ constexpr int COM_PORTS = 4;
 // Makes `name` the device behind COM `com` (1 to COM_PORTS) for this run.
 // A bare name is looked for in /dev and then in /dev/serial/by-id.
 void set_com_device(int com, const char* name);
+// What a device named on the command line is, before anything opens it
+// for the search: a serial device (a terminal device), something there
+// that is none (a regular file, a directory, /dev/null), nothing at all,
+// or not to be told now (it cannot be opened: no permission, in use),
+// which the search then explains. A bare name as set_com_device finds it.
+enum class DeviceCheck { serial, not_serial, missing, unknown };
+DeviceCheck check_device(const char* name);
+// The device behind COM `com` (1 to COM_PORTS) as a line shows it, in at
+// most `width` characters: control characters as ^J, a path too long
+// shortened from the left ("...port0"); "" when not even that fits.
+void com_device_name(int com, int width, char* out, size_t size);
 // Writes the serial devices present and the COM mapping in force to
 // standard output.
 void list_ports();

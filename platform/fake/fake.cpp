@@ -47,6 +47,7 @@ struct World {
   int bells = 0;
   void (*at_quit)() = nullptr;
   std::vector<std::string> error_lines;
+  std::string com_devices[COM_PORTS] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
 };
 
 World& world() {
@@ -247,7 +248,19 @@ int serial_discard_input(int) {
 
 uint32_t serial_bytes_heard() { return world().bytes_heard; }
 
-void set_com_device(int, const char*) {}
+void set_com_device(int com, const char* name) {
+  if (com >= 1 && com <= COM_PORTS) world().com_devices[com - 1] = name;
+}
+
+DeviceCheck check_device(const char*) { return DeviceCheck::serial; }
+
+// As the real face shows a path: shortened from the left.
+void com_device_name(int com, int width, char* out, size_t size) {
+  std::string path = com >= 1 && com <= COM_PORTS ? world().com_devices[com - 1] : "";
+  size_t room = width > 0 ? static_cast<size_t>(width) : 0;
+  if (path.size() > room) path = room > 3 ? "..." + path.substr(path.size() - (room - 3)) : "";
+  std::snprintf(out, size, "%s", path.c_str());
+}
 
 void list_ports() {}
 int64_t wall_time_ms() { return static_cast<int64_t>(world().wall) * 1000 + world().us / 1000; }
