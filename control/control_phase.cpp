@@ -140,6 +140,7 @@ int Quorvix_direct_frequency_entry() {
   int result = control_loop();
   ctrl_x_is_a_key = nullptr;
   key_help_close();
+  entry_close();
   if (result != RC_TIMEOUT) return result;
   if (read_kb() == KEY_CTRL_X) return RC_EXIT;
   services_link_lost();
