@@ -229,8 +229,10 @@ constexpr int NET_OUTPUT_BYTES = 16384;  // unsent output a client may owe; beyo
 constexpr int NET_REFUSED = -1;
 // Listens on TCP `address` (an IPv4 or IPv6 address, an IPv4-mapped IPv6
 // one, or a host name: every address the name has) and `port` (0: a free
-// one). Returns the port listened on, or -1 with the reason in `why`. Once
-// per run, before the loop starts.
+// one). Returns the port listened on, or -1 with the reason in `why`
+// (NET_PORT_IN_USE when another program listens there). Once per run,
+// before the loop starts.
+constexpr int NET_PORT_IN_USE = -2;
 int net_listen(const char* address, int port, char* why, size_t why_size);
 // True when every address listened on is a loopback one (127.0.0.0/8, ::1,
 // ::ffff:127.0.0.0/104), so that only this machine can connect.
@@ -304,6 +306,9 @@ bool file_append(int handle, const char* data, int size, int head_size, const ch
 bool file_moved(int handle, const char* path);
 void file_close(int handle);
 // Whole files (the channel lists): read at once, replaced at once.
+// Whether anything is at `path` (a link that leads nowhere counts: opening
+// it says why it cannot be read).
+bool file_exists(const char* path);
 // Opens the regular file at `path` for reading and gives its size; close it
 // with file_close. A directory, a FIFO, a device or a socket is refused (a
 // FIFO is opened without waiting for a writer, so this never blocks). -1

@@ -300,6 +300,10 @@ bool file_moved(int handle, const char* path) {
 
 void file_close(int) {}
 
+bool file_exists(const char* path) {
+  return world().files.count(path) > 0 || world().refused.count(path) > 0;
+}
+
 int file_open_read(const char* path, int64_t* size, const char** why) {
   World& w = world();
   auto refused = w.refused.find(path);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 // After our own declarations: term.h defines macros named after every
 // capability (cup, clear, ...).
@@ -35,11 +36,32 @@ void load_acs(TermCaps& c) {
   if (!*c.smacs) std::memset(c.acs, 0, sizeof c.acs);
 }
 
+bool addresses_cursor() { return *string_cap("cup") && !flag_cap("hc") && !flag_cap("gn"); }
+
+// A terminal type of this machine's terminfo that can drive the panel, to
+// name where TERM cannot: the usual emulators' first, then the console's
+// and the VT100's. Null when none is there.
+const char* working_type(int fd) {
+  for (const char* type : {"xterm-256color", "xterm", "linux", "vt100"}) {
+    int err = 0;
+    if (setupterm(const_cast<char*>(type), fd, &err) == 0 && addresses_cursor()) return type;
+  }
+  return nullptr;
+}
+
+// "...; try TERM=xterm-256color" after the reason, where one works.
+void refuse(char* why, size_t why_size, int fd) {
+  const char* other = working_type(fd);
+  size_t n = std::strlen(why);
+  if (other && n < why_size) std::snprintf(why + n, why_size - n, "; try TERM=%s", other);
+}
+
 }  // namespace
 
 bool caps_load(const char* type, int fd, TermCaps& c, char* why, size_t why_size) {
   if (!type || !*type) {
     std::snprintf(why, why_size, "TERM is not set; cannot drive the terminal");
+    refuse(why, why_size, fd);
     return false;
   }
   int err = 0;
@@ -48,12 +70,14 @@ bool caps_load(const char* type, int fd, TermCaps& c, char* why, size_t why_size
       std::snprintf(why, why_size, "no terminfo database found for TERM=%s", type);
     else
       std::snprintf(why, why_size, "unknown terminal type TERM=%s (no terminfo entry)", type);
+    refuse(why, why_size, fd);
     return false;
   }
   c = TermCaps{};
   c.cup = string_cap("cup");
-  if (!*c.cup || flag_cap("hc") || flag_cap("gn")) {
+  if (!addresses_cursor()) {
     std::snprintf(why, why_size, "terminal type TERM=%s cannot address the cursor", type);
+    refuse(why, why_size, fd);
     return false;
   }
   c.hpa = string_cap("hpa");

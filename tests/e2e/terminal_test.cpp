@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include "tests/support/process.h"
 #include "tests/support/quorvix.h"
 #include "tests/support/screen_checks.h"
 #include "tests/support/simulator.h"
@@ -20,6 +21,7 @@ constexpr int NORMAL = 7, BOLD = 15;  // as the harness reads default colours, p
 struct Refused {
   const char* name;
   const char* term;  // "" unsets TERM
+  const char* says;  // what is wrong, then one that works
 };
 
 void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
@@ -33,15 +35,32 @@ TEST_P(TerminalRefused, OneLineExitOneTerminalUntouched) {
   EXPECT_TRUE(exit->exited && exit->code == 1) << describe(*exit);
   const std::string& out = t->output();
   EXPECT_EQ(out.rfind("quorvix: ", 0), 0u) << out;
+  // The harness's own terminal type is in this machine's terminfo.
+  EXPECT_NE(out.find(std::string(GetParam().says) + "; try TERM=xterm-256color"), std::string::npos) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   EXPECT_EQ(out.find('\033'), std::string::npos) << "nothing sent to the terminal: " << out;
   EXPECT_TRUE(same_termios(t->current_termios(), t->initial_termios())) << describe(t->current_termios());
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TerminalRefused,
-                         ::testing::Values(Refused{"Dumb", "dumb"}, Refused{"Unset", ""},
-                                           Refused{"Unknown", "no-such-terminal-type"}),
+                         ::testing::Values(Refused{"Dumb", "dumb", "TERM=dumb cannot address the cursor"},
+                                           Refused{"Unset", "", "TERM is not set; cannot drive the terminal"},
+                                           Refused{"Unknown", "no-such-terminal-type",
+                                                   "(no terminfo entry)"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// No terminal at all (a service manager's start, cron): one line that
+// says how to run without one.
+TEST(TerminalRefused, NoTerminalPointsToHeadless) {
+  Process p({QVX_PROGRAM});
+  auto exit = p.wait_exit();
+  ASSERT_TRUE(exit);
+  EXPECT_TRUE(exit->exited && exit->code == 1) << describe(*exit);
+  EXPECT_EQ(
+      p.err(),
+      "quorvix: no terminal to run in (stdin/stdout are not a terminal, no /dev/tty); use --headless to run "
+      "without one\n");
+}
 
 // ---- Sizes ----
 
