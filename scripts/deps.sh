@@ -11,7 +11,8 @@
 # scripts/coverage).
 set -euo pipefail
 
-runtime=(cmake g++ make pkg-config libncurses-dev)
+# libinih-dev: the settings file's reader.
+runtime=(cmake g++ make pkg-config libncurses-dev libinih-dev)
 # Hamlib's rigctl and netcat-openbsd's nc are the network server's real clients in the tests.
 tests=(libgtest-dev libvterm-dev libhamlib-utils netcat-openbsd)
 case "${1:-}" in
