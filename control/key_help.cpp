@@ -14,11 +14,13 @@ namespace qvx {
 
 namespace {
 
-constexpr int BOX_LEFT = 4;
-constexpr int BOX_RIGHT = 76;
+// The box covers the panel whole, between the frame's sides, from the
+// command hints' first row down.
+constexpr int BOX_LEFT = 2;
+constexpr int BOX_RIGHT = 78;
 constexpr int BOX_TOP = 5;
-constexpr int KEY_COLUMN = BOX_LEFT + 2;
-constexpr int TEXT_COLUMN = BOX_LEFT + 16;
+constexpr int KEY_COLUMN = 6;
+constexpr int TEXT_COLUMN = 20;
 
 constexpr int KEY_COUNT = PANEL_KEY_ROWS;
 constexpr int BOX_BOTTOM = BOX_TOP + KEY_COUNT + 3;

@@ -20,6 +20,9 @@ constexpr uint32_t ALL_ROWS = (1u << SCREEN_ROWS) - 1;
 constexpr size_t CELL_MAX = 512;
 constexpr int64_t NEVER_DRAWN = INT64_MIN / 2;
 
+// A cell's character and attribute, and whether it is a message's over the
+// console (the notice line), which a terminal without colours shows apart.
+constexpr uint32_t MESSAGE_CELL = 1u << 16;
 uint32_t cell_value(uint8_t ch, uint8_t attr) { return static_cast<uint32_t>(ch | attr << 8); }
 
 // What a terminal without line-drawing characters shows for them.
@@ -213,7 +216,7 @@ uint32_t Painter::wanted_cell(const Cell* cells, int row, int col) const {
     int i = col - (o.col - 1);
     size_t len = std::strlen(o.text);
     uint8_t ch = static_cast<size_t>(i) < len ? static_cast<uint8_t>(o.text[i]) : ' ';
-    return cell_value(ch, static_cast<uint8_t>(o.attr));
+    return cell_value(ch, static_cast<uint8_t>(o.attr)) | MESSAGE_CELL;
   }
   return cell_value(cells[col].ch, cells[col].attr);
 }
@@ -250,8 +253,11 @@ void Painter::draw_cell(Output& out, int row, int col, uint32_t cell) {
   bool guard = last && caps_->am && !caps_->xenl;
   if (guard && !*caps_->rmam) return;
   uint8_t ch = static_cast<uint8_t>(cell & 0xFF);
-  CellStyle s = cell_style(static_cast<uint8_t>(cell >> 8), depth_);
-  Pen want{s.fg, s.bg, s.bold, s.dim && *caps_->dim, s.blink, s.reverse};
+  CellStyle s = cell_style(static_cast<uint8_t>(cell >> 8), depth_, (cell & MESSAGE_CELL) != 0);
+  // A terminal that cannot underline marks a key letter in reverse video.
+  bool underline = s.underline && *caps_->smul;
+  Pen want{s.fg,     s.bg, s.bold, s.dim && *caps_->dim, s.blink, s.reverse != (s.underline && !underline),
+           underline};
   move_to(out, trow, tcol);
   set_pen(out, want);
   if (guard) out.put(caps_->rmam);
@@ -330,13 +336,14 @@ void Painter::reset_pen(Output& out) {
 // colours with it; so that happens only when one has to go.
 void Painter::set_pen(Output& out, const Pen& want) {
   bool drop = !pen_known_ || (pen_.bold && !want.bold) || (pen_.dim && !want.dim) ||
-              (pen_.blink && !want.blink) || (pen_.rev && !want.rev) || (want.fg < 0 && pen_.fg >= 0) ||
-              (want.bg < 0 && pen_.bg >= 0);
+              (pen_.blink && !want.blink) || (pen_.rev && !want.rev) || (pen_.ul && !want.ul) ||
+              (want.fg < 0 && pen_.fg >= 0) || (want.bg < 0 && pen_.bg >= 0);
   if (drop) reset_pen(out);
   if (want.bold && !pen_.bold) out.put(caps_->bold);
   if (want.dim && !pen_.dim) out.put(caps_->dim);
   if (want.blink && !pen_.blink) out.put(caps_->blink);
   if (want.rev && !pen_.rev) out.put(caps_->rev);
+  if (want.ul && !pen_.ul) out.put(caps_->smul);
   if (want.fg >= 0 && want.fg != pen_.fg) out.put(tiparm(caps_->setaf, want.fg));
   if (want.bg >= 0 && want.bg != pen_.bg) out.put(tiparm(caps_->setab, want.bg));
   pen_ = want;

@@ -92,6 +92,7 @@ bool caps_load(const char* type, int fd, TermCaps& c, char* why, size_t why_size
   c.dim = string_cap("dim");
   c.blink = string_cap("blink");
   c.rev = string_cap("rev");
+  c.smul = string_cap("smul");
   c.setaf = string_cap("setaf");
   c.setab = string_cap("setab");
   c.smacs = string_cap("smacs");
