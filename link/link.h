@@ -57,6 +57,15 @@ extern int kbtp;
 // receiver. Null: nothing. Control's table of the parts beside the panel
 // sets it (control/services.h), through which every part joins.
 extern void (*exchange_turn_hook)();
+// What an exchange does, for a trace of the line, with the frame's length:
+// its request goes out (the bytes in `command`, as long as it is), a
+// complete reply comes (in `response`), the window ends without one (what
+// came of a reply stands in `response`), or a frame is passed over (the
+// bytes in `response` before the preamble that starts another: an echo,
+// the reply to another request, a stranger's frame, noise). Run at each;
+// null: nothing. Control's table of the parts sets it (control/services.h).
+enum class ExchangeStep { request, reply, timeout, passed_over };
+extern void (*exchange_step_hook)(ExchangeStep step, int length);
 // Whether Ctrl-X is for now a key of the screen (the panel's frequency
 // editor and key list take it as one) rather than the request to leave.
 // Null: it is always the request to leave.

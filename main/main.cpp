@@ -16,6 +16,7 @@
 #include "main/options.h"
 #include "platform/platform.h"
 #include "rigctl/server.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -139,6 +140,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvix: QUORVIX_ACCESS_CODE: %s\n", why);
     return qvx::point_to_help();
   }
+  // The trace joins first: it sees every part's exchanges and lines.
+  if (options.trace && !qvx::trace_start(options.trace, !options.headless, &why)) {
+    std::fprintf(stderr, "quorvix: --trace %s: %s\n", options.trace, why);
+    return qvx::point_to_help();
+  }
   status = check_activity(options);
   if (status >= 0) return status;
   if (options.device_path) {
@@ -146,7 +152,8 @@ int main(int argc, char** argv) {
     options.com = 1;
   }
   // The parts beside the panel join the loop as they start, in this order:
-  // the network server, the activity log, the headless part.
+  // the trace (above), the network server, the activity log, the headless
+  // part.
   if (options.rigctld && !start_server(options)) return 1;
   int rc;
   if (options.headless) {

@@ -336,6 +336,28 @@ void error_line(const char* head, const char* text);
 // Offers standard error what waits; cheap when nothing does. Run each turn.
 void error_lines_flush();
 
+// ---- The trace of the line (--trace) ----
+// Lines of a trace of the serial line and the network, which never wait for
+// where they go: a file, appended to and opened as file_open_append opens
+// one, or standard error ("-"), shared there with error_line's lines. A
+// line waits in a bounded buffer and goes out when the program next sleeps
+// in the line's wait, so that a trace puts no system call between a reply
+// and the next request; a line that does not fit is dropped, and the next
+// that fits says how many were (as error_line's). A full disk holds the
+// lines back as a reader that does not read does: only whole lines go out.
+// Control characters show as ^J, ^[.
+// `beside_panel`: the program takes the terminal, and standard error must
+// not be it. False, with the reason in `why`, when it cannot be opened.
+bool trace_open(const char* path, bool beside_panel, const char** why);
+// One line; the newline is added. Nothing before trace_open.
+void trace_line(const char* text);
+// Offers what waits to where it goes; cheap when nothing does. The wait
+// runs it, and the end of the program.
+void trace_flush();
+// Microseconds since the program started, on a clock that never runs
+// backwards: the trace's time stamps.
+int64_t monotonic_us();
+
 // ---- Terminal bell ----
 void bell();
 

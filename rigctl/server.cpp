@@ -105,6 +105,7 @@ void drop(Slot& s) {
 
 void send(Slot& s) {
   if (!s.handle) return;  // gone: the answer has nowhere to go
+  services_net_line(s.peer, false, out.text, out.length);  // the trace's one look at the answers
   int r = net_send(s.handle, out.text, out.length);
   if (r == NET_SENT) return;
   if (r == NET_OVERFLOW) {
@@ -210,6 +211,7 @@ bool accept_clients() {
 }
 
 void respond(Slot& s) {
+  services_net_line(s.peer, true, s.proto.line, s.proto.length);  // and at the lines, as they are taken
   switch (answer(s.proto, view, out)) {
     case Outcome::ANSWERED:
       send(s);

@@ -48,6 +48,8 @@ struct World {
   void (*at_quit)() = nullptr;
   std::vector<std::string> error_lines;
   std::string com_devices[COM_PORTS] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+  bool trace_open = false;
+  std::vector<std::string> trace_lines;
 };
 
 World& world() {
@@ -149,6 +151,7 @@ int file_replacements() { return world().replacements; }
 
 int bells() { return world().bells; }
 const std::vector<std::string>& error_lines() { return world().error_lines; }
+const std::vector<std::string>& trace_lines() { return world().trace_lines; }
 void (*at_quit_hook())() { return world().at_quit; }
 
 }  // namespace fake
@@ -346,6 +349,25 @@ void error_line(const char* head, const char* text) {
   world().error_lines.push_back(std::string(head) + text);
 }
 void error_lines_flush() {}
+
+bool trace_open(const char* path, bool, const char** why) {
+  World& w = world();
+  auto refused = w.refused.find(path);
+  if (refused != w.refused.end()) {
+    *why = refused->second.c_str();
+    return false;
+  }
+  w.trace_open = true;
+  return true;
+}
+
+void trace_line(const char* text) {
+  if (world().trace_open) world().trace_lines.emplace_back(text);
+}
+
+void trace_flush() {}
+
+int64_t monotonic_us() { return world().us; }
 
 void platform_prepare() {}
 void platform_start() {}

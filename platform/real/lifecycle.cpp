@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "platform/real/error_lines.h"
 #include "platform/real/key_decoder.h"
 #include "platform/real/real.h"
 #include "platform/real/terminal.h"
@@ -260,6 +261,7 @@ void platform_stop() {
   if (!started || stopped) return;
   stopped = true;
   terminal_stop();
+  trace_finish(LEAVE_WAIT_MS);
   error_lines_finish(LEAVE_WAIT_MS);
   for (int sig = 1; sig < NSIG; ++sig)
     if (sigismember(&flag_signals, sig) == 1) std::signal(sig, SIG_DFL);

@@ -13,12 +13,12 @@
 // exchange window ends (it is measured in ticks; without word of its end,
 // at the next tick), the renderer has a frame to draw, an escape sequence
 // times out or a missing device is to be tried again. So the receive step
-// draws what is due, then waits in one ppoll() for the first of these,
-// then reads the device once. Received bytes wait in the kernel's buffer
-// and in the UART's own, so none is lost however long the wait. What waits
-// unread when the next request is about to go out is dropped
-// (serial_discard_input), without a look at the device when no byte can
-// have come since it was last read.
+// draws what is due and writes the trace's waiting lines, then waits in one
+// ppoll() for the first of these, then reads the device once. Received
+// bytes wait in the kernel's buffer and in the UART's own, so none is lost
+// however long the wait. What waits unread when the next request is about
+// to go out is dropped (serial_discard_input), without a look at the
+// device when no byte can have come since it was last read.
 #include <poll.h>
 #include <time.h>
 
@@ -78,6 +78,7 @@ int64_t wake_at_us(const VirtualUart& u, int64_t now_us, int64_t frame) {
 bool idle_wait(VirtualUart& u) {
   u.expect(expect_bytes + (u.heard_since_sent() ? 0 : expect_lead));
   terminal_render_before_wait();
+  trace_flush();
   int64_t now = mono_us();
   int64_t frame = terminal_wake_us();
   int64_t wake = wake_at_us(u, now, frame);
