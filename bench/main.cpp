@@ -40,6 +40,7 @@
 #include "bench/processes.h"
 #include "bench/relay.h"
 #include "bench/rig_client.h"
+#include "bench/rigctl_rows.h"
 #include "bench/side_by_side.h"
 #include "tests/support/command.h"
 
@@ -439,6 +440,9 @@ void run_network(const Options& o, const std::string& dir, double pass_s, double
         w.run_per_s, pw.run_per_s, polled_cpu_s, panel_cpu_s);
     rows.push_back({"CPU headless while a client polls", w.run_per_s, "s/s", pw.run_per_s, true, 4});
   }
+  NetSetup setup{o.program, o.simulator, o.program_args, o.turnaround_ms, pass_s, o.closed_passes, o.seed};
+  for (const NetRow& r : measure_rigctl_rows(setup))
+    rows.push_back({r.figure, r.value, r.unit, r.goal, true, r.decimals});
 }
 
 // The activity log on, on a lively channel whose transmissions it records.

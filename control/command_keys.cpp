@@ -185,28 +185,29 @@ int switch_mode(int wanted) {
   return result;
 }
 
+// A network client may switch them while a view is shown: the panel then
+// shows the new state when it is drawn again.
 int switch_tape(bool closed) {
   int result = closed ? Enable_tape_recorder() : Disable_tape_recorder();
-  if (result != RC_TIMEOUT && !command_refused(result))
+  if (result != RC_TIMEOUT && !command_refused(result) && !view_shown())
     write_at(fldTape_control.x(), fldTape_control.y(), WHITE, closed ? "On " : "Off");
   return result;
 }
 
 int switch_speaker(bool on) {
   int result = on ? Enable_speaker_audio() : Disable_speaker_audio();
-  if (result != RC_TIMEOUT && !command_refused(result))
+  if (result != RC_TIMEOUT && !command_refused(result) && !view_shown())
     write_at(fldSpeaker.x(), fldSpeaker.y(), WHITE, on ? " On  " : "Muted");
   return result;
 }
 
 int scan_keys() {
   if (key_help_shown()) return key_help_pass();
+  if (view_shown()) return view_key_pass();
   int key = upper(read_kb());
   if (key == 0) return 0;  // no key waiting
-  for (const PanelKeyRow& row : PANEL_KEYS)
-    for (const PanelKey& k : row.keys)
-      if (k.code == key) return k.action(k.argument);
-  return 0;  // a key without a command
+  const PanelKey* k = panel_key(key);
+  return k ? k->action(k->argument) : 0;  // a key without a command does nothing
 }
 
 }  // namespace qvx

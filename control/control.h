@@ -1,11 +1,13 @@
 // Program control: title, port dialog, frame, device search, the control
-// phase with its polling pass and DTMF history, the command keys and the
-// direct frequency entry.
+// phase with its polling pass and DTMF history, the command keys, the
+// views beside the panel and the direct frequency entry.
 #pragma once
 
 #include <cstdint>
 
+#include "control/panel_keys.h"
 #include "control/services.h"
+#include "control/views.h"
 #include "link/codes.h"
 #include "link/keys.h"
 #include "link/notice_line.h"
@@ -40,9 +42,13 @@ int reads();
 void dtmf();
 // The pass's reading from the shared state once its reads are done, with
 // the DTMF digit it collected (0: none); the start-up's, with the
-// frequency it read (state/pass_reading.h).
+// frequency it read, 0 for none (state/pass_reading.h).
 void take_reading(PassReading& reading, char digit);
 void take_start_up_reading(PassReading& reading, int32_t tuned);
+
+// The panel's values drawn again from the state: the refresh of each pass
+// (screen/panel.h) and what the program adds to the panel.
+void panel_refresh();
 
 // Command keys
 int scan_keys();
@@ -54,6 +60,14 @@ int switch_speaker(bool on);
 int switch_tape(bool closed);
 
 // The key list over the panel (? and F1)
+// A box of key lines over the screen, under `title`, with the hint that any
+// key closes it; at most MAX_KEY_LINES lines, the rows 2 to 23 holding it.
+struct KeyLine {
+  const char* names;
+  const char* help;
+};
+constexpr int MAX_KEY_LINES = 20;
+void draw_key_box(const char* title, const KeyLine* lines, int line_count);
 int key_help_open();
 bool key_help_shown();
 int key_help_pass();    // one pass while the list is shown
@@ -65,6 +79,8 @@ void key_help_reset();
 inline void control_reset() {
   remove_services();
   key_help_reset();
+  views_reset();
+  panel_keys_reset();
   search_reset();
 }
 

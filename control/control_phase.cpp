@@ -57,7 +57,8 @@ int start_up() {
   MemoryZeroEmpty = n_frequency == 0 ? 1 : 0;
   // An absent accessory times out outside the failure counting: not a lost link.
   tallymeter_present = Check_for_tallymeter() == RC_ACK ? 1 : 0;
-  take_start_up_reading(reading, temp_freq);
+  // A frequency the start-up could not read is none, not the last one.
+  take_start_up_reading(reading, read == RC_FRAME_OK ? temp_freq : 0);
   return 0;
 }
 
@@ -121,7 +122,10 @@ int control_loop() {
   services_link_found(reading);
   for (;;) {
     if (polling_pass() == RC_TIMEOUT) return RC_TIMEOUT;
-    update_display();
+    if (view_shown())
+      view_draw();
+    else
+      panel_refresh();
     if (keyboard_entry() == RC_TIMEOUT) return RC_TIMEOUT;
     int result = scan_keys();
     if (result == RC_TIMEOUT || result == RC_EXIT) return result;
@@ -130,6 +134,8 @@ int control_loop() {
 }
 
 }  // namespace
+
+void panel_refresh() { update_display(); }
 
 // When the link fails, the key waiting is taken as a failed search attempt
 // takes it: Ctrl-X leaves at once (the operator typed it while the
@@ -141,6 +147,7 @@ int Quorvix_direct_frequency_entry() {
   ctrl_x_is_a_key = nullptr;
   key_help_close();
   entry_close();
+  view_close_for_search();
   if (result != RC_TIMEOUT) return result;
   if (read_kb() == KEY_CTRL_X) return RC_EXIT;
   services_link_lost();

@@ -61,6 +61,7 @@ void take_reading(PassReading& r, char digit) {
 
 void take_start_up_reading(PassReading& r, int32_t tuned) {
   take_state(r);
+  r.start_up = true;
   r.frequency = tuned;
 }
 

@@ -1,18 +1,22 @@
 // The network rig protocol fed arbitrary bytes by a client, in arbitrary
-// chunks, with the queued changes run on a fake receiver.
+// chunks, with the queued changes run on a fake receiver: lines of any
+// number of commands, prefixes, VFO mode, reads that wait for the state.
 //
-// Input: a byte of settings (whether the receiver answers or is searched
-// for; its cellular option, squelch, speaker and scanning; whether it
-// acknowledges, refuses or has gone silent), a byte that sets the chunk
-// sizes, then the client's bytes.
+// Input: a byte of settings (its cellular option, squelch, speaker and
+// scanning; whether it acknowledges, refuses or has gone silent), a byte
+// that sets the chunk sizes, a byte for the phase (found and read, its
+// first pass not done, not found yet, lost; whether the changes run
+// inside a pass), then the client's bytes.
 //
 // Checked: take() always makes progress unless a line is held; every
-// answer is bounded, printable text in whole lines whose report, when it
-// ends with one, is a number Hamlib knows; a client is answered at most
-// once per line (an overlong line counting once, a last line without its
-// newline at the end of the input too); nothing is queued while
-// searching; a queued change reports a known number, and a frequency only
-// goes out to the receiver inside its bands and on its raster.
+// line comes to its end: answer() is asked again and again (a change
+// finished, a wait given up, a full answer sent) and releases it within a
+// bound; every answer is bounded, printable text in whole lines whose
+// reports are numbers Hamlib knows; nothing is queued, and no frame goes
+// out, unless the receiver answers; a read waits only while the state is
+// being found, and not again once it has waited long enough; a queued
+// change reports a known number, and a frequency only goes out to the
+// receiver inside its bands and on its raster.
 #include <cstring>
 
 #include "fuzz/common.h"
@@ -27,32 +31,36 @@ using namespace rigctl;
 
 bool known_report(int n) {
   for (int k :
-       {RPRT_OK, RPRT_BAD_ARGUMENT, RPRT_UNKNOWN, RPRT_NOT_REACHABLE, RPRT_REFUSED, RPRT_NOT_AVAILABLE})
+       {RPRT_OK, RPRT_BAD_ARGUMENT, RPRT_NOT_REACHABLE, RPRT_REFUSED, RPRT_NOT_AVAILABLE, RPRT_DEPRECATED})
     if (n == k) return true;
   return false;
 }
 
-void check_answer(const Answer& out) {
-  FUZZ_CHECK(out.length >= 0 && out.length <= MAX_ANSWER);
-  if (out.length == 0) return;
-  FUZZ_CHECK(out.text[out.length - 1] == '\n');
-  for (int i = 0; i < out.length; ++i) {
-    const char c = out.text[i];
-    FUZZ_CHECK(c == '\n' || (c >= 32 && c < 127));
-  }
-  int start = out.length - 1;
-  while (start > 0 && out.text[start - 1] != '\n') --start;
-  const char* last = out.text + start;
-  const int length = out.length - 1 - start;
-  if (length < 5 || std::memcmp(last, "RPRT ", 5) != 0) return;
+// A "RPRT n" line: n is one of Hamlib's numbers that the server gives.
+void check_report(const char* line, int length) {
+  if (length < 5 || std::memcmp(line, "RPRT ", 5) != 0) return;
   FUZZ_CHECK(length <= 8);
   int n = 0;
-  bool negative = last[5] == '-';
+  bool negative = line[5] == '-';
   for (int i = negative ? 6 : 5; i < length; ++i) {
-    FUZZ_CHECK(last[i] >= '0' && last[i] <= '9');
-    n = n * 10 + (last[i] - '0');
+    FUZZ_CHECK(line[i] >= '0' && line[i] <= '9');
+    n = n * 10 + (line[i] - '0');
   }
   FUZZ_CHECK(known_report(negative ? -n : n));
+}
+
+void check_answer(const Answer& out) {
+  FUZZ_CHECK(out.length >= 0 && out.length <= ANSWER_BYTES);
+  if (out.length == 0) return;
+  FUZZ_CHECK(out.text[out.length - 1] == '\n');
+  int start = 0;
+  for (int i = 0; i < out.length; ++i) {
+    const char c = out.text[i];
+    FUZZ_CHECK(c == '\n' || c == '\t' || (c >= 32 && c < 127));
+    if (c != '\n') continue;
+    check_report(out.text + start, i - start);
+    start = i + 1;
+  }
 }
 
 // Every frequency sent lies in the bands and on the raster.
@@ -65,14 +73,18 @@ void check_frequencies() {
   }
 }
 
-View view_of(uint8_t settings, const DtmfLog* log) {
+constexpr Phase PHASES[] = {Phase::ANSWERING, Phase::STARTING, Phase::FINDING, Phase::LOST};
+
+View view_of(uint8_t settings, uint8_t phase, const DtmfLog* log) {
   cellular_capable = settings & 0x02 ? 1 : 0;
   squelch_status = settings & 0x04 ? 16 : 0;
   speaker_control = settings & 0x08 ? 2 : 0;
   scan_mode = settings & 0x10 ? 64 : 0;
   std::memcpy(signal, "85", 3);
+  PassReading r = test::reading();
+  r.start_up = PHASES[phase & 3] == Phase::STARTING;
   View v;
-  fill_view(v, test::reading(), settings & 0x01, log);
+  fill_view(v, r, PHASES[phase & 3], log);
   return v;
 }
 
@@ -86,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reset();
   const uint8_t settings = in.next();
   const uint8_t chunking = in.next();
+  const uint8_t phase = in.next();
+  const bool inside_pass = phase & 0x04;
   peer = peer_from(settings >> 5);
   fake::set_peer(answer_as_peer);
   fast_idle_line();
@@ -95,37 +109,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Client client;
   client_reset(client, &log);
   static Answer out;
-  const View view = view_of(settings, &log);
+  const View view = view_of(settings, phase, &log);
+  const bool may_wait = view.phase == Phase::FINDING || view.phase == Phase::STARTING;
 
   const size_t first = size - in.left();
   const uint8_t* bytes = data + first;
   const size_t total = size - first;
   size_t at = 0;
-  size_t lines_ended = 0;  // newlines taken, plus one per overlong line
-  size_t answers = 0;
   int chunk_turn = 0;
   bool quit = false;
-  // Answers the line that is ready; false after quit.
+  // Answers the line that is ready to its end; false after quit.
   auto run_line = [&] {
-    const Outcome step = answer(client, view, out);
-    check_answer(out);
-    FUZZ_CHECK(!line_ready(client));
-    if (step == Outcome::ANSWERED || step == Outcome::QUEUED) ++answers;
-    if (step == Outcome::ANSWERED || step == Outcome::QUIT) FUZZ_CHECK(out.length > 0);
-    if (step == Outcome::QUEUED) {
-      FUZZ_CHECK(view.answering);
-      FUZZ_CHECK(out.length == 0);
+    int asked = 0;
+    while (line_ready(client)) {
+      FUZZ_CHECK(++asked <= 2 * MAX_LINE + 4);
+      out.length = 0;
+      const Outcome step = answer(client, view, out);
+      check_answer(out);
+      if (step == Outcome::QUIT) return false;
+      if (step == Outcome::WAITING) {
+        FUZZ_CHECK(may_wait && !client.gave_up);
+        client.gave_up = true;  // the server's second
+      }
+      if (step != Outcome::QUEUED) continue;
+      FUZZ_CHECK(view.answering());
       FUZZ_CHECK(take(client, "f\n", 2) == 0);
       fake::clear_transmitted();
-      const int rprt = perform(client.change);
+      const int rprt = perform(client.change, inside_pass);
       FUZZ_CHECK(known_report(rprt));
       check_frequencies();
+      out.length = 0;
       finish(client, rprt, out);
       check_answer(out);
       FUZZ_CHECK(out.length >= 7);
     }
-    quit = step == Outcome::QUIT;
-    return !quit;
+    return true;
   };
   while (at < total || line_ready(client)) {
     if (!line_ready(client)) {
@@ -134,17 +152,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const size_t used = take(client, reinterpret_cast<const char*>(bytes + at), offer);
       FUZZ_CHECK(used <= offer);
       FUZZ_CHECK(used > 0 || offer == 0);
-      for (size_t i = 0; i < used; ++i) lines_ended += bytes[at + i] == '\n';
-      if (client.overlong) ++lines_ended;
       at += used;
       if (!line_ready(client)) continue;
     }
-    if (!run_line()) break;
+    if (!(quit = !run_line())) continue;
+    break;
   }
   // The client ends its input: a last line without its newline is one more.
-  if (!quit && client.length > 0 && !client.discarding) ++lines_ended;
-  if (!quit && take_end(client)) run_line();
+  if (!quit && take_end(client)) quit = !run_line();
   FUZZ_CHECK(!line_ready(client) || quit);
-  FUZZ_CHECK(answers <= lines_ended);
+  if (!view.answering()) FUZZ_CHECK(fake::frames().empty());
   return 0;
 }

@@ -56,11 +56,15 @@ void notice_place(int row, int col, int width) {
   place_width = width;
 }
 
-void notice_update() {
-  if (!place_row) return;
+const char* notice_shown() {
   const char* text = "";
   for (int i = 0; !*text && i < source_count; ++i) text = notice_text(by_urgency[i]);
-  overlay_line(place_row, place_col, place_width, text, NOTICE_ATTR);
+  return text;
+}
+
+void notice_update() {
+  if (!place_row) return;
+  overlay_line(place_row, place_col, place_width, notice_shown(), NOTICE_ATTR);
 }
 
 void notice_reset() {

@@ -31,6 +31,8 @@ bool notice_echoed(NoticeSource source);
 // the platform gives; nullptr or "" takes it away.
 void notice_set(NoticeSource source, const char* text);
 const char* notice_text(NoticeSource source);  // "" when none
+// The message the line shows: the most urgent source's, "" when none.
+const char* notice_shown();
 // Where the line is drawn: `width` columns from `col` on `row`. Until it is
 // given nothing is drawn.
 void notice_place(int row, int col, int width);

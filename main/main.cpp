@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "rigctl/server.h"
 #include "trace/trace.h"
+#include "web/web_part.h"
 
 namespace {
 
@@ -97,6 +98,56 @@ bool start_server(const qvx::Options& options) {
   return true;
 }
 
+// Where the page is, on standard error when headless (its terminal is the
+// panel's otherwise).
+void say_web_address(const qvx::Options& options, int port) {
+  char line[400];
+  std::snprintf(line, sizeof line, "web panel listening on %s port %d (%s)", options.web_address.host, port,
+                options.web_cert ? "https" : "http");
+  if (options.headless) qvx::headless_report(line);
+  if (qvx::web_loopback_only()) return;
+  std::snprintf(line, sizeof line,
+                "warning: web panel listening on %s port %d, beyond loopback: whoever has its password can "
+                "tune the receiver",
+                options.web_address.host, port);
+  if (options.headless)
+    qvx::headless_report(line);
+  else
+    std::fprintf(stderr, "quorvix: %s\n", line);
+}
+
+// The web panel listens before the terminal is taken, as the rigctld server
+// does, after it (whose descriptor limit it then shares). Beyond loopback
+// it needs a password: the page tunes the receiver. Returns -1 to go on,
+// or the exit status.
+int start_web(const qvx::Options& options) {
+  static qvx::WebPassword password;
+  char why[200];
+  const qvx::rigctl::ServerAddress& at = options.web_address;
+  if (options.web_password_file &&
+      !qvx::web_read_password(options.web_password_file, password, why, sizeof why)) {
+    std::fprintf(stderr, "quorvix: --web-password-file %s: %s\n", options.web_password_file, why);
+    return qvx::point_to_help();
+  }
+  qvx::web::WebOptions web{at.host, at.port, password.set ? &password : nullptr, options.web_cert,
+                           options.web_key};
+  int port = qvx::web::web_part_start(web, why, sizeof why);
+  if (port < 0) {
+    std::fprintf(stderr, "quorvix: cannot serve the web panel on %s port %d: %s\n", at.host, at.port, why);
+    return 1;
+  }
+  if (!qvx::web_loopback_only() && !password.set) {
+    qvx::web::web_part_stop();
+    std::fprintf(stderr,
+                 "quorvix: --web=%s:%d is beyond loopback, where anyone on the network could tune the "
+                 "receiver: give the page a password with --web-password-file FILE, or listen on 127.0.0.1\n",
+                 at.host, at.port);
+    return qvx::point_to_help();
+  }
+  say_web_address(options, port);
+  return -1;
+}
+
 int run_without_terminal(const qvx::Options& options) {
   char com_name[8];
   std::snprintf(com_name, sizeof com_name, "COM%d", options.com);
@@ -152,9 +203,13 @@ int main(int argc, char** argv) {
     options.com = 1;
   }
   // The parts beside the panel join the loop as they start, in this order:
-  // the trace (above), the network server, the activity log, the headless
-  // part.
+  // the trace (above), the network server, the web panel, the activity
+  // log, the headless part.
   if (options.rigctld && !start_server(options)) return 1;
+  if (options.web && (status = start_web(options)) >= 0) {
+    qvx::services_at_exit();
+    return status;
+  }
   int rc;
   if (options.headless) {
     rc = run_without_terminal(options);

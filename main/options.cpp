@@ -10,6 +10,7 @@
 #include "control/panel_keys.h"
 #include "main/settings_file.h"
 #include "platform/platform.h"
+#include "web/web_part.h"
 
 namespace qvx {
 namespace {
@@ -28,7 +29,7 @@ char settings_path[PATH_MAX];
 bool settings_required = false;  // named by --config: it must be there
 
 void usage(FILE* to) {
-  char keys[1024];
+  char keys[2048];
   key_summary(keys, sizeof keys, 80);
   std::fprintf(to,
                "Usage: %s [OPTIONS] [DEVICE]\n"
@@ -59,8 +60,18 @@ void usage(FILE* to) {
                "                        serve up to N clients at once (1-%d, default %d);\n"
                "                        when all places are taken, the client idle longest\n"
                "                        (%d s at least) is closed for a new one\n"
+               "      --web[=[ADDRESS:]PORT]\n"
+               "                        serve the web panel, the receiver's state and controls\n"
+               "                        in a browser (default %s:%d); beyond loopback it\n"
+               "                        needs --web-password-file\n"
+               "      --web-password-file FILE\n"
+               "                        the page's password: the one line of FILE, which\n"
+               "                        others than its owner and group may not read\n"
+               "      --web-cert FILE --web-key FILE\n"
+               "                        serve the page over HTTPS with this certificate and\n"
+               "                        key (PEM files)\n"
                "      --headless        no terminal: search on the DEVICE (or --com N) and\n"
-               "                        serve it until SIGTERM; needs --rigctld (or --log)\n"
+               "                        serve it until SIGTERM; needs --rigctld, --web or --log\n"
                "      --trace FILE      write every frame to and from the receiver, decoded,\n"
                "                        every network line and what the link finds to FILE\n"
                "                        ('-': standard error), timed to the microsecond\n"
@@ -85,7 +96,7 @@ void usage(FILE* to) {
                "Exit status: 0 done, 1 the terminal cannot run the panel, the server cannot\n"
                "listen or an answer cannot be written, 2 bad usage or setting\n",
                PROGRAM, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT, NET_MAX_CLIENTS,
-               rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS, keys,
+               rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS, web::DEFAULT_ADDRESS, web::DEFAULT_PORT, keys,
                *settings_path ? settings_path : "none (--no-config, or no HOME)");
 }
 
@@ -112,6 +123,10 @@ enum {
   OPT_TRACE,
   OPT_CONFIG,
   OPT_NO_CONFIG,
+  OPT_WEB,
+  OPT_WEB_PASSWORD_FILE,
+  OPT_WEB_CERT,
+  OPT_WEB_KEY,
 };
 
 bool set_rigctld(const char* value, Options& options) {
@@ -128,12 +143,43 @@ bool set_rigctld(const char* value, Options& options) {
   return false;
 }
 
+bool set_web(const char* value, Options& options) {
+  options.web = true;
+  const char* why = nullptr;
+  if (!value) {
+    std::snprintf(options.web_address.host, sizeof options.web_address.host, "%s", web::DEFAULT_ADDRESS);
+    options.web_address.port = web::DEFAULT_PORT;
+    return true;
+  }
+  if (rigctl::parse_server_address(value, options.web_address, &why)) return true;
+  std::fprintf(stderr, "%s: --web=%s: %s\n", program_name, value, why);
+  return false;
+}
+
+// The password, the certificate and the key are the web panel's; a
+// certificate is nothing without its key.
+bool web_options_usable(const Options& options) {
+  const char* lone = options.web_password_file ? "--web-password-file"
+                     : options.web_cert        ? "--web-cert"
+                     : options.web_key         ? "--web-key"
+                                               : nullptr;
+  if (lone && !options.web) {
+    std::fprintf(stderr, "%s: %s needs --web\n", program_name, lone);
+    return false;
+  }
+  if (!options.web_cert != !options.web_key) {
+    std::fprintf(stderr, "%s: --web-cert and --web-key go together: HTTPS needs both\n", program_name);
+    return false;
+  }
+  return true;
+}
+
 // Without a screen the program needs a device to search on and something
 // to do with the receiver.
 bool headless_usable(const Options& options) {
-  const char* missing = !options.device_path && !options.com ? "a DEVICE or --com N"
-                        : !options.rigctld && !options.log   ? "--rigctld or --log"
-                                                             : nullptr;
+  const char* missing = !options.device_path && !options.com               ? "a DEVICE or --com N"
+                        : !options.rigctld && !options.log && !options.web ? "--rigctld, --web or --log"
+                                                                           : nullptr;
   if (!missing) return true;
   std::fprintf(stderr, "%s: --headless needs %s\n", program_name, missing);
   return false;
@@ -181,6 +227,10 @@ constexpr option LONG_OPTIONS[] = {
     {"trace", required_argument, nullptr, OPT_TRACE},
     {"config", required_argument, nullptr, OPT_CONFIG},
     {"no-config", no_argument, nullptr, OPT_NO_CONFIG},
+    {"web", optional_argument, nullptr, OPT_WEB},
+    {"web-password-file", required_argument, nullptr, OPT_WEB_PASSWORD_FILE},
+    {"web-cert", required_argument, nullptr, OPT_WEB_CERT},
+    {"web-key", required_argument, nullptr, OPT_WEB_KEY},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -278,6 +328,18 @@ int take_option(int c, Options& options) {
       break;
     case OPT_TRACE:
       options.trace = optarg;
+      break;
+    case OPT_WEB:
+      if (!set_web(optarg, options)) return bad_usage();
+      break;
+    case OPT_WEB_PASSWORD_FILE:
+      options.web_password_file = optarg;
+      break;
+    case OPT_WEB_CERT:
+      options.web_cert = optarg;
+      break;
+    case OPT_WEB_KEY:
+      options.web_key = optarg;
       break;
     case 'h':  // answered before anything is taken (ask)
     case 'V':
@@ -491,6 +553,7 @@ int check_together(const Options& options) {
   if (options.device_path && options.com)
     return bad_usage("--com and a device exclude each other:", options.device_path);
   if (options.headless && !headless_usable(options)) return bad_usage();
+  if (!web_options_usable(options)) return bad_usage();
   if (options.rigctld_clients && !options.rigctld) {
     std::fprintf(stderr, "%s: --rigctld-clients needs --rigctld\n", program_name);
     return bad_usage();

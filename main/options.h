@@ -25,6 +25,11 @@ struct Options {
   bool headless = false;                    // --headless: no terminal; needs a device and a service
   const char* com_devices[COM_PORTS] = {};  // --com1..4: the device behind each COM port of the dialog
   const char* trace = nullptr;              // --trace FILE ('-': standard error)
+  bool web = false;                         // --web: the web panel listens on web_address
+  rigctl::ServerAddress web_address = {};
+  const char* web_password_file = nullptr;  // --web-password-file: the page's password
+  const char* web_cert = nullptr;           // --web-cert and --web-key: HTTPS
+  const char* web_key = nullptr;
 };
 
 // Reads the settings file (--config FILE, --no-config, else

@@ -258,6 +258,103 @@ void net_close(int client);
 const char* net_peer(int client);
 // Closes every client and the listening sockets.
 void net_stop();
+// The server has left input unserved in this turn (it serves each client a
+// share a turn, so that one that floods it cannot hold up the exchange):
+// the loop's next wait looks at the sockets without sleeping.
+void net_more_to_serve();
+
+// ---- Web: the page's HTTP and WebSocket server ----
+// One page built into the program, served over HTTP (HTTPS with a
+// certificate), with its state pushed to each browser over one WebSocket
+// and the browser's commands coming back on it. Like the network server's,
+// these sockets share the one wait of the polling loop and never block
+// it: what the browsers do while the loop waits becomes events, which the
+// program takes between turns (web_next_event); what it sends waits in a
+// bounded queue per browser until the socket takes it.
+//
+// What is served: the assets web_listen is given ("/" for the page) and
+// GET /session, POST /login; 404 for everything else, so that no file of
+// the machine is ever served. Every request's Host must name the address
+// listened on (a loopback server answers only to loopback names, so that
+// no other site's page can reach it through a name of its own that leads
+// to 127.0.0.1), and a WebSocket's Origin must be the page's own, so that
+// another site's page open in the same browser cannot send commands.
+// With a password a browser logs in: POST /login with the form field
+// "password" gives it a session cookie (HttpOnly, SameSite=Strict; Secure
+// over TLS), without which the WebSocket is refused. GET /session answers
+// 204 when the browser may open the socket, 401 when it has to log in.
+// After a wrong password, logins are refused (429) for a second, so that a
+// password cannot be guessed at network speed.
+constexpr int WEB_MAX_BROWSERS = 16;      // WebSockets at once; one more is refused with 503
+constexpr int WEB_INPUT_BYTES = 1024;     // the longest message taken from a browser
+constexpr int WEB_MESSAGE_BYTES = 32768;  // the longest message sent to one (the whole state at its largest)
+constexpr int WEB_QUEUE_MESSAGES = 8;     // messages a browser may owe; one more and it is dropped
+constexpr int WEB_PASSWORD_BYTES = 256;   // the longest password
+constexpr int WEB_PASSWORD_MIN = 8;       // the shortest
+// A file of the page: its path ("/" for the page itself), its media type
+// and its bytes, which must stay in place while the server runs.
+struct WebAsset {
+  const char* path;
+  const char* content_type;
+  const char* body;
+  int length;
+};
+// The password as the server keeps it: a salted SHA-256 digest, so that
+// the password itself is in memory only while its file is read.
+struct WebPassword {
+  bool set;
+  uint8_t salt[16];
+  uint8_t digest[32];
+};
+// Reads the password from the file at `path`: its one line, without the
+// line's end. Refused, with the reason in `why`, when others (neither the
+// owner nor the file's group) may read or write the file, when it is not a
+// regular file, or when the line is shorter than WEB_PASSWORD_MIN or longer
+// than WEB_PASSWORD_BYTES or is followed by more lines.
+bool web_read_password(const char* path, WebPassword& out, char* why, size_t why_size);
+struct WebSetup {
+  const char* address;    // an IPv4 or IPv6 address, or a host name (its first address)
+  int port;               // 0: a free one
+  const char* cert_file;  // both given: HTTPS with this certificate (PEM) and key
+  const char* key_file;
+  const WebPassword* password;  // null or not set: no login
+  const WebAsset* assets;
+  int asset_count;
+};
+// Starts the server: returns the port listened on, or -1 with the reason
+// in `why`. Once per run, before the loop starts.
+int web_listen(const WebSetup& setup, char* why, size_t why_size);
+// True when the address listened on is a loopback one.
+bool web_loopback_only();
+// What happened to a browser. Its events come in its order: connected
+// first, then its messages (or a message refused: too large, not text, too
+// many at once), then gone once it has closed or its connection broke.
+// Handles are not given twice within a run.
+enum class WebEventKind : uint8_t { none, connected, message, refused, gone };
+struct WebEvent {
+  WebEventKind kind;
+  int browser;       // its handle (> 0)
+  const char* text;  // message: its bytes; refused: why, for the browser; valid until the next call
+  int length;
+};
+// The next event, or kind none when nothing waits. Also looks at the
+// sockets when the loop has not waited for a while or output is owed, so
+// that a busy loop still serves the browsers.
+WebEvent web_next_event();
+// web_send: the message is queued for the browser; the browser is gone (or
+// was dropped), and its handle names no one; its queue was full, and it is
+// dropped now; the message is longer than WEB_MESSAGE_BYTES and not sent.
+constexpr int WEB_SENT = 0;
+constexpr int WEB_GONE = -1;
+constexpr int WEB_OVERFLOW = -2;
+constexpr int WEB_TOO_LONG = -3;
+int web_send(int browser, const char* text, int length);
+// The message to every browser whose connected event the program took.
+void web_send_all(const char* text, int length);
+// Closes the browser's socket; its handle names no one from now on.
+void web_drop(int browser);
+// Closes every connection and the listening socket.
+void web_stop();
 // ---- Serial line facts ----
 // Bytes the UART in use has received since the program started, so that
 // the search can tell a silent line from one that carries something.

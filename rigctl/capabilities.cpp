@@ -78,7 +78,250 @@ uint64_t level_bits(bool settable) {
   return bits;
 }
 
+const char* const OTHER_VFOS[] = {"VFOB", "VFOC", "SubA", "SubB", "MainA", "MainB", "Sub", "Main", "MEM"};
+
+// Hamlib's frequency texts: "8.0000 kHz", "500.0 Hz".
+void put_hamlib_hertz(Answer& out, int64_t hertz) {
+  if (hertz < 1000) {
+    put_int(out, hertz);
+    put(out, ".0 Hz");
+    return;
+  }
+  put_int(out, hertz / 1000);
+  put_char(out, '.');
+  char digits[4];
+  int64_t rest = hertz % 1000 * 10;
+  for (char& d : digits) {
+    d = static_cast<char>('0' + rest / 1000);
+    rest = rest % 1000 * 10;
+  }
+  put(out, digits, 4);
+  put(out, " kHz");
+}
+
+void put_ranges_caps(Answer& out, bool cellular) {
+  const Band* ranges = cellular ? FULL : WITHOUT_CELLULAR;
+  int count = cellular ? 2 : 4;
+  line(out, "TX ranges #1 for Quorvix:");
+  line(out, "RX ranges #1 for Quorvix:");
+  for (int i = 0; i < count; ++i) {
+    put_char(out, '\t');
+    put_int(out, ranges[i].bottom);
+    put(out, " Hz - ");
+    put_int(out, ranges[i].top);
+    line(out, " Hz");
+    put(out, "\t\tVFO list: ");
+    line(out, VFO_LIST);
+    put(out, "\t\tMode list: ");
+    put_mode_list(out, true);
+    put_char(out, '\n');
+    line(out, "\t\tAntenna list: ANT1 ");
+  }
+  line(out, "TX ranges #1 status for Quorvix:\tOK (0)");
+  line(out, "RX ranges #1 status for Quorvix:\tOK (0)");
+}
+
+void put_steps_and_filters(Answer& out) {
+  line(out, "Tuning steps:");
+  for (int64_t step : RASTER_STEPS) {
+    put_char(out, '\t');
+    put_hamlib_hertz(out, step);
+    put(out, ":   \t");
+    put_mode_list(out, true);
+    put_char(out, '\n');
+  }
+  line(out, "Tuning steps status:\tOK (0)");
+  line(out, "Filters:");
+  for (const HamlibMode& m : MODES) {
+    put_char(out, '\t');
+    put_hamlib_hertz(out, m.passband);
+    put(out, ":   \t");
+    put(out, mode_name(m.mode));
+    line(out, " ");
+  }
+  line(out, "Bandwidths:");
+  put_bandwidths(out);
+  put_char(out, '\n');
+}
+
+// The level ranges: AF and SQL in the 99 steps of 0.0-1.0, STRENGTH in dB
+// over S9 from the weakest reading the receiver gives (-199 dBm) to the
+// strongest (0 dBm).
+void put_levels_caps(Answer& out, bool settable) {
+  put(out, settable ? "Set level: " : "Get level: ");
+  put(out, "AF(0..1/0.010101) SQL(0..1/0.010101) ");
+  if (!settable) put(out, "STRENGTH(-126..73/1) ");
+  put_char(out, '\n');
+}
+
+// "Can ..." lines: what the server does for a client, true to its table.
+struct Can {
+  const char* what;
+  bool yes;
+};
+const Can CAN[] = {
+    {"set Conf", false},
+    {"get Conf", false},
+    {"set Frequency", true},
+    {"get Frequency", true},
+    {"set Mode", true},
+    {"get Mode", true},
+    {"set VFO", false},
+    {"get VFO", true},
+    {"set PTT", false},
+    {"get PTT", false},
+    {"get DCD", true},
+    {"set Repeater Duplex", false},
+    {"get Repeater Duplex", false},
+    {"set Repeater Offset", false},
+    {"get Repeater Offset", false},
+    {"set Split Freq", false},
+    {"get Split Freq", false},
+    {"set Split Mode", false},
+    {"get Split Mode", false},
+    {"set Split VFO", false},
+    {"get Split VFO", true},
+    {"set Tuning Step", false},
+    {"get Tuning Step", false},
+    {"set RIT", false},
+    {"get RIT", false},
+    {"set XIT", false},
+    {"get XIT", false},
+    {"set CTCSS", false},
+    {"get CTCSS", true},
+    {"set DCS", false},
+    {"get DCS", true},
+    {"set CTCSS Squelch", false},
+    {"get CTCSS Squelch", true},
+    {"set DCS Squelch", false},
+    {"get DCS Squelch", true},
+    {"set Power Stat", false},
+    {"get Power Stat", true},
+    {"Reset", false},
+    {"get Ant", false},
+    {"set Ant", false},
+    {"set Transceive", false},
+    {"get Transceive", false},
+    {"set Func", true},
+    {"get Func", true},
+    {"set Level", true},
+    {"get Level", true},
+    {"set Param", false},
+    {"get Param", false},
+    {"send DTMF", false},
+    {"recv DTMF", true},
+    {"send Morse", false},
+    {"send Voice", false},
+    {"decode Events", false},
+    {"set Bank", false},
+    {"set Mem", false},
+    {"get Mem", false},
+    {"set Channel", false},
+    {"get Channel", false},
+    {"ctl Mem/VFO", false},
+    {"Scan", false},
+    {"get Info", true},
+    {"get power2mW", false},
+    {"get mW2power", false},
+};
+
+const char* const CAPS_HEAD[] = {
+    "Backend status:\tStable",
+    "Rig type:\tReceiver",
+    "PTT type:\tNone",
+    "DCD type:\tRig capable",
+    "Port type:\tRS-232",
+    "Write delay: 0mS, timeout 1000mS, 0 retry",
+    "Post Write delay: 0mS",
+    "Has targetable VFO: N",
+    "Has async data support: N",
+    "Announce: 0x0",
+    "Max RIT: -0.0kHz/+0.0kHz",
+    "Max XIT: -0.0kHz/+0.0kHz",
+    "Max IF-SHIFT: -0.0kHz/+0.0kHz",
+    "Preamp: None",
+    "Attenuator: None",
+    "AGC levels: ",
+    "",
+    "CTCSS: None",
+    "DCS: None",
+    "Get functions: MUTE ",
+    "Set functions: MUTE ",
+    "Extra functions:",
+};
+
+const char* const CAPS_LISTS[] = {
+    "Extra levels:",
+    "Get parameters: ",
+    "Set parameters: ",
+    "Extra parameters:",
+};
+
 }  // namespace
+
+const char* model_name(const View& view) {
+  return command_set_of(view.device == DEVICE_EMULATION ? DEVICE_EMULATION : DEVICE_NATIVE)->model;
+}
+
+VfoWord vfo_named(Token word) {
+  if (same(word, VFO_NAME) || same(word, "currVFO")) return VfoWord::OURS;
+  for (const char* other : OTHER_VFOS)
+    if (same(word, other)) return VfoWord::OTHER;
+  return VfoWord::UNKNOWN;
+}
+
+void put_bandwidths(Answer& out) {
+  for (int i = 0; i < MODE_COUNT; ++i) {
+    if (i > 0) put_char(out, '\n');
+    put_char(out, '\t');
+    put(out, mode_name(MODES[i].mode));
+    put(out, "\tNormal: ");
+    put_hamlib_hertz(out, MODES[i].passband);
+    put(out, ",\tNarrow: 0.0 Hz,\tWide: 0.0 Hz");
+  }
+}
+
+// rigctld's layout of a rig's capabilities, with what this receiver and
+// this server do: the model as \get_info names it, the receive ranges of
+// the band plan, the modes, levels and function the table offers, no
+// memories or scans yet, and a "Can" line for each of Hamlib's features.
+void put_dump_caps(Answer& out, const View& view) {
+  line(out, "Caps dump for model: 2");
+  put(out, "Model name:\t");
+  line(out, model_name(view));
+  line(out, "Mfg name:\tQuorvix");
+  line(out, "Backend version:\t" QVX_VERSION);
+  line(out, "Backend copyright:\tMarrowfendlight, Inc.");
+  for (const char* text : CAPS_HEAD) line(out, text);
+  put_levels_caps(out, false);
+  put_levels_caps(out, true);
+  for (const char* text : CAPS_LISTS) line(out, text);
+  put(out, "Mode list: ");
+  put_mode_list(out, true);
+  put_char(out, '\n');
+  put(out, "VFO list: ");
+  line(out, VFO_LIST);
+  line(out, "VFO Ops: ");
+  line(out, "Scan Ops: ");
+  line(out, "Number of banks:\t0");
+  line(out, "Memory name desc size:\t0");
+  line(out, "Memories:");
+  put_ranges_caps(out, view.cellular);
+  put_steps_and_filters(out);
+  line(out, "Has priv data:\tN");
+  for (const char* has : {"Init", "Cleanup", "Open", "Close"}) {
+    put(out, "Has ");
+    put(out, has);
+    line(out, ":\tY");
+  }
+  for (const Can& c : CAN) {
+    put(out, "Can ");
+    put(out, c.what);
+    line(out, c.yes ? ":\tY" : ":\tN");
+  }
+  line(out, "");
+  put(out, "Overall backend warnings: 0   ");
+}
 
 const HamlibMode* mode_named(Token name) {
   for (const HamlibMode& m : MODES)
@@ -92,10 +335,11 @@ const HamlibMode* mode_of(int mode) {
   return nullptr;
 }
 
-void put_mode_list(Answer& out) {
-  for (const HamlibMode& m : MODES) {
-    put(out, mode_name(m.mode));
-    put_char(out, ' ');
+void put_mode_list(Answer& out, bool blank_after_each) {
+  for (int i = 0; i < MODE_COUNT; ++i) {
+    if (i > 0 && !blank_after_each) put_char(out, ' ');
+    put(out, mode_name(MODES[i].mode));
+    if (blank_after_each) put_char(out, ' ');
   }
 }
 

@@ -1,51 +1,26 @@
 // One client's conversation: lines assembled from whatever the socket
-// gives, each answered in the layout the client asked for.
+// gives, each command of a line answered in turn in the form it asked for.
 #include <cstring>
 
+#include "rigctl/capabilities.h"
+#include "rigctl/parse.h"
 #include "rigctl/table.h"
 
 namespace qvx::rigctl {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t'; }
-bool is_form(char c) { return c == '+' || c == ';' || c == '|' || c == ','; }
+constexpr Form PLAIN = {false, '\n'};
 
+// The line is done; a prefix left at its end waits for the next line's
+// command, as rigctld takes it.
 void release(Client& c) {
   c.ready = false;
   c.queued = false;
   c.overlong = false;
   c.length = 0;
+  c.at = 0;
   c.change = {};
-}
-
-// Splits the line into the command word and up to MAX_ARGS arguments;
-// false for a blank line. Arguments beyond those are ignored, as rigctld
-// ignores what a command does not take.
-bool split(Client& c, Token* word) {
-  int at = 0;
-  auto next = [&](Token* token) {
-    while (at < c.length && is_space(c.line[at])) ++at;
-    int start = at;
-    while (at < c.length && !is_space(c.line[at])) ++at;
-    *token = {c.line + start, at - start};
-    return at > start;
-  };
-  c.form = 0;
-  c.args = 0;
-  if (!next(word)) return false;
-  if (is_form(word->text[0])) {
-    c.form = word->text[0];
-    at = static_cast<int>(word->text - c.line) + 1;
-    if (!next(word)) return true;  // a form without a command: unknown
-  }
-  c.rest_at = static_cast<int16_t>(at);
-  Token token;
-  for (; c.args < MAX_ARGS && next(&token); ++c.args) {
-    c.arg_at[c.args] = static_cast<int16_t>(token.text - c.line);
-    c.arg_length[c.args] = static_cast<int16_t>(token.length);
-  }
-  return true;
 }
 
 void put_report(Answer& out, int rprt) {
@@ -62,19 +37,28 @@ void put_shown(Answer& out, Token text) {
   }
 }
 
-// Extended answers begin with the command's name and its arguments as
-// given. A text argument comes after a blank as it stands, its own
-// leading blanks kept, as rigctld echoes it.
+// Extended answers begin with the command's name and its words as given;
+// in VFO mode the VFO comes first ("currVFO" when none was sent). A text
+// argument comes after one blank as it stands, its own leading blanks
+// kept, as rigctld echoes it.
 void header(Reply& reply, const Client& c, const Command& cmd) {
   if (!reply.extended()) return;
   put(reply.out, cmd.long_name);
   put_char(reply.out, ':');
+  if (c.vfo_mode) {
+    put_char(reply.out, ' ');
+    if (c.words.vfo_length > 0)
+      put_shown(reply.out, vfo_word(c));
+    else
+      put(reply.out, "currVFO");
+  }
   if (cmd.layout & TEXT_ARG) {
-    if (c.rest_at < c.length) put_char(reply.out, ' ');
-    put_shown(reply.out, {c.line + c.rest_at, c.length - c.rest_at});
+    int rest = c.words.rest_at;
+    if (rest < c.length) put_char(reply.out, ' ');
+    put_shown(reply.out, {c.line + rest, c.length - rest});
     return;
   }
-  for (int i = 0; i < c.args; ++i) {
+  for (int i = 0; i < c.words.args; ++i) {
     put_char(reply.out, ' ');
     put_shown(reply.out, arg(c, i));
   }
@@ -83,32 +67,85 @@ void header(Reply& reply, const Client& c, const Command& cmd) {
 void ending(Reply& reply, const Command& cmd, int rprt) {
   if (cmd.layout & BARE && rprt == RPRT_OK) return;
   if (reply.extended()) {
-    put_char(reply.out, cmd.layout & REPORT_AFTER_NEWLINE ? '\n' : reply.separator());
+    if (!reply.own_line) put_char(reply.out, reply.separator());
   } else if (rprt == RPRT_OK && !(cmd.layout & PLAIN_REPORT)) {
     return;
   }
   put_report(reply.out, rprt);
 }
 
-Outcome answered(Client& c) {
-  release(c);
-  return Outcome::ANSWERED;
-}
+bool waits_in(Phase phase) { return phase == Phase::FINDING || phase == Phase::STARTING; }
 
-Outcome only_report(Client& c, Answer& out, int rprt) {
-  put_report(out, rprt);
-  return answered(c);
-}
-
-// The number an entry answers with before it runs, or RPRT_OK.
+// The number a command answers with before it runs, or RPRT_OK. Until the
+// receiver is first found a read or a change waits for it; once it is
+// lost they answer RPRT -5 at once.
 int precheck(const Client& c, const Command& cmd, const View& view) {
   if (cmd.kind == Kind::LACKING) return RPRT_NOT_AVAILABLE;
-  if (cmd.kind != Kind::ALWAYS && !view.answering) return RPRT_NOT_REACHABLE;
-  if (c.args < cmd.min_args) return RPRT_BAD_ARGUMENT;
+  if (cmd.kind == Kind::READ || cmd.kind == Kind::CHANGE) {
+    if (view.phase == Phase::LOST) return RPRT_NOT_REACHABLE;
+    if (view.phase == Phase::FINDING) return c.gave_up ? RPRT_NOT_REACHABLE : RPRT_WAIT;
+  }
+  // In VFO mode another VFO than the receiver's one is not there; a word
+  // that names no VFO stands for the current one, as rigctld takes it.
+  if (c.words.vfo_length > 0 && vfo_named(vfo_word(c)) == VfoWord::OTHER) return RPRT_NOT_AVAILABLE;
+  bool list = (cmd.layout & LISTS) && c.words.args == 1 && same(arg(c, 0), "?");
+  if (c.words.args < cmd.needed && !list) return RPRT_BAD_ARGUMENT;
   return RPRT_OK;
 }
 
+// Where the command began, to start it again once it may be answered.
+struct Mark {
+  int16_t at;
+  bool prefixed;
+  Form prefix;
+  int length;
+};
+
+Outcome answer_one(Client& c, const View& view, Answer& out, const Mark& mark) {
+  const Command& cmd = table_entry(c.words.command);
+  c.form = c.prefixed ? c.prefix : PLAIN;
+  // \chk_vfo answers in its form and leaves the prefix for the next command.
+  if (!(cmd.layout & BARE)) c.prefixed = false;
+  if (cmd.kind == Kind::QUIT) {
+    put_report(out, RPRT_OK);
+    release(c);
+    return Outcome::QUIT;
+  }
+  Reply reply{out, c.form};
+  if (!(cmd.layout & BARE)) header(reply, c, cmd);
+  int rprt = precheck(c, cmd, view);
+  if (rprt == RPRT_OK) {
+    c.change = {};
+    rprt = cmd.run(reply, view, c);
+  }
+  if (rprt == RPRT_WAIT) {
+    out.length = mark.length;
+    c.at = mark.at;
+    c.prefixed = mark.prefixed;
+    c.prefix = mark.prefix;
+    return Outcome::WAITING;
+  }
+  c.gave_up = false;
+  if (rprt == RPRT_OK && c.change.kind != ChangeKind::NONE) {
+    out.length = mark.length;
+    c.queued = true;
+    return Outcome::QUEUED;
+  }
+  ending(reply, cmd, rprt);
+  return Outcome::NONE;
+}
+
 }  // namespace
+
+int need(const View& view, const Client& c, uint8_t fields) {
+  if ((view.known & fields) == fields) return RPRT_OK;
+  if (waits_in(view.phase) && !c.gave_up) return RPRT_WAIT;
+  return RPRT_NOT_REACHABLE;
+}
+
+bool settled(const View& view, const Client& c, uint8_t fields) {
+  return (view.known & fields) == fields || !waits_in(view.phase) || c.gave_up;
+}
 
 void begin_item(Reply& reply, const char* label) {
   if (!reply.extended()) return;
@@ -134,11 +171,21 @@ void item_int(Reply& reply, const char* label, int64_t value) {
   end_item(reply);
 }
 
+void begin_line(Reply& reply, const char* label) { begin_item(reply, label); }
+
+void end_line(Reply& reply) {
+  put_char(reply.out, '\n');
+  reply.own_line = true;
+}
+
 void client_reset(Client& c, const DtmfLog* dtmf) {
   std::memset(&c, 0, sizeof c);
+  c.separator = '\n';
   if (dtmf) c.dtmf_read = dtmf->heard;
 }
 
+// CR is a blank, as rigctld takes it: CR LF lines work, and a lone CR
+// separates two commands.
 size_t take(Client& c, const char* data, size_t size) {
   size_t used = 0;
   while (used < size && !c.ready) {
@@ -149,10 +196,10 @@ size_t take(Client& c, const char* data, size_t size) {
       } else {
         c.ready = true;
       }
-    } else if (c.discarding || ch == '\r') {
+    } else if (c.discarding) {
       // dropped
     } else if (c.length < MAX_LINE) {
-      c.line[c.length++] = ch;
+      c.line[c.length++] = ch == '\r' ? ' ' : ch;
     } else {
       c.overlong = true;
       c.ready = true;
@@ -169,47 +216,39 @@ bool take_end(Client& c) {
 }
 
 Outcome answer(Client& c, const View& view, Answer& out) {
-  out.length = 0;
   if (!line_ready(c)) return Outcome::NONE;
-  if (c.overlong) return only_report(c, out, RPRT_BAD_ARGUMENT);
+  if (c.overlong) {
+    put_report(out, RPRT_BAD_ARGUMENT);
+    release(c);
+    return Outcome::ANSWERED;
+  }
   c.line[c.length] = '\0';
-  Token word;
-  if (!split(c, &word)) {
-    release(c);
-    return Outcome::NONE;
-  }
-  c.command = find_command(word);
-  if (c.command < 0) return only_report(c, out, RPRT_UNKNOWN);
-  const Command& cmd = table_entry(c.command);
-  if (cmd.kind == Kind::QUIT) {
-    put_report(out, RPRT_OK);
-    release(c);
-    return Outcome::QUIT;
-  }
-  Reply reply{out, c.form};
-  if (!(cmd.layout & BARE)) header(reply, c, cmd);
-  int rprt = precheck(c, cmd, view);
-  if (rprt == RPRT_OK) {
-    c.change = {};
-    rprt = cmd.run(reply, view, c);
-    if (rprt == RPRT_OK && c.change.kind != ChangeKind::NONE) {
-      out.length = 0;
-      c.queued = true;
-      return Outcome::QUEUED;
+  for (;;) {
+    if (out.length > ANSWER_BYTES - MAX_ANSWER) return Outcome::FULL;
+    Mark mark{c.at, c.prefixed, c.prefix, out.length};
+    int index = next_command(c);
+    if (index == LINE_END) {
+      release(c);
+      return Outcome::ANSWERED;
     }
+    if (index == NO_COMMAND) continue;  // rigctld answers nothing to what it does not know
+    Outcome step = answer_one(c, view, out, mark);
+    if (step != Outcome::NONE) return step;
   }
-  ending(reply, cmd, rprt);
-  return answered(c);
 }
 
 void finish(Client& c, int rprt, Answer& out) {
-  out.length = 0;
   if (!c.queued) return;
-  const Command& cmd = table_entry(c.command);
+  const Command& cmd = table_entry(c.words.command);
   Reply reply{out, c.form};
   header(reply, c, cmd);
   ending(reply, cmd, rprt);
-  release(c);
+  c.queued = false;
+  c.change = {};
+  // A line that ended with the change is done: the client's next line may come.
+  int rest = c.at;
+  while (rest < c.length && (c.line[rest] == ' ' || c.line[rest] == '\t' || c.line[rest] == '\r')) ++rest;
+  if (rest >= c.length) release(c);
 }
 
 }  // namespace qvx::rigctl

@@ -1,21 +1,27 @@
 // Hamlib's network rig protocol (the one rigctld speaks on TCP port 4532),
 // as this receiver answers it. Pure code: lines in, answer texts out; the
-// server owns the sockets. One command per line. Reads are answered at once
-// from a View of the shared state; a command that changes the receiver
-// becomes a Change, which the server runs between passes with perform()
-// and answers with finish(). No heap: every buffer is fixed.
+// server owns the sockets. A line may hold several commands, each answered
+// in turn in the form its prefix asks for (docs/rigctl.md). Reads are
+// answered at once from a View of what the program knows; a command that
+// changes the receiver becomes a Change, which the server queues for the
+// next exchange boundary (rigctl/change_queue.h) and answers with finish().
+// No heap: every buffer is fixed.
 //
 // Per client:
 //   client_reset(c, &dtmf_log)               on connect
 //   n = take(c, bytes, size)                 feed; stops after a whole line
 //   take_end(c)                              at the client's end of input
-//   if (line_ready(c)) switch (answer(c, view, out)) {
-//     ANSWERED: send out                     (the line is released)
-//     QUEUED:   between passes: finish(c, perform(c.change), out); send out
+//   while (line_ready(c)) switch (answer(c, view, out)) {
+//     ANSWERED: the line is done             (its answers are in out)
+//     FULL:     send out, go on              (out has no room for another)
+//     QUEUED:   send out; once the change ran: finish(c, rprt, out)
+//     WAITING:  send out; ask again once the view knows more (a pass)
 //     QUIT:     send out, then close the connection
 //   }
-// While a line is held (ready or queued) take() consumes nothing, so the
-// server keeps the rest of what it read and the client's order holds.
+// answer() and finish() append to `out`; the caller empties it once sent,
+// so that the answers of one turn go out in one write. While a line is
+// held take() consumes nothing, so the server keeps the rest of what it
+// read and the client's order holds.
 #pragma once
 
 #include <cstddef>
@@ -25,18 +31,23 @@
 
 namespace qvx::rigctl {
 
-constexpr int MAX_LINE = 1024;    // longest command line, its newline not counted
-constexpr int MAX_ANSWER = 4096;  // longest answer (\dump_state is the longest)
-constexpr int DTMF_KEPT = 64;     // digits kept for \recv_dtmf
-constexpr int MAX_ARGS = 3;
+constexpr int MAX_LINE = 1024;        // longest command line, its newline not counted
+constexpr int MAX_ANSWER = 4096;      // longest answer of one command (\dump_caps is the longest)
+constexpr int ANSWER_BYTES = 16384;   // the answers gathered for one write
+constexpr int DTMF_KEPT = 64;         // digits kept for \recv_dtmf
+constexpr int MAX_ARGS = 4;           // a VFO and three words
+constexpr double WAIT_SECONDS = 1.0;  // the longest a read waits for the state to be found
 
 // Hamlib's error numbers, as "RPRT n" gives them.
 constexpr int RPRT_OK = 0;
 constexpr int RPRT_BAD_ARGUMENT = -1;    // RIG_EINVAL
-constexpr int RPRT_UNKNOWN = -4;         // RIG_ENIMPL: no such command
 constexpr int RPRT_NOT_REACHABLE = -5;   // RIG_ETIMEOUT: searching, or the link was lost
 constexpr int RPRT_REFUSED = -9;         // RIG_EREJECTED: refused, or ignored now (scanning)
 constexpr int RPRT_NOT_AVAILABLE = -11;  // RIG_ENAVAIL: a feature the receiver lacks
+constexpr int RPRT_DEPRECATED = -18;     // RIG_EDEPRECATED: set_trn, get_trn
+// Not a report: the command cannot be answered truthfully yet (the state
+// is still being found); the line waits at it.
+constexpr int RPRT_WAIT = 1;
 
 // The DTMF digits heard since the server started, counted, so that each
 // client reads those heard since its own last \recv_dtmf. A zeroed log is
@@ -48,11 +59,29 @@ struct DtmfLog {
 // A polling pass is done: counts the digit it collected (its reading's), if any.
 void dtmf_log_pass(DtmfLog& log, char digit);
 
+// Where the control phase stands, for what a read may be answered with.
+enum class Phase : uint8_t {
+  FINDING,    // the program has just started and looks for the receiver: reads wait
+  STARTING,   // the link is found, its first pass not done: what the start-up lacks waits
+  ANSWERING,  // a pass has been read
+  LOST,       // searching after a lost link (or none found in time): reads answer RPRT -5
+};
+
+// What of the receiver the view holds (View::known).
+constexpr uint8_t KNOWN_FREQUENCY = 1;
+constexpr uint8_t KNOWN_MODE = 2;
+constexpr uint8_t KNOWN_LEVELS = 4;     // volume and squelch
+constexpr uint8_t KNOWN_SIGNAL = 8;     // the signal and the decoders
+constexpr uint8_t KNOWN_STATE = 16;     // squelch open, speaker, tape, scanning, level control
+constexpr uint8_t KNOWN_IDENTITY = 32;  // command set, firmware, cellular option
+constexpr uint8_t KNOWN_ALL = 63;
+
 // What the read commands answer from. fill_view() takes it from a reading
 // (state/pass_reading.h): the start-up's and then each pass's. Tests fill
 // it themselves.
 struct View {
-  bool answering;     // false while searching for the receiver
+  Phase phase;
+  uint8_t known;      // KNOWN_... of what the reading had
   int32_t frequency;  // hertz
   int mode;           // MODE_NFM, MODE_WFM or MODE_AM (state/receiver.h)
   bool squelch_open;
@@ -64,14 +93,18 @@ struct View {
   bool tape_on;
   bool scanning;
   bool cellular;  // receives the cellular bands
+  int ctcss;      // the tone decoded now, in tenths of hertz; 0: none
+  int dcs;        // the DCS code decoded now (23 for "023"); 0: none
   int device;     // DEVICE_NATIVE or DEVICE_EMULATION
   char firmware[4];
   const DtmfLog* dtmf;  // may be null: no digits
+  // The receiver answers: a control phase runs.
+  bool answering() const { return phase == Phase::STARTING || phase == Phase::ANSWERING; }
 };
-void fill_view(View& view, const PassReading& reading, bool answering, const DtmfLog* dtmf);
+void fill_view(View& view, const PassReading& reading, Phase phase, const DtmfLog* dtmf);
 
-// A change to run between passes, with the same commands and checks as the
-// panel's keys and frequency editor.
+// A change to run at an exchange boundary, with the same commands and
+// checks as the panel's keys and frequency editor.
 enum class ChangeKind : uint8_t {
   NONE,
   SET_FREQUENCY,  // value: hertz, not yet checked against the bands
@@ -86,26 +119,45 @@ struct Change {
   int64_t value;
 };
 
+// The command being answered: where its words are in the line.
+struct Words {
+  int command;  // an index in the command table
+  int args;     // its arguments: arg_length[i] bytes at line + arg_at[i]
+  int16_t arg_at[MAX_ARGS];
+  int16_t arg_length[MAX_ARGS];
+  int16_t vfo_at, vfo_length;  // its VFO word in VFO mode; length 0: none sent
+  int16_t rest_at;             // where the line goes on after the command word
+};
+
+// How a command is answered: Hamlib's default form, or an extended one
+// with its records ending in `separator` ('\n' for "+").
+struct Form {
+  bool extended;
+  char separator;
+};
+
 // One client's side of the protocol.
 struct Client {
   char line[MAX_LINE + 1];
   int length;
   bool ready;       // a whole line waits for answer()
-  bool queued;      // its Change waits for finish()
+  bool queued;      // a change of the line waits for finish()
   bool overlong;    // the line passed MAX_LINE: answered RPRT -1, the rest discarded
   bool discarding;  // dropping bytes up to the next newline
-  char form;        // extended response: '+' an item a line, ';' '|' ',' separators; 0 plain
-  int command;      // the line's command, an index in the command table
-  int args;         // its arguments: arg_length[i] bytes at line + arg_at[i]
-  int16_t rest_at;  // where the line goes on after the command word
-  int16_t arg_at[MAX_ARGS];
-  int16_t arg_length[MAX_ARGS];
+  bool gave_up;     // a read has waited long enough: it answers what it can now
+  bool vfo_mode;    // \set_vfo_opt 1: commands take a VFO first
+  bool prefixed;    // a prefix waits for its command (it may come on a later line)
+  Form prefix;      // the form that prefix asks for
+  char separator;   // \set_separator's, for \get_separator
+  int16_t at;       // where the next command of the line begins
+  Form form;        // the form of the command being answered
+  Words words;
   uint32_t dtmf_read;  // DtmfLog::heard at this client's last \recv_dtmf
   Change change;
 };
 
 struct Answer {
-  char text[MAX_ANSWER];
+  char text[ANSWER_BYTES];
   int length;
 };
 
@@ -119,15 +171,21 @@ size_t take(Client& c, const char* data, size_t size);
 bool take_end(Client& c);
 inline bool line_ready(const Client& c) { return c.ready && !c.queued; }
 
-enum class Outcome : uint8_t { NONE, ANSWERED, QUEUED, QUIT };
+enum class Outcome : uint8_t { NONE, ANSWERED, FULL, QUEUED, WAITING, QUIT };
 Outcome answer(Client& c, const View& view, Answer& out);
 
-// Runs a queued change on the receiver; returns its RPRT number. Only
-// between passes of the control phase: it sends receiver commands. A
-// request whose control phase has ended is finished with
-// RPRT_NOT_REACHABLE instead.
-int perform(const Change& change);
-// The answer of the queued command, from perform()'s number; releases the line.
+// Runs a change on the receiver; returns its RPRT number. Only at an
+// exchange boundary of the control phase: it sends receiver commands.
+// `inside_pass`: between two reads of a polling pass, after its status
+// read, so that what it sets stands until the next pass has read it.
+int perform(const Change& change, bool inside_pass = false);
+// A polling pass has read the receiver back: what perform() set before
+// that pass began is taken from the shared state again.
+void pass_read_back();
+// Nothing set is remembered: a new control phase reads everything anew.
+void forget_changes();
+// Appends the answer of the queued command, from perform()'s number; the
+// line goes on with its next command.
 void finish(Client& c, int rprt, Answer& out);
 
 }  // namespace qvx::rigctl

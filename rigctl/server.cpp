@@ -7,6 +7,11 @@
 // once when the server drops the client (quit, output not read, idle while
 // others wait for a place).
 //
+// A turn serves each client in its turn: what it sent is answered until
+// its input is used up, a change or a read has to wait, or a write's worth
+// of answers is gathered, which then goes out in one write. A client with
+// input left over makes the loop's next wait look without sleeping.
+//
 // Slots are taken lowest first and only those used so far are looked at,
 // so the pages of slots never used are never touched.
 #include "rigctl/server.h"
@@ -17,16 +22,17 @@
 #include "link/link.h"
 #include "link/notice_line.h"
 #include "platform/platform.h"
+#include "rigctl/change_queue.h"
 #include "rigctl/protocol.h"
 #include "screen/notice_place.h"
 
 namespace qvx::rigctl {
 namespace {
 
-constexpr int INPUT_BYTES = 1024;
-// Lines answered and reads done for one client in one turn, so that a
-// client that floods the server cannot hold up the exchange.
-constexpr int STEPS_PER_TURN = 16;
+constexpr int INPUT_BYTES = 4096;
+// Reads from one client in one turn, so that a client that floods the
+// server cannot hold up the exchange; its answers are bounded by `out`.
+constexpr int READS_PER_TURN = 4;
 constexpr double NOTICE_SECONDS = 5.0;
 constexpr double WARNING_SECONDS = 30.0;
 // On the notice line, below the activity log's messages, above the search's.
@@ -34,12 +40,14 @@ constexpr int SERVER_URGENCY = 30;
 constexpr int PEER_MAX = 64;
 
 struct Slot {
-  bool used;        // taken: by a connected client, or by the lines of one that went
-  int handle;       // 0: the connection is closed and answers are dropped
-  bool ended;       // it sends no more: what it sent is carried out, then it is closed
-  bool performing;  // its request runs on the receiver now
-  uint32_t queued_at;
-  int32_t heard_at;  // ticks when it last sent bytes (or connected)
+  bool used;             // taken: by a connected client, or by the lines of one that went
+  int handle;            // 0: the connection is closed and answers are dropped
+  bool ended;            // it sends no more: what it sent is carried out, then it is closed
+  bool performing;       // its change runs on the receiver now
+  bool waiting;          // a read waits for the state to be found
+  uint32_t waited_view;  // view_serial when it began to wait
+  int32_t wait_since;    // ticks, then
+  int32_t heard_at;      // ticks when it last sent bytes (or connected)
   char peer[PEER_MAX];
   Client proto;
   char input[INPUT_BYTES];
@@ -50,14 +58,18 @@ struct Slot {
 Slot slots[NET_MAX_CLIENTS];
 int slot_limit = CLIENTS_DEFAULT;
 int slots_seen = 0;  // slots 0 .. slots_seen - 1 have been used since the start
-Answer out;
+Answer out;          // the answers of the client being served, for one write
 DtmfLog dtmf_log;
-bool answering = false;  // a control phase runs
-// What reads are answered from: the state as the last polling pass left
-// it, with the changes clients made since. Between passes the shared state
+Phase phase = Phase::FINDING;
+int32_t first_turn_at = -1;  // ticks of the server's first turn, while finding
+// What reads are answered from: the state as the last reading left it,
+// with the changes clients made since. Between passes the shared state
 // may hold the frequency editor's typing, so it is not read then.
 View view;
-uint32_t queue_count = 0;
+uint32_t view_serial = 0;  // counts the view's fills, for the reads that wait
+// Changes made inside a pass: its reading may have been taken before them.
+bool in_pass = false;
+Change made_in_pass[8];  // by ChangeKind
 void (*report_to)(const char*) = nullptr;
 int32_t notice_at = -1;  // ticks when the notice line got our message
 double notice_seconds = NOTICE_SECONDS;
@@ -84,13 +96,18 @@ void update_notice() {
   notice_at = -1;
 }
 
+uint32_t tag_of(const Slot& s) { return static_cast<uint32_t>(&s - slots); }
+
 void free_slot(Slot& s) {
   s.used = false;
   s.handle = 0;
   s.ended = false;
   s.performing = false;
+  s.waiting = false;
   s.input_at = s.input_len = 0;
 }
+
+void change_done(uint32_t tag, const Change& change, int rprt);
 
 // The server is done with the client: the connection is closed and what
 // it sent but is not yet carried out is dropped. A change running keeps
@@ -100,13 +117,17 @@ void drop(Slot& s) {
   s.handle = 0;
   s.ended = true;
   s.input_len = 0;
+  if (s.proto.queued && !change_queue_cancel(tag_of(s), change_done)) s.performing = true;
   if (!s.performing) free_slot(s);
 }
 
+// What `out` holds goes to the client in one write.
 void send(Slot& s) {
-  if (!s.handle) return;  // gone: the answer has nowhere to go
-  services_net_line(s.peer, false, out.text, out.length);  // the trace's one look at the answers
-  int r = net_send(s.handle, out.text, out.length);
+  int length = out.length;
+  out.length = 0;
+  if (!s.handle || length == 0) return;                // gone: the answer has nowhere to go
+  services_net_line(s.peer, false, out.text, length);  // the trace's one look at the answers
+  int r = net_send(s.handle, out.text, length);
   if (r == NET_SENT) return;
   if (r == NET_OVERFLOW) {
     char message[128];
@@ -148,6 +169,20 @@ void note_change(const Change& r) {
   }
 }
 
+// The change has run: its client gets the answer, and the view what the
+// receiver now holds, also over a reading of this pass taken before it.
+void change_done(uint32_t tag, const Change& change, int rprt) {
+  Slot& s = slots[tag];
+  s.performing = false;
+  if (rprt == RPRT_OK) {
+    note_change(change);
+    if (in_pass) made_in_pass[static_cast<int>(change.kind)] = change;
+  }
+  out.length = 0;
+  finish(s.proto, rprt, out);
+  send(s);
+}
+
 Slot* free_place() {
   for (int i = 0; i < slot_limit; ++i)
     if (!slots[i].used) {
@@ -159,8 +194,8 @@ Slot* free_place() {
 
 // A client that has sent nothing for a while and waits for no answer.
 bool idle(const Slot& s, int32_t now) {
-  return s.handle && !s.ended && !s.performing && !s.proto.ready && !s.proto.queued && s.input_len == 0 &&
-         seconds_between(s.heard_at, now) >= IDLE_SECONDS;
+  return s.handle && !s.ended && !s.performing && !s.waiting && !s.proto.ready && !s.proto.queued &&
+         s.input_len == 0 && seconds_between(s.heard_at, now) >= IDLE_SECONDS;
 }
 
 // Every place is taken: the client idle longest gives its place up.
@@ -210,22 +245,9 @@ bool accept_clients() {
   return taken;
 }
 
-void respond(Slot& s) {
-  services_net_line(s.peer, true, s.proto.line, s.proto.length);  // and at the lines, as they are taken
-  switch (answer(s.proto, view, out)) {
-    case Outcome::ANSWERED:
-      send(s);
-      break;
-    case Outcome::QUEUED:
-      s.queued_at = ++queue_count;
-      break;
-    case Outcome::QUIT:
-      send(s);
-      drop(s);
-      break;
-    case Outcome::NONE:
-      break;
-  }
+// A whole line taken from the client, for the trace, before it is answered.
+void trace_line(const Slot& s) {
+  if (s.proto.ready) services_net_line(s.peer, true, s.proto.line, s.proto.length);
 }
 
 // More bytes from the client; false when none wait now.
@@ -243,87 +265,144 @@ bool read_more(Slot& s) {
   return true;
 }
 
-// Answers the client's lines in order as far as it can now: it stops at a
-// line that waits for the end of the pass and when nothing more is read.
-// A client that sends no more and has nothing left to carry out is closed.
-void serve(Slot& s) {
-  for (int step = 0; step < STEPS_PER_TURN && s.used; ++step) {
-    if (line_ready(s.proto)) {
-      respond(s);
-    } else if (s.proto.queued) {  // NOLINT(bugprone-branch-clone): its change, then the rest
-      return;
-    } else if (s.input_len > 0) {
-      size_t n = take(s.proto, s.input + s.input_at, static_cast<size_t>(s.input_len));
-      s.input_at += static_cast<int>(n);
-      s.input_len -= static_cast<int>(n);
-    } else if (s.ended) {
-      if (take_end(s.proto)) continue;
+enum class Step : uint8_t { GO_ON, STOP, MORE_LATER, GONE };
+
+// What answer() said, for the serving loop.
+Step after(Slot& s, Outcome outcome) {
+  switch (outcome) {
+    case Outcome::ANSWERED:
+    case Outcome::NONE:
+      return Step::GO_ON;
+    case Outcome::FULL:
+      return Step::MORE_LATER;
+    case Outcome::QUEUED:
+      if (change_queue_put(s.proto.change, change_done, tag_of(s))) return Step::STOP;
+      finish(s.proto, RPRT_REFUSED, out);  // no room: refused, as the receiver would
+      return Step::GO_ON;
+    case Outcome::WAITING:
+      if (!s.waiting) s.wait_since = clock();
+      s.waiting = true;
+      s.waited_view = view_serial;
+      return Step::STOP;
+    case Outcome::QUIT:
+      send(s);
       drop(s);
-      return;
-    } else if (!read_more(s)) {
-      return;
+      return Step::GONE;
+  }
+  return Step::STOP;
+}
+
+// One step of serving the client: a line answered as far as it goes, or
+// bytes taken into a line, or bytes read.
+Step serve_step(Slot& s, int& reads) {
+  if (line_ready(s.proto)) return after(s, answer(s.proto, view, out));
+  if (s.proto.queued) return Step::STOP;
+  if (s.input_len > 0) {
+    size_t n = take(s.proto, s.input + s.input_at, static_cast<size_t>(s.input_len));
+    s.input_at += static_cast<int>(n);
+    s.input_len -= static_cast<int>(n);
+    trace_line(s);
+    return Step::GO_ON;
+  }
+  if (s.ended) {
+    if (take_end(s.proto)) {
+      trace_line(s);
+      return Step::GO_ON;
     }
+    send(s);
+    drop(s);
+    return Step::GONE;
   }
+  if (reads == READS_PER_TURN) return Step::MORE_LATER;
+  ++reads;
+  return read_more(s) ? Step::GO_ON : Step::STOP;
 }
 
-Slot* oldest_waiting(uint32_t up_to) {
-  Slot* oldest = nullptr;
-  for (int i = 0; i < slots_seen; ++i) {
-    Slot& s = slots[i];
-    if (s.used && s.proto.queued && !s.performing && s.queued_at <= up_to &&
-        (!oldest || s.queued_at < oldest->queued_at))
-      oldest = &s;
-  }
-  return oldest;
-}
-
-void finish_and_send(Slot& s, int rprt) {
-  finish(s.proto, rprt, out);
+// Answers the client's lines in order as far as it can now. A client that
+// sends no more and has nothing left to carry out is closed.
+void serve(Slot& s) {
+  out.length = 0;
+  int reads = 0;
+  Step step;
+  do {
+    step = serve_step(s, reads);
+  } while (step == Step::GO_ON);
+  if (step == Step::GONE) return;
+  if (step == Step::MORE_LATER) net_more_to_serve();
   send(s);
 }
 
-bool link_lost_now() { return count >= LINK_LOST; }
-
-// Each command queued before this point runs once, in the order the
-// clients sent them; the reads of other clients are answered meanwhile.
-int between_passes() {
-  uint32_t up_to = queue_count;
-  while (Slot* s = oldest_waiting(up_to)) {
-    s->performing = true;
-    int rprt = link_lost_now() ? RPRT_NOT_REACHABLE : perform(s->proto.change);
-    s->performing = false;
-    if (rprt == RPRT_OK) note_change(s->proto.change);
-    finish_and_send(*s, rprt);
-  }
-  return link_lost_now() ? RC_TIMEOUT : 0;
+// A waiting read is asked again once the view has been filled anew, or
+// when it has waited long enough: it then answers what it can.
+bool may_go_on(Slot& s) {
+  if (!s.waiting) return true;
+  bool waited_out = seconds_between(s.wait_since, clock()) >= WAIT_SECONDS;
+  if (s.waited_view == view_serial && !waited_out) return false;
+  s.waiting = false;
+  s.proto.gave_up = waited_out;
+  return true;
 }
+
+void serve_all() {
+  for (int i = 0; i < slots_seen; ++i) {
+    Slot& s = slots[i];
+    if (s.used && !s.performing && may_go_on(s)) serve(s);
+  }
+}
+
+void refill(const PassReading& reading) {
+  fill_view(view, reading, phase, &dtmf_log);
+  ++view_serial;
+}
+
+// Not found within a second of the first turn: the receiver counts as
+// lost, and what waited for it is answered so.
+void watch_finding() {
+  if (phase != Phase::FINDING) return;
+  if (first_turn_at < 0) first_turn_at = clock();
+  if (seconds_between(first_turn_at, clock()) < WAIT_SECONDS) return;
+  phase = view.phase = Phase::LOST;
+  ++view_serial;
+}
+
+int run_changes(bool inside_pass) {
+  in_pass = inside_pass;
+  int result = change_queue_run(inside_pass);
+  in_pass = false;
+  return result;
+}
+
+int between_reads() { return run_changes(true); }
+int between_passes() { return run_changes(false); }
 
 void link_found(const PassReading& reading) {
-  answering = true;
-  fill_view(view, reading, answering, &dtmf_log);
+  forget_changes();
+  phase = reading.start_up ? Phase::STARTING : Phase::ANSWERING;
+  refill(reading);
 }
 
+// The reading, then the changes made in the pass after its reads began.
 void pass_done(const PassReading& reading) {
   dtmf_log_pass(dtmf_log, reading.dtmf_digit);
-  fill_view(view, reading, answering, &dtmf_log);
+  change_queue_pass_done();
+  phase = Phase::ANSWERING;
+  refill(reading);
+  for (Change& c : made_in_pass) {
+    note_change(c);
+    c = {};
+  }
 }
 
 // The view keeps the last reading, for what is answered in every phase.
 void link_lost() {
-  answering = false;
-  view.answering = false;
-  for (int i = 0; i < slots_seen; ++i)
-    if (slots[i].used && slots[i].proto.queued) finish_and_send(slots[i], RPRT_NOT_REACHABLE);
+  phase = view.phase = Phase::LOST;
+  ++view_serial;
+  change_queue_fail_all();
 }
 
 void free_all() {
   for (int i = 0; i < slots_seen; ++i) free_slot(slots[i]);
   slots_seen = 0;
-}
-
-void serve_all() {
-  for (int i = 0; i < slots_seen; ++i)
-    if (slots[i].used && !slots[i].performing) serve(slots[i]);
 }
 
 }  // namespace
@@ -332,12 +411,16 @@ void server_start(void (*report)(const char* message), int clients) {
   report_to = report;
   slot_limit = clients < 1 ? 1 : clients > NET_MAX_CLIENTS ? NET_MAX_CLIENTS : clients;
   free_all();
+  change_queue_reset();
   warning[0] = '\0';
   notice_at = -1;
-  answering = false;
-  fill_view(view, PassReading{}, answering, &dtmf_log);
+  phase = Phase::FINDING;
+  first_turn_at = -1;
+  for (Change& c : made_in_pass) c = {};
+  refill(PassReading{});
   add_service({.exchange_turn = server_turn,
                .link_found = link_found,
+               .between_reads = between_reads,
                .pass_done = pass_done,
                .between_passes = between_passes,
                .link_lost = link_lost,
@@ -356,6 +439,7 @@ void server_warn(const char* message) { std::snprintf(warning, sizeof warning, "
 // answered in the same turn.
 void server_turn() {
   update_notice();
+  watch_finding();
   serve_all();
   if (accept_clients()) serve_all();
 }
@@ -363,6 +447,7 @@ void server_turn() {
 void server_stop() {
   net_stop();
   free_all();
+  change_queue_reset();
 }
 
 }  // namespace qvx::rigctl

@@ -1,7 +1,8 @@
 // The rigctld-compatible server: the protocol's clients on the platform's
 // sockets, inside the program's one loop. Reads are answered in the turns
 // of the exchange loop from the state the polling keeps current; changes
-// wait for the end of the pass and run where the panel's keys run.
+// run at the next exchange boundary of the pass (rigctl/change_queue.h),
+// through the same receiver commands as the panel's keys.
 #pragma once
 
 #include "link/notice_line.h"

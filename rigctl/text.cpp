@@ -118,16 +118,16 @@ bool parse_double(Token token, double* value) {
 }
 
 void put(Answer& out, const char* text, int length) {
-  if (out.length >= MAX_ANSWER) return;
-  int room = MAX_ANSWER - out.length;
+  if (out.length >= ANSWER_BYTES) return;
+  int room = ANSWER_BYTES - out.length;
   if (length < room) {
     std::memcpy(out.text + out.length, text, length);
     out.length += length;
     return;
   }
   std::memcpy(out.text + out.length, text, room - 1);
-  out.text[MAX_ANSWER - 1] = '\n';
-  out.length = MAX_ANSWER;
+  out.text[ANSWER_BYTES - 1] = '\n';
+  out.length = ANSWER_BYTES;
 }
 
 void put(Answer& out, const char* text) { put(out, text, static_cast<int>(std::strlen(text))); }
@@ -169,6 +169,15 @@ void put_micro(Answer& out, int64_t micro) {
   int64_t rest = micro % 1000000;
   for (int i = 6; i >= 1; --i, rest /= 10) fraction[i] = static_cast<char>('0' + rest % 10);
   put(out, fraction, 7);
+}
+
+uint32_t crc32(const char* data, int length) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (int i = 0; i < length; ++i) {
+    crc ^= static_cast<uint8_t>(data[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
 }
 
 }  // namespace qvx::rigctl

@@ -38,4 +38,7 @@ void put_int(Answer& out, int64_t value);
 void put_hex(Answer& out, uint64_t value);   // 0x1f
 void put_micro(Answer& out, int64_t micro);  // millionths as "0.505051"
 
+// CRC-32 (the IEEE polynomial, as zip and Ethernet use it) of `length` bytes.
+uint32_t crc32(const char* data, int length);
+
 }  // namespace qvx::rigctl

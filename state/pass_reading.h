@@ -6,8 +6,8 @@
 //
 // The start-up's reads give one too, before the first pass: its frequency
 // is the one the start-up read (its read of memory channel 0 borrows
-// n_frequency until the first pass), and it has no signal, decoder or DTMF
-// reading, since the start-up reads none.
+// n_frequency until the first pass), 0 when that read failed, and it has
+// no signal, level, decoder or DTMF reading, since the start-up reads none.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,10 @@
 namespace qvx {
 
 struct PassReading {
-  int32_t ticks = 0;    // clock() when the reads were done
-  int64_t time_ms = 0;  // UTC, then
-  int device = 0;       // DEVICE_NATIVE or DEVICE_EMULATION (state/receiver.h)
+  bool start_up = false;  // the start-up's reading, not a pass's
+  int32_t ticks = 0;      // clock() when the reads were done
+  int64_t time_ms = 0;    // UTC, then
+  int device = 0;         // DEVICE_NATIVE or DEVICE_EMULATION (state/receiver.h)
   char firmware[4] = {};
   int32_t frequency = 0;  // hertz
   int mode = 0;           // MODE_NFM, MODE_WFM or MODE_AM

@@ -77,6 +77,7 @@ void reset() {
   w = World{};
   console_reset();
   net_reset();
+  web_reset();
 }
 
 void push_key(uint16_t bioskey_value) { world().keys.push_back(bioskey_value); }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace qvx::fake {
 
 using Bytes = std::vector<uint8_t>;
@@ -103,6 +105,25 @@ void net_client_close(int client);
 bool net_client_connected(int client);  // the program still has it
 void net_set_loopback_only(bool only);  // what net_loopback_only() says (true after reset)
 void net_reset();                       // part of reset()
+int net_hurries();                      // how often the server said it left input for its next turn
+
+// ---- Web server ----
+// In-process browsers of the program's web server. A browser is the handle
+// its connected event gives; what the program sends it piles up until the
+// test takes it. Events come in the order the test makes them.
+bool web_listening();
+const WebSetup& web_setup();  // what web_listen was given (its strings copied)
+int web_connect();            // a browser whose connected event comes next
+void web_browser_send(int browser, const std::string& text);
+void web_browser_refuse(int browser, const std::string& why);  // as the real face refuses a message
+void web_browser_close(int browser);                           // its gone event comes after its messages
+std::vector<std::string> web_browser_take(int browser);        // messages sent to it since the last take
+// A browser that stops reading: after WEB_QUEUE_MESSAGES unread messages the
+// next web_send drops it, as the real face does.
+void web_browser_stop_reading(int browser);
+bool web_browser_connected(int browser);  // the program still has it (not dropped, not gone)
+void web_set_loopback_only(bool only);    // what web_loopback_only() says (true after reset)
+void web_reset();                         // part of reset()
 
 // ---- Files: in memory, by path ----
 // What is in the file at `path` ("" when there is none).

@@ -26,6 +26,7 @@ struct Net {
   std::map<int, FakeClient> clients;
   int last_handle = 0;
   bool loopback_only = true;
+  int hurries = 0;  // net_more_to_serve() calls
 };
 
 Net& net() {
@@ -44,6 +45,8 @@ FakeClient* program_side(int handle) {
 namespace fake {
 
 void net_reset() { net() = Net{}; }
+
+int net_hurries() { return net().hurries; }
 
 int net_connect() {
   int h = ++net().last_handle;
@@ -126,5 +129,7 @@ const char* net_peer(int client) { return program_side(client) ? "127.0.0.1:4000
 void net_stop() {
   for (auto& [handle, c] : net().clients) c.connected = false;
 }
+
+void net_more_to_serve() { ++net().hurries; }
 
 }  // namespace qvx

@@ -72,6 +72,7 @@ char outputs[NET_PLACES][NET_OUTPUT_BYTES];
 int places_used = 0;  // places 0 .. places_used - 1 have been used
 int round_now = 0;
 int64_t last_look_us = 0;
+bool hurry = false;  // net_more_to_serve() since the last wait
 // What each entry of the last fill() watches: listener i as -1 - i, or a
 // client's place.
 int watched[MAX_EXTRA_FDS];
@@ -257,6 +258,11 @@ int take_client(int fd, const sockaddr_storage& sa) {
 }  // namespace
 
 int extra_poll_fds(pollfd* fds, int max) { return fill(fds, max); }
+bool net_hurry() {
+  bool was = hurry;
+  hurry = false;
+  return was;
+}
 void extra_poll_done(const pollfd* fds, int n) { note(fds, n); }
 
 }  // namespace real
@@ -382,6 +388,8 @@ const char* net_peer(int client) {
   const real::Client* c = real::find(client);
   return c ? c->peer : "";
 }
+
+void net_more_to_serve() { real::hurry = true; }
 
 void net_stop() {
   using namespace real;

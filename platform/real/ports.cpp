@@ -12,8 +12,9 @@
 // hangs up), the keyboard or one of the extra descriptors has input, the
 // exchange window ends (it is measured in ticks; without word of its end,
 // at the next tick), the renderer has a frame to draw, an escape sequence
-// times out or a missing device is to be tried again. So the receive step
-// draws what is due and writes the trace's waiting lines, then waits in one
+// times out, a missing device is to be tried again or a timer of the web
+// server is due. So the receive step draws what is due and writes the
+// trace's waiting lines, then waits in one
 // ppoll() for the first of these, then reads the device once. Received
 // bytes wait in the kernel's buffer and in the UART's own, so none is lost
 // however long the wait. What waits unread when the next request is about
@@ -82,9 +83,11 @@ bool idle_wait(VirtualUart& u) {
   int64_t now = mono_us();
   int64_t frame = terminal_wake_us();
   int64_t wake = wake_at_us(u, now, frame);
-  int64_t left = wake - now;
-  if (left <= 0) return true;
-  pollfd fds[2 + MAX_EXTRA_FDS];
+  // Input the server left for its next turn: a look at the descriptors,
+  // no sleep.
+  bool hurry = net_hurry();
+  if (wake - now <= 0 && !hurry) return true;
+  pollfd fds[2 + MAX_EXTRA_FDS + WEB_POLL_FDS];
   int n = 0;
   int dev_slot = u.fd() >= 0 ? n : -1;
   // A request the device would not take whole waits for room there.
@@ -94,10 +97,17 @@ bool idle_wait(VirtualUart& u) {
   if (key_fd >= 0) fds[n++] = {key_fd, POLLIN, 0};
   int first_extra = n;
   n += extra_poll_fds(fds + n, MAX_EXTRA_FDS);
+  // The web server's timers may end the wait sooner (nothing for the device).
+  int first_web = n;
+  int64_t web_wake = NEVER_US;
+  n += web_poll_fds(fds + n, WEB_POLL_FDS, web_wake);
+  if (web_wake < wake) wake = web_wake;
+  int64_t left = wake > now && !hurry ? wake - now : 0;
   timespec ts{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
   int r = wait_poll(fds, static_cast<nfds_t>(n), &ts);
   if (r < 0) return true;
-  if (n > first_extra) extra_poll_done(fds + first_extra, n - first_extra);
+  if (first_web > first_extra) extra_poll_done(fds + first_extra, first_web - first_extra);
+  if (n > first_web) web_poll_done(fds + first_web, n - first_web);
   if (key_slot >= 0) {
     if (fds[key_slot].revents)
       keyboard_note_ready();
@@ -105,7 +115,8 @@ bool idle_wait(VirtualUart& u) {
       keyboard_note_idle(mono_us());
   }
   if (dev_slot < 0 || fds[dev_slot].revents) return true;
-  return r == 0 && wake != frame;
+  if (hurry) return false;
+  return r == 0 && wake != frame && wake != web_wake;
 }
 
 // The receive step: the request held back goes out, and when nothing has

@@ -71,5 +71,13 @@ constexpr int NET_MAX_LISTENERS = 4;             // the addresses of one host na
 constexpr int NET_PLACES = NET_MAX_CLIENTS + 1;  // the one more that NET_REFUSED's comment gives
 constexpr int MAX_EXTRA_FDS = NET_MAX_LISTENERS + NET_PLACES;
 void extra_poll_done(const pollfd* fds, int n);
+// The web server's descriptors in the same wait (web_listen.cpp): the fill
+// runs lws's due work first and brings `wake_us` forward to its next timer;
+// the done hands what the wait saw to lws. Nothing while it does not run.
+constexpr int WEB_POLL_FDS = WEB_MAX_BROWSERS + 16;
+int web_poll_fds(pollfd* fds, int max, int64_t& wake_us);
+void web_poll_done(pollfd* fds, int n);
+// Whether net_more_to_serve() was called since the last wait; forgets it.
+bool net_hurry();
 
 }  // namespace qvx::real

@@ -219,10 +219,11 @@ TEST_F(RigServer, GarbageAndSilentClientsBesideAWorkingOne) {
   ASSERT_TRUE(start());
   auto garbage = raw();
   auto silent = std::make_unique<NetClient>("127.0.0.1", port, 4096);
+  // Bytes that are no command get no answer; of "junk", j (RIT) is a
+  // feature the receiver lacks and u reads a function "nk" it does not have.
   ASSERT_TRUE(garbage->send(std::string("\x01\xff\x7f junk\n", 10)));
-  auto junk = garbage->line();
-  ASSERT_TRUE(junk);
-  EXPECT_EQ(junk->rfind("RPRT -", 0), 0u) << *junk;
+  EXPECT_EQ(garbage->line(), "RPRT -11");
+  EXPECT_EQ(garbage->line(), "RPRT -1");
   ASSERT_TRUE(garbage->send(std::string(100000, 'x') + "\nf\n"));
   EXPECT_EQ(garbage->line(), "RPRT -1") << "the long line, answered once";
   EXPECT_EQ(garbage->line(), "146520000");

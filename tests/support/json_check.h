@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace json_check {
 
@@ -22,7 +23,7 @@ inline std::ostream& operator<<(std::ostream& os, Kind kind) {
 
 struct Member {
   Kind kind;
-  std::string text;  // a string's value, unescaped; a number as written
+  std::string text;  // a string's value, unescaped; a number, object or array as written
 };
 using Members = std::map<std::string, Member>;
 
@@ -40,6 +41,16 @@ class Reader {
     if (!value(kind, text, &top, 0)) return error_;
     space();
     if (i_ != s_.size()) return fail("text after the object");
+    return "";
+  }
+
+  // "" when the text is one JSON array, its items then in `items`.
+  std::string array(std::vector<Member>& items) {
+    space();
+    if (!peek('[')) return fail("not an array");
+    if (!array_body(0, &items)) return error_;
+    space();
+    if (i_ != s_.size()) return fail("text after the array");
     return "";
   }
 
@@ -71,8 +82,12 @@ class Reader {
     if (i_ >= s_.size()) return bad("a value missing");
     char c = s_[i_];
     kind = c == '{' ? Kind::object : c == '[' ? Kind::array : c == '"' ? Kind::string : Kind::number;
-    if (c == '{') return object_body(members, depth);
-    if (c == '[') return array_body(depth);
+    size_t start = i_;
+    if (c == '{' || c == '[') {
+      if (!(c == '{' ? object_body(members, depth) : array_body(depth))) return false;
+      text = s_.substr(start, i_ - start);  // an object or array as written, to be read again
+      return true;
+    }
     if (c == '"') return string(text);
     if (c == '-' || digit(c)) return number(text);
     for (std::string_view word : {"true", "false", "null"})
@@ -107,7 +122,7 @@ class Reader {
     }
   }
 
-  bool array_body(int depth) {
+  bool array_body(int depth, std::vector<Member>* items = nullptr) {
     eat('[');
     space();
     if (eat(']')) return true;
@@ -115,6 +130,7 @@ class Reader {
       Kind kind;
       std::string text;
       if (!value(kind, text, nullptr, depth + 1)) return false;
+      if (items) items->push_back({kind, text});
       space();
       if (eat(']')) return true;
       if (!eat(',')) return bad("',' or ']' missing");
@@ -227,6 +243,13 @@ class Reader {
 inline std::string read_object(std::string_view line, Members& members) {
   members.clear();
   return Reader(line).object(members);
+}
+
+// "" when `text` is one strict JSON array, its items then in `items` (an
+// object or an array among them as written, to be read again).
+inline std::string read_array(std::string_view text, std::vector<Member>& items) {
+  items.clear();
+  return Reader(text).array(items);
 }
 
 }  // namespace json_check

@@ -1,17 +1,24 @@
 // The band scope and the hits table allocate their memory once, when they
 // are set up: a point of a sweep, a redraw of the chart, a transmission
-// taken and the view's rows allocate nothing. Every operator new of this
+// taken and the view's rows allocate nothing; nor does an answer of the
+// network rig protocol, whatever the line. Every operator new of this
 // test program is counted (a program of its own, so that the count is
 // nobody else's business).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "hits/hits_table.h"
+#include "platform/platform.h"
+#include "rigctl/protocol.h"
 #include "scope/chart.h"
 #include "scope/sweep.h"
+#include "state/receiver.h"
+#include "web/command.h"
+#include "web/encode.h"
 
 namespace {
 long allocations = 0;
@@ -107,6 +114,69 @@ TEST(NoAllocation, HitsTransmissionsAndRows) {
   long after = allocations;
   EXPECT_EQ(table.transmissions(), hits::HITS_TRANSMISSIONS);
   EXPECT_EQ(after, before);
+}
+
+// What the web part does in every pass and for every message: encode the
+// state and its changes, read a command. (The sockets' side is the
+// benchmark's to count: the fake browsers of the unit tests allocate.)
+TEST(NoAllocation, WebStateUpdatesAndCommands) {
+  static web::PanelState was{}, now{};
+  static char out[WEB_MESSAGE_BYTES + 1];
+  now.sweep.running = true;
+  now.sweep.points = web::WEB_SWEEP_POINTS;
+  now.transmission_count = web::WEB_TRANSMISSIONS;
+  now.hit_count = web::WEB_HITS;
+  const char* commands[] = {R"({"cmd":"tune","hz":146520000,"id":1})", R"({"cmd":"mode","mode":"wfm"})",
+                            R"({"cmd":"tune","hz":"bad"})", "not json", R"({"cmd":"channels","from":0})"};
+  long before = allocations;
+  int sent = 0;
+  for (int pass = 0; pass < 1'000; ++pass) {
+    now.hz = 146'000'000 + pass * 12'500;
+    now.signal_dbm = -100 + pass % 40;
+    now.has_signal = pass % 3 != 0;
+    now.sweep.level_tenths[pass % web::WEB_SWEEP_POINTS] = static_cast<int16_t>(-1200 + pass);
+    now.hits[pass % web::WEB_HITS].hits = pass;
+    sent += web::encode_update(was, now, out, sizeof out) > 0;
+    was = now;
+    if (pass % 100 == 0) sent += web::encode_state(now, out, sizeof out) > 0;
+    web::Command c;
+    char why[web::COMMAND_ERROR];
+    const char* text = commands[pass % 5];
+    web::parse_command(text, static_cast<int>(std::strlen(text)), c, why, sizeof why);
+  }
+  long after = allocations;
+  EXPECT_EQ(sent, 1'010);
+  EXPECT_EQ(after, before);
+}
+
+// Lines of every kind: several commands in every form, the longest
+// answers, changes queued and finished, waits, VFO mode, junk.
+TEST(NoAllocation, RigctlAnswers) {
+  using namespace rigctl;
+  static Client c;
+  static Answer out;
+  client_reset(c);
+  View v{};
+  v.phase = Phase::ANSWERING;
+  v.known = KNOWN_ALL;
+  v.frequency = 146520000;
+  v.mode = MODE_NFM;
+  v.device = DEVICE_NATIVE;
+  const char lines[] =
+      "+f +m +v\nf m v\n;f;m\n|f ,m\n\\dump_caps\n+\\dump_state\n\\get_rig_info\n;\\get_modes\n"
+      "F 146525000 M AM 0 L AF 0.5\nl STRENGTH u MUTE c d\nxyz \\foo # f\n\\set_vfo_opt 1\nf VFOA\n"
+      "+\\get_vfo_info VFOA\n\\set_vfo_opt 0\nV XYZ f\n";
+  long before = allocations;
+  for (int round = 0; round < 200; ++round) {
+    for (size_t at = 0; at < sizeof lines - 1;) {
+      at += take(c, lines + at, sizeof lines - 1 - at);
+      while (line_ready(c)) {
+        out.length = 0;
+        if (answer(c, v, out) == Outcome::QUEUED) finish(c, RPRT_OK, out);
+      }
+    }
+  }
+  EXPECT_EQ(allocations, before);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/control.h"
 #include "platform/platform.h"
 #include "rigctl/protocol.h"
 #include "state/receiver.h"
@@ -22,6 +23,7 @@ enum class Reply { ACCEPT, REFUSE, SILENT };
 
 struct Receiver : test::Reset {
   explicit Receiver(Reply reply = Reply::ACCEPT) {
+    forget_changes();
     rx.otherwise([reply](const Bytes&) -> Bytes {
       if (reply == Reply::SILENT) return {};
       return reply == Reply::ACCEPT ? test::ack() : test::nak();
@@ -216,8 +218,9 @@ TEST(RigctlPerform, TheViewIsTheSharedStateAsThePanelShowsIt) {
   std::memcpy(firmver, "2.4", 4);
   DtmfLog log{};
   View v;
-  fill_view(v, test::reading(), true, &log);
-  EXPECT_TRUE(v.answering);
+  fill_view(v, test::reading(), Phase::ANSWERING, &log);
+  EXPECT_TRUE(v.answering());
+  EXPECT_EQ(v.known, KNOWN_ALL) << "a pass's reading holds everything";
   EXPECT_EQ(v.frequency, 146520000);
   EXPECT_EQ(v.mode, MODE_WFM);
   EXPECT_TRUE(v.squelch_open);
@@ -230,10 +233,81 @@ TEST(RigctlPerform, TheViewIsTheSharedStateAsThePanelShowsIt) {
   EXPECT_EQ(v.dtmf, &log);
 
   squelch_status = 0;  // the last reading stays in its text, but counts no more
-  fill_view(v, test::reading(), false, nullptr);
-  EXPECT_FALSE(v.answering);
+  fill_view(v, test::reading(), Phase::LOST, nullptr);
+  EXPECT_FALSE(v.answering());
   EXPECT_FALSE(v.squelch_open);
   EXPECT_LT(v.signal, 0);
+}
+
+// The decoders' texts as Hamlib's numbers: a tone in tenths of hertz, a
+// DCS code as the number it is; none read is 0.
+TEST(RigctlPerform, TheViewHoldsTheDecodedToneAndCode) {
+  test::reset_all();
+  squelch_status = 16;
+  ctcss_active = 1;
+  nrz_active = 1;
+  nrz_mode = NRZ_DCS;
+  std::strcpy(ctcss, "114.8");
+  std::strcpy(dcs, "023");
+  View v;
+  fill_view(v, test::reading(), Phase::ANSWERING, nullptr);
+  EXPECT_EQ(v.ctcss, 1148);
+  EXPECT_EQ(v.dcs, 23);
+  std::strcpy(ctcss, "67.0");
+  fill_view(v, test::reading(), Phase::ANSWERING, nullptr);
+  EXPECT_EQ(v.ctcss, 670);
+  ctcss_active = 0;
+  nrz_active = 0;
+  fill_view(v, test::reading(), Phase::ANSWERING, nullptr);
+  EXPECT_EQ(v.ctcss, 0) << "no tone on the channel";
+  EXPECT_EQ(v.dcs, 0);
+}
+
+// The start-up reads the frequency, the mode, the status and the identity,
+// but no signal, levels or decoders: a view of its reading knows no more,
+// and no frequency at all when the start-up could not read one.
+TEST(RigctlPerform, AStartUpReadingKnowsWhatTheStartUpRead) {
+  test::reset_all();
+  n_frequency = 146520000;
+  mode = MODE_NFM;
+  PassReading r;
+  take_start_up_reading(r, 146520000);
+  View v;
+  fill_view(v, r, Phase::STARTING, nullptr);
+  EXPECT_EQ(v.known, KNOWN_FREQUENCY | KNOWN_MODE | KNOWN_STATE | KNOWN_IDENTITY);
+  take_start_up_reading(r, 0);
+  fill_view(v, r, Phase::STARTING, nullptr);
+  EXPECT_EQ(v.known & KNOWN_FREQUENCY, 0);
+  fill_view(v, r, Phase::FINDING, nullptr);
+  EXPECT_EQ(v.known, 0) << "nothing is known before the receiver is found";
+}
+
+// Inside a pass the receiver's switches and levels were read before the
+// change: what an earlier change of the same pass set is what the next
+// one goes by, until a pass that began after them has read them back.
+TEST(RigctlPerform, ChangesInsideAPassGoByWhatTheEarlierOnesSet) {
+  Receiver r;
+  tape_control = 0;
+  speaker_control = 2;
+  volume_squelch_control_status = 0;
+  std::strcpy(volume_setting, "30");
+  std::strcpy(squelch_setting, "10");
+  EXPECT_EQ(perform({ChangeKind::SET_TAPE, 1}, true), RPRT_OK);
+  EXPECT_EQ(perform({ChangeKind::SET_TAPE, 0}, true), RPRT_OK);
+  EXPECT_EQ(perform({ChangeKind::SET_MUTE, 1}, true), RPRT_OK);
+  EXPECT_EQ(perform({ChangeKind::SET_MUTE, 0}, true), RPRT_OK);
+  EXPECT_EQ(perform({ChangeKind::SET_VOLUME, 50}, true), RPRT_OK);
+  EXPECT_EQ(perform({ChangeKind::SET_SQUELCH, 20}, true), RPRT_OK);
+  EXPECT_EQ(r.sent(),
+            (Frames{"7F 03", "7F 04", "7F 0B", "7F 0A", "7F 13 01", "7F 15 50", "7F 17 10", "7F 17 20"}))
+      << "tape closed and opened, speaker off and on, the levels taken over once, the volume kept";
+  pass_read_back();  // the pass the changes ran in: it read the status before them
+  EXPECT_EQ(perform({ChangeKind::SET_TAPE, 0}), RPRT_OK);
+  EXPECT_EQ(r.sent().size(), 8u) << "still known open";
+  tape_control = 1;  // a pass after them reads the relay closed
+  pass_read_back();
+  EXPECT_EQ(perform({ChangeKind::SET_TAPE, 1}), RPRT_OK);
+  EXPECT_EQ(r.sent().size(), 8u) << "the shared state holds again: closed already";
 }
 
 // Each digit a pass collected (its reading's) is counted once; a pass

@@ -7,62 +7,10 @@
 
 #include "rigctl/protocol.h"
 #include "state/receiver.h"
+#include "tests/unit/rigctl_session.h"
 
 namespace qvx::rigctl {
 namespace {
-
-// Tuned to 146.52 MHz narrow FM, squelch open at -85 dBm, volume 50 and
-// squelch 20 of 99, speaker on, native identity, firmware 2.4.
-View receiver() {
-  View v{};
-  v.answering = true;
-  v.frequency = 146520000;
-  v.mode = MODE_NFM;
-  v.squelch_open = true;
-  v.signal = 85;
-  v.volume = 50;
-  v.squelch = 20;
-  v.remote_levels = true;
-  v.speaker_on = true;
-  v.device = DEVICE_NATIVE;
-  v.firmware[0] = '2', v.firmware[1] = '.', v.firmware[2] = '4';
-  return v;
-}
-
-class Session {
- public:
-  Session() { client_reset(c_); }
-  // Feeds `bytes` and collects every answer; a queued change shows as
-  // "queued" and is finished with `rprt`.
-  std::string say(const std::string& bytes, const View& view, int rprt = RPRT_OK) {
-    std::string all;
-    size_t at = 0;
-    while (at < bytes.size() || line_ready(c_)) {
-      at += take(c_, bytes.data() + at, bytes.size() - at);
-      if (!line_ready(c_)) break;
-      Outcome step = answer(c_, view, out_);
-      if (step == Outcome::QUEUED) {
-        requests.push_back(c_.change);
-        all += "queued|";
-        finish(c_, rprt, out_);
-      }
-      all.append(out_.text, out_.length);
-      if (step == Outcome::QUIT) return all + "|closed";
-    }
-    return all;
-  }
-  std::string say(const std::string& bytes) { return say(bytes, receiver()); }
-  // The client sends no more after `bytes`.
-  std::string say_last(const std::string& bytes) {
-    std::string all = say(bytes);
-    if (take_end(c_)) all += say("");
-    return all;
-  }
-
-  Client c_;
-  Answer out_;
-  std::vector<Change> requests;
-};
 
 struct Case {
   const char* line;
@@ -98,7 +46,9 @@ TEST(RigctlProtocol, ReadsInThePlainLayout) {
           {"l ?", "AF SQL STRENGTH \n"},
           {"u ?", "MUTE \n"},
           {"\\recv_dtmf", "\n"},
-          {"f   VFOA extra words", "146520000\n"},  // what a command does not take is ignored
+          // What a command does not take is the next command: V with the
+          // word "FOA", a VFO it does not know, which drops the rest.
+          {"f   VFOA extra words", "146520000\nRPRT -1\n"},
       },
       receiver());
 }
@@ -264,7 +214,7 @@ TEST(RigctlProtocol, ErrorsAsHamlibNumbersThem) {
           {"L STRENGTH 0.5", "RPRT -1\n"},  // a reading, not a setting
           {"U MUTE 2", "RPRT -1\n"},
           {"U MUTE", "RPRT -1\n"},
-          {"U NB 1", "RPRT -1\n"},
+          {"U NB 1", "RPRT -11\n"},  // a function the receiver lacks, as rigctld answers
           {"u NB", "RPRT -1\n"},
           {"T 1", "RPRT -11\n"},
           {"t", "RPRT -11\n"},
@@ -284,12 +234,16 @@ TEST(RigctlProtocol, ErrorsAsHamlibNumbersThem) {
           {"+b", "send_morse:\nRPRT -11\n"},
           {"V VFOB", "RPRT -11\n"},
           {"V Main", "RPRT -11\n"},
-          {"xyz", "RPRT -4\n"},
-          {"\\bogus", "RPRT -4\n"},
-          {"+\\bogus", "RPRT -4\n"},
-          {"+", "RPRT -4\n"},
-          {"\\", "RPRT -4\n"},
-          {"ff", "RPRT -4\n"},
+          // Letters are commands one by one: x (split mode) and y (antenna,
+          // with "z" its word) are features the receiver lacks.
+          {"xyz", "RPRT -11\nRPRT -11\n"},
+          // What is no command gets no answer, as from rigctld; a prefix
+          // alone waits for its command.
+          {"\\bogus", ""},
+          {"+\\bogus", ""},
+          {"+", ""},
+          {"\\", ""},
+          {"ff", "146520000\n146520000\n"},
           {"+F \x01\x1b[2J", "set_freq: ??[2J\nRPRT -1\n"},  // no terminal controls echoed back
       },
       receiver());
@@ -297,7 +251,7 @@ TEST(RigctlProtocol, ErrorsAsHamlibNumbersThem) {
 
 TEST(RigctlProtocol, WhileSearchingOnlyWhatAClientNeedsToConnectAnswers) {
   View searching = receiver();
-  searching.answering = false;
+  searching.phase = Phase::LOST;
   expect_answers(
       {
           {"\\chk_vfo", "0\n"},
@@ -319,7 +273,7 @@ TEST(RigctlProtocol, WhileSearchingOnlyWhatAClientNeedsToConnectAnswers) {
           {"t", "RPRT -11\n"},
           {"\\set_powerstat 1", "RPRT -11\n"},
           {"b CQ", "RPRT -11\n"},
-          {"xyz", "RPRT -4\n"},
+          {"xyz", "RPRT -11\nRPRT -11\n"},
           {"q", "RPRT 0\n|closed"},
       },
       searching);
@@ -416,6 +370,7 @@ TEST(RigctlProtocol, AHeldLineTakesNoMoreBytes) {
   size_t used = take(c, bytes, sizeof bytes - 1);
   EXPECT_EQ(used, 12u);  // up to the first newline
   Answer out;
+  out.length = 0;
   ASSERT_EQ(answer(c, receiver(), out), Outcome::QUEUED);
   EXPECT_EQ(out.length, 0);
   EXPECT_FALSE(line_ready(c));
@@ -423,14 +378,19 @@ TEST(RigctlProtocol, AHeldLineTakesNoMoreBytes) {
   EXPECT_EQ(answer(c, receiver(), out), Outcome::NONE);
   finish(c, RPRT_OK, out);
   EXPECT_EQ(std::string(out.text, out.length), "RPRT 0\n");
+  out.length = 0;  // sent
   EXPECT_EQ(take(c, bytes + used, 2), 2u);
   EXPECT_EQ(answer(c, receiver(), out), Outcome::ANSWERED);
   EXPECT_EQ(std::string(out.text, out.length), "146520000\n");
 }
 
 TEST(RigctlProtocol, AnOverlongLineIsRefusedOnceAndDiscardedToItsNewline) {
+  // A line that fits is a line, if a wrong one: each x a command (split
+  // mode, which the receiver lacks), answered across several writes.
   Session fits;
-  EXPECT_EQ(fits.say(std::string(MAX_LINE, 'x') + "\n"), "RPRT -4\n");  // a line, if a wrong one
+  std::string each;
+  for (int i = 0; i < MAX_LINE; ++i) each += "RPRT -11\n";
+  EXPECT_EQ(fits.say(std::string(MAX_LINE, 'x') + "\n"), each);
   Session padded;
   EXPECT_EQ(padded.say("f" + std::string(MAX_LINE - 1, ' ') + "\n"), "146520000\n");
 

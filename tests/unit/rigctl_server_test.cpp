@@ -4,14 +4,17 @@
 // idle ones that make room.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "control/control.h"
 #include "control/services.h"
 #include "link/link.h"
 #include "link/notice_line.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "rigctl/protocol.h"
 #include "rigctl/server.h"
 #include "state/receiver.h"
 #include "tests/unit/support.h"
@@ -76,13 +79,17 @@ TEST_F(Server, ReadsAreAnsweredInTheTurnChangesAfterThePass) {
   EXPECT_TRUE(tuned_146525());
 }
 
-TEST_F(Server, EachAnswerIsOneWrite) {
+// The answers of one turn to one client go out in one write: a client
+// that pipelines its lines gets them together, a line of several commands
+// too.
+TEST_F(Server, TheAnswersOfATurnAreOneWrite) {
   int c = connect();
-  fake::net_client_send(c, "f\nm\n\\dump_state\n");
+  fake::net_client_send(c, "f\nm\n\\dump_state\n+f +m +v\n");
   rigctl::server_turn();
   std::string got = fake::net_client_take(c);
-  EXPECT_EQ(got.rfind("146520000\nFM\n", 0), 0u) << got;
-  EXPECT_EQ(fake::net_client_writes(c), 3);
+  EXPECT_EQ(got.rfind("146520000\nFM\n15000\n1\n", 0), 0u) << got;
+  EXPECT_NE(got.find("done\nget_freq:\nFrequency: 146520000\nRPRT 0\nget_mode:\n"), std::string::npos) << got;
+  EXPECT_EQ(fake::net_client_writes(c), 1);
 }
 
 // A line after a change waits behind it: the client reads its answers in
@@ -383,21 +390,160 @@ TEST_F(Server, ReadsAnswerWhatTheLastPassRead) {
   EXPECT_EQ(ask(c, "f\n"), "162550000\n");
 }
 
-TEST_F(Server, AFloodIsServedAFewLinesPerTurn) {
+// A client that floods the server gets a write's worth of answers a turn;
+// the others are served in the same turn, and the loop is told not to
+// sleep while input waits, so the rest comes in the next turns.
+TEST_F(Server, AFloodIsServedAWritesWorthPerTurn) {
   int flood = connect();
   int other = connect();
-  std::string lines;
-  for (int i = 0; i < 200; ++i) lines += "f\n";
-  fake::net_client_send(flood, lines);
+  const int lines = 5000;
+  const size_t answer = std::string("146520000\n").size();
+  std::string many;
+  for (int i = 0; i < lines; ++i) many += "f\n";
+  fake::net_client_send(flood, many);
   fake::net_client_send(other, "f\n");
+  int hurries = fake::net_hurries();
   rigctl::server_turn();
   EXPECT_EQ(fake::net_client_take(other), "146520000\n");
   std::string got = fake::net_client_take(flood);
   EXPECT_GT(got.size(), 0u);
-  EXPECT_LT(got.size(), 200 * std::string("146520000\n").size()) << "the rest waits for later turns";
-  for (int i = 0; i < 200; ++i) rigctl::server_turn();
-  got += fake::net_client_take(flood);
-  EXPECT_EQ(got.size(), 200 * std::string("146520000\n").size());
+  EXPECT_LE(got.size(), static_cast<size_t>(rigctl::ANSWER_BYTES)) << "one write's worth";
+  EXPECT_EQ(fake::net_client_writes(flood), 1);
+  EXPECT_GT(fake::net_hurries(), hurries) << "input left over: the next wait must not sleep";
+  for (int turn = 0; turn < 100 && got.size() < lines * answer; ++turn) {
+    rigctl::server_turn();
+    got += fake::net_client_take(flood);
+  }
+  EXPECT_EQ(got.size(), lines * answer);
+  hurries = fake::net_hurries();
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_hurries(), hurries) << "nothing left: the loop may sleep";
+}
+
+// A client's change runs at the next exchange boundary of the pass,
+// between two of its reads, not after the whole pass.
+TEST_F(Server, AChangeRunsBetweenTwoReadsOfThePass) {
+  int c = connect();
+  EXPECT_EQ(ask(c, "F 146525000\n"), "");
+  EXPECT_EQ(services_between_reads(), 0);
+  EXPECT_TRUE(tuned_146525());
+  EXPECT_EQ(fake::net_client_take(c), "RPRT 0\n");
+  size_t before = frames();
+  EXPECT_EQ(services_between_passes(), 0);
+  EXPECT_EQ(frames(), before) << "run once";
+}
+
+// Lines of several commands: the changes queued in order, each answered
+// in its turn, the reads between them from what the changes made.
+TEST_F(Server, TheChangesOfALineRunInOrder) {
+  int c = connect();
+  EXPECT_EQ(ask(c, "F 146525000 f M AM 0 m\n"), "");
+  services_between_reads();
+  rigctl::server_turn();
+  services_between_reads();
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "RPRT 0\n146525000\nRPRT 0\nAM\n8000\n");
+  std::vector<std::string> r = rx.request_hex();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0], "80 E0 05 00 50 52 46 01");
+  EXPECT_EQ(r[1], "80 E0 06 02");
+}
+
+// A pass's reading taken before a change made inside it does not undo the
+// change: a client reads back what it set.
+TEST_F(Server, AChangeMadeInsideAPassOutlivesItsReading) {
+  int c = connect();
+  PassReading before_the_change = test::reading();
+  ask(c, "F 146525000\n");
+  services_between_reads();
+  fake::net_client_take(c);
+  services_pass_done(before_the_change);
+  EXPECT_EQ(ask(c, "f\n"), "146525000\n");
+  n_frequency = 146530000;  // the next pass reads what the receiver holds
+  services_pass_done(test::reading());
+  EXPECT_EQ(ask(c, "f\n"), "146530000\n");
+}
+
+// Started, the server answers no read until the receiver is found; what
+// the start-up read is answered as soon as the link is found, the rest
+// once the first pass is done. Nothing is answered RPRT -5 meanwhile.
+class StartingServer : public Server {
+ protected:
+  StartingServer() {
+    rigctl::server_stop();
+    remove_services();
+    rigctl::server_start(nullptr);
+  }
+  void at_second(double s) { fake::set_ticks(static_cast<int32_t>(s * TICKS_PER_TEN_SECONDS / 10)); }
+  PassReading start_up_reading(int32_t frequency) {
+    PassReading r;
+    take_start_up_reading(r, frequency);
+    return r;
+  }
+};
+
+TEST_F(StartingServer, ReadsWaitForTheStateAndAreAnsweredFromIt) {
+  at_second(0);
+  int c = connect();
+  EXPECT_EQ(ask(c, "f\n\\get_powerstat\n"), "") << "not found yet: it waits";
+  at_second(0.2);
+  services_link_found(start_up_reading(146520000));
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "146520000\n1\n") << "the start-up read the frequency";
+  EXPECT_EQ(ask(c, "l STRENGTH\n\\get_dcd\n"), "") << "no signal read yet";
+  n_frequency = 146520000;
+  squelch_status = 16;
+  std::strcpy(signal, "85");
+  services_pass_done(test::reading());
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "-12\n1\n");
+}
+
+TEST_F(StartingServer, AStartUpThatReadNoFrequencyAnswersNone) {
+  at_second(0);
+  int c = connect();
+  services_link_found(start_up_reading(0));
+  EXPECT_EQ(ask(c, "f\n"), "") << "0 is no frequency: it waits for the pass";
+  services_pass_done(test::reading());
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "146520000\n");
+}
+
+TEST_F(StartingServer, AWaitEndsAfterASecond) {
+  at_second(0);
+  int c = connect();
+  services_link_found(start_up_reading(146520000));
+  EXPECT_EQ(ask(c, "l STRENGTH\n"), "");
+  at_second(0.9);
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "");
+  at_second(1.1);
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "RPRT -5\n");
+}
+
+TEST_F(StartingServer, NotFoundWithinASecondIsLost) {
+  at_second(0);
+  int c = connect();
+  EXPECT_EQ(ask(c, "f\n\\get_powerstat\n"), "");
+  at_second(1.1);
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "RPRT -5\n0\n");
+  EXPECT_EQ(ask(c, "f\n"), "RPRT -5\n") << "searching: at once";
+}
+
+TEST_F(StartingServer, AfterALostLinkTheFirstPassIsWaitedForAgain) {
+  at_second(0);
+  int c = connect();
+  services_link_found(test::reading());
+  EXPECT_EQ(ask(c, "l STRENGTH\n"), "-54\n");
+  services_link_lost();
+  EXPECT_EQ(ask(c, "l STRENGTH\n"), "RPRT -5\n") << "lost: at once";
+  services_link_found(start_up_reading(146520000));
+  EXPECT_EQ(ask(c, "l STRENGTH\n"), "") << "found again: the signal waits for the pass";
+  services_pass_done(test::reading());
+  rigctl::server_turn();
+  EXPECT_EQ(fake::net_client_take(c), "-54\n");
 }
 
 }  // namespace

@@ -1,0 +1,271 @@
+#!/usr/bin/python3
+"""The web panel in a real browser: Debian's headless Chromium driven by
+chromium-driver through python3-selenium, against qvx_web_panel_server (the
+real page and server with a scripted receiver).
+
+    browser_test.py --server PATH --out DIR
+
+The page loads and shows the receiver's frequency, follows a change made
+at the panel, tunes 146.52 MHz (the change reaches the program), shows a
+refusal as a refusal, a second browser sees the same; it asks for the
+password when the server has one, and fits a phone's width. Screenshots
+are kept in DIR for a person to look at (their paths are printed).
+
+Exit 0 when every check passed, 1 when one failed, 77 (skipped) when the
+browser, its driver or Selenium is not installed."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+DEADLINE = 15  # seconds a page has to show what is awaited (a bound, not a measure)
+
+BROWSERS = ["/usr/lib/chromium/chromium", shutil.which("chromium") or ""]
+DRIVERS = ["/usr/bin/chromedriver", shutil.which("chromedriver") or ""]
+
+
+def found(paths):
+    return next((p for p in paths if p and os.access(p, os.X_OK)), None)
+
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+except ImportError:
+    webdriver = None
+
+
+class Server:
+    """qvx_web_panel_server as a child: its port, its lines, its stdin."""
+
+    def __init__(self, path, *args):
+        self.proc = subprocess.Popen([path, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, bufsize=1)
+        first = self.proc.stdout.readline().split()
+        if len(first) != 2 or first[0] != "listening":
+            raise RuntimeError("the server did not start: %r %s" % (first, self.proc.stderr.read()))
+        self.port = int(first[1])
+        self.url = "http://127.0.0.1:%d/" % self.port
+        self.lines = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self.lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def said(self, prefix):
+        with self.lock:
+            return [l for l in self.lines if l.startswith(prefix)]
+
+    def play(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def stop(self):
+        try:
+            self.play("quit")
+            self.proc.wait(timeout=10)
+        except (BrokenPipeError, subprocess.TimeoutExpired):
+            self.proc.kill()
+            self.proc.wait()
+        return self.proc.returncode
+
+
+class Run:
+    def __init__(self, browser, driver, out):
+        self.browser, self.driver, self.out = browser, driver, out
+        self.passed, self.failed = 0, 0
+        self.drivers = []
+
+    def open(self, width=1100, height=1400):
+        opts = webdriver.ChromeOptions()
+        opts.binary_location = self.browser
+        profile = tempfile.mkdtemp(prefix="qvx-browser-")
+        for flag in ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
+                     "--disable-quic", "--window-size=%d,%d" % (width, height), "--user-data-dir=" + profile]:
+            opts.add_argument(flag)
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            opts.add_argument("--no-sandbox")  # Chromium will not start as root without it
+        # The driver's path given: Selenium would otherwise look for one on the network.
+        d = webdriver.Chrome(service=Service(executable_path=self.driver), options=opts)
+        d.set_script_timeout(DEADLINE)
+        self.drivers.append((d, profile))
+        return d
+
+    def close_all(self):
+        for d, profile in self.drivers:
+            d.quit()
+            shutil.rmtree(profile, ignore_errors=True)
+        self.drivers = []
+
+    def check(self, what, ok, detail=""):
+        if ok:
+            self.passed += 1
+            print("ok:   " + what)
+        else:
+            self.failed += 1
+            print("FAIL: %s %s" % (what, detail))
+        return ok
+
+    def shows(self, d, what, element_id, wanted):
+        """Waits for the element to show `wanted` (a text, or a test of it)."""
+        test = wanted if callable(wanted) else (lambda t: t == wanted)
+        seen = [None]
+
+        def look(drv):
+            seen[0] = drv.find_element(By.ID, element_id).text
+            return test(seen[0])
+        try:
+            WebDriverWait(d, DEADLINE, poll_frequency=0.05).until(look)
+            return self.check(what, True)
+        except Exception:
+            return self.check(what, False, "(#%s shows %r)" % (element_id, seen[0]))
+
+    def screenshot(self, d, name):
+        path = os.path.join(self.out, name)
+        d.save_screenshot(path)
+        print("screenshot: " + path)
+
+
+def tune(d, typed):
+    field = d.find_element(By.ID, "tune-input")
+    field.clear()
+    field.send_keys(typed)
+    d.find_element(By.ID, "tune-button").click()
+
+
+def panel(run, server):
+    a = run.open()
+    a.get(server.url)
+    run.shows(a, "the page connects", "connection", "connected")
+    run.shows(a, "it shows the receiver's frequency", "hz", "145.5000")
+    run.shows(a, "and its link", "link", "receiver connected")
+    run.shows(a, "the signal meter", "signal", "-72 dBm")
+    run.shows(a, "the tone", "ctcss", "100.0")
+    run.shows(a, "the program's scan with its channel", "scan-channel", "2")
+    run.check("the band scope while a sweep runs", a.find_element(By.ID, "scope").is_displayed())
+    run.check("the activity log's last transmission",
+              "145.5000" in a.find_element(By.ID, "transmissions").text)
+    run.check("the hits table", "Repeater North" in a.find_element(By.ID, "hits").text)
+    run.check("the session cookie is no business of the page's script",
+              "qvx_session" not in a.execute_script("return document.cookie"))
+
+    server.play("hz 147000000")
+    run.shows(a, "it follows a change made at the panel", "hz", "147.0000")
+
+    tune(a, "146.52")
+    run.shows(a, "tuned from the page", "hz", "146.5200")
+    run.check("the tune reached the program", "tuned 146520000" in server.said("tuned"), server.lines[-5:])
+    run.shows(a, "and was answered as done", "reply", "tune: done")
+
+    tune(a, "600")
+    refused = server.said("refused ")
+    run.shows(a, "a refusal is shown", "reply", lambda t: t.startswith("Refused: "))
+    refused = server.said("refused ")
+    run.check("with the program's own words", bool(refused) and
+              a.find_element(By.ID, "reply").text == "Refused: " + refused[-1][len("refused "):],
+              "(%r)" % refused)
+    run.check("as a refusal, not a success",
+              "refused" in a.find_element(By.ID, "reply").get_attribute("class").split())
+    run.shows(a, "and the frequency stays", "hz", "146.5200")
+    run.screenshot(a, "web-panel.png")
+
+    tune(a, "146.5x")
+    run.shows(a, "a frequency that is no number is said so", "reply",
+              "Error: type a frequency in MHz, such as 146.52")
+
+    b = run.open()
+    b.get(server.url)
+    run.shows(b, "a second browser sees the same", "hz", "146.5200")
+    server.play("hz 145000000")
+    run.shows(a, "the first follows", "hz", "145.0000")
+    run.shows(b, "the second too", "hz", "145.0000")
+    run.shows(b, "the channel list comes on the socket", "channels-range", "1 to 3 of 3")
+
+    # A page of no site of ours (no Origin of the page's) gets no socket.
+    c = run.open()
+    c.get("about:blank")
+    result = c.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const s = new WebSocket('ws://127.0.0.1:%d/ws', 'quorvix.v1');
+        s.onopen = () => done('open');
+        s.onclose = () => done('closed');
+    """ % server.port)
+    run.check("another page's socket is refused", result == "closed", "(%s)" % result)
+
+    phone = run.open(390, 844)
+    phone.get(server.url)
+    run.shows(phone, "on a phone's width", "hz", "145.0000")
+    width = phone.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
+    run.check("nothing wider than the phone", width[0] <= width[1], "(%s)" % width)
+    run.screenshot(phone, "web-panel-phone.png")
+    run.close_all()
+
+
+def login(run, server_path, directory):
+    secret = os.path.join(directory, "password")
+    with open(secret, "w") as f:
+        f.write("correct horse\n")
+    os.chmod(secret, 0o600)
+    server = Server(server_path, "--password-file", secret)
+    try:
+        d = run.open()
+        d.get(server.url)
+        run.shows(d, "with a password the page asks for it", "connection", "login needed")
+        run.check("its form is shown", d.find_element(By.ID, "login").is_displayed())
+        d.find_element(By.ID, "password").send_keys("wrong horse")
+        d.find_element(By.ID, "login-button").click()
+        run.shows(d, "a wrong password is said so", "login-message", "wrong password")
+        time.sleep(1.1)  # logins pause for a second after a wrong one
+        field = d.find_element(By.ID, "password")
+        field.clear()
+        field.send_keys("correct horse")
+        d.find_element(By.ID, "login-button").click()
+        run.shows(d, "the right one opens the panel", "hz", "145.5000")
+        run.check("and the form goes", not d.find_element(By.ID, "login").is_displayed())
+        run.screenshot(d, "web-panel-login.png")
+        run.close_all()
+    finally:
+        server.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    browser, driver = found(BROWSERS), found(DRIVERS)
+    if not browser or not driver or webdriver is None:
+        missing = [name for name, there in [("chromium", browser), ("chromium-driver", driver),
+                                            ("python3-selenium", webdriver)] if not there]
+        print("skipped: no " + ", ".join(missing) + " (scripts/deps.sh installs them)")
+        return SKIP
+    os.makedirs(args.out, exist_ok=True)
+    run = Run(browser, driver, args.out)
+    directory = tempfile.mkdtemp(prefix="qvx-browser-test-")
+    server = Server(args.server)
+    try:
+        panel(run, server)
+        login(run, args.server, directory)
+    finally:
+        run.close_all()
+        code = server.stop()
+        run.check("the server ended cleanly", code == 0, "(exit %s)" % code)
+        shutil.rmtree(directory, ignore_errors=True)
+    print("%d passed, %d failed" % (run.passed, run.failed))
+    return 1 if run.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
