@@ -117,6 +117,13 @@ bool data_fits(Words& w, int data, int wanted) {
   return false;
 }
 
+// A reading's data of the wrong length: its word, and what is off.
+bool reading_fits(Words& w, const char* what, int data, int wanted) {
+  if (data == wanted) return true;
+  w.put("%s", what);
+  return data_fits(w, data, wanted);
+}
+
 void describe_request(Words& w, uint8_t to, const uint8_t* bytes, int n) {
   const Named* e = request_named(bytes, n);
   if (!e) {
@@ -132,17 +139,23 @@ void describe_request(Words& w, uint8_t to, const uint8_t* bytes, int n) {
       if (count) w.put(" (%d data bytes where none belong)", count);
       break;
     case Carries::frequency:
-      w.put(" ");
-      if (data_fits(w, count, 5)) put_frequency(w, data);
+      if (data_fits(w, count, 5)) {
+        w.put(" ");
+        put_frequency(w, data);
+      }
       break;
     case Carries::level:
     case Carries::channel:
-      w.put(" ");
-      if (data_fits(w, count, 1)) put_pair(w, data[0]);
+      if (data_fits(w, count, 1)) {
+        w.put(" ");
+        put_pair(w, data[0]);
+      }
       break;
     case Carries::command_set:
       if (data_fits(w, count, 6))
-        w.put(data[5] == TO_EMULATION ? " to emulation" : data[5] == TO_NATIVE ? " to native" : " (no direction)");
+        w.put(data[5] == TO_EMULATION ? " to emulation"
+              : data[5] == TO_NATIVE  ? " to native"
+                                      : " (no direction)");
       break;
   }
 }
@@ -198,15 +211,22 @@ void put_dtmf(Words& w, uint8_t code) {
 void put_reading(Words& w, const Named& e, uint8_t from, const uint8_t* d, int count) {
   switch (e.answer) {
     case Answer::frequency:
-      w.put("frequency ");
-      if (data_fits(w, count, 5)) put_frequency(w, d);
+      w.put("frequency");
+      if (data_fits(w, count, 5)) {
+        w.put(" ");
+        put_frequency(w, d);
+      }
       break;
     case Answer::mode:
-      if (data_fits(w, count, 1)) put_mode(w, d[0]);
+      if (count == 1)
+        put_mode(w, d[0]);
+      else
+        w.put("mode (%d data bytes where 1 belong)", count);
       break;
     case Answer::memory:
-      w.put("memory ");
+      w.put("memory");
       if (data_fits(w, count, 8)) {
+        w.put(" ");
         put_pair(w, d[5]);
         w.put(": ");
         put_frequency(w, d);
@@ -219,42 +239,46 @@ void put_reading(Words& w, const Named& e, uint8_t from, const uint8_t* d, int c
         w.put("status (%d data bytes where 4, or 3 in emulation, belong)", count);
       break;
     case Answer::signal:  // the hundreds in the low nibble of the first byte, dropped when 0 as on the panel
-      if (data_fits(w, count, 2)) {
+      if (reading_fits(w, "signal", count, 2)) {
         w.put("signal -");
         if ((d[0] & 0x0F) != 0) w.put("%c", digit(d[0] & 0x0F));
         w.put("%c%c dBm", digit(d[1] >> 4), digit(d[1] & 0x0F));
       }
       break;
     case Answer::level:
-      w.put("%s ", e.reading);
-      if (data_fits(w, count, 1)) put_pair(w, d[0]);
+      w.put("%s", e.reading);
+      if (data_fits(w, count, 1)) {
+        w.put(" ");
+        put_pair(w, d[0]);
+      }
       break;
     case Answer::ctcss:  // "ddd.d", a leading 0 dropped as on the panel
-      if (data_fits(w, count, 2)) {
+      if (reading_fits(w, "CTCSS", count, 2)) {
         w.put("CTCSS ");
         if ((d[0] >> 4) != 0) w.put("%c", digit(d[0] >> 4));
         w.put("%c%c.%c Hz", digit(d[0] & 0x0F), digit(d[1] >> 4), digit(d[1] & 0x0F));
       }
       break;
     case Answer::dcs:
-      if (data_fits(w, count, 2)) w.put("DCS %c%c%c", digit(d[0] & 0x0F), digit(d[1] >> 4), digit(d[1] & 0x0F));
+      if (reading_fits(w, "DCS", count, 2))
+        w.put("DCS %c%c%c", digit(d[0] & 0x0F), digit(d[1] >> 4), digit(d[1] & 0x0F));
       break;
     case Answer::dtmf:
-      if (data_fits(w, count, 1)) put_dtmf(w, d[0]);
+      if (reading_fits(w, "DTMF", count, 1)) put_dtmf(w, d[0]);
       break;
     case Answer::ltr:
-      if (data_fits(w, count, 6))
+      if (reading_fits(w, "LTR", count, 6))
         w.put("LTR area %c goto %c%c home %c%c id %c%c%c free %c%c", digit(d[0] & 0x0F), digit(d[1] >> 4),
               digit(d[1] & 0x0F), digit(d[2] >> 4), digit(d[2] & 0x0F), digit(d[3] & 0x0F), digit(d[4] >> 4),
               digit(d[4] & 0x0F), digit(d[5] >> 4), digit(d[5] & 0x0F));
       break;
     case Answer::identity:
-      if (data_fits(w, count, 5)) {
+      if (reading_fits(w, "identity", count, 5)) {
         char id[4];
         for (int i = 0; i < 3; ++i) id[i] = d[i] >= 0x20 && d[i] < 0x7F ? static_cast<char>(d[i]) : '.';
         id[3] = '\0';
-        w.put("%sidentity %s, firmware %c.%c", from == ADDR_TALLYMETER ? "Tallymeter " : "", id, digit(d[3] >> 4),
-              digit(d[3] & 0x0F));
+        w.put("%sidentity %s, firmware %c.%c", from == ADDR_TALLYMETER ? "Tallymeter " : "", id,
+              digit(d[3] >> 4), digit(d[3] & 0x0F));
       }
       break;
     case Answer::ack:
