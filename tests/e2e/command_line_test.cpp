@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 
 #include "tests/support/command.h"
 #include "tests/support/process.h"
@@ -85,6 +86,50 @@ TEST(CommandLine, HelpSaysWhereTheSettingsFileIsRead) {
     EXPECT_EQ(f.exit.code, 0) << c.says;
     EXPECT_NE(f.out.find("Settings file: " + c.says), std::string::npos) << c.says << "\n" << f.out;
   }
+}
+
+// What the bash completion offers for `words`, the last being the word
+// completed, with the built program standing for quorvix.
+std::set<std::string> completions(const std::vector<std::string>& words) {
+  std::string script =
+      "source '" QVX_SOURCE_DIR "/contrib/bash-completion/quorvix' && COMP_WORDS=('" QVX_PROGRAM "' ";
+  for (const auto& w : words) script += "'" + w + "' ";
+  script += ") && COMP_CWORD=" + std::to_string(words.size()) +
+            " && _quorvix && printf '%s\\n' \"${COMPREPLY[@]}\"";
+  auto f = run_to_end({"/bin/bash", "--norc", "--noprofile", "-c", script});
+  std::set<std::string> offered;
+  if (!f || !f->exit.exited || f->exit.code != 0) {
+    ADD_FAILURE() << "bash: " << (f ? f->err : "did not end");
+    return offered;
+  }
+  for (const auto& line : lines(f->out))
+    if (!line.empty()) offered.insert(line);
+  return offered;
+}
+
+TEST(CommandLine, TheBashCompletionOffersWhatTheHelpLists) {
+  Finished help = run({"--help"});
+  std::set<std::string> listed = {"--com2", "--com3"};  // "--com1 DEVICE .. --com4 DEVICE"
+  const std::regex option_line("^ {2,6}-.*");
+  const std::regex word(R"((^|\s)(--?[a-zA-Z][a-zA-Z0-9-]*)(\[=)?)");
+  for (const std::string& l : lines(help.out)) {
+    if (!std::regex_match(l, option_line)) continue;
+    for (std::sregex_iterator m(l.begin(), l.end(), word), end; m != end; ++m) {
+      listed.insert((*m)[2]);
+      if ((*m)[3].matched) listed.insert((*m)[2].str() + "=");  // --rigctld= for a value of its own
+    }
+  }
+  ASSERT_GT(listed.size(), 20u) << help.out;
+  EXPECT_TRUE(listed.count("--trace") && listed.count("--rigctld=")) << help.out;
+  EXPECT_EQ(completions({"-"}), listed);
+  EXPECT_EQ(completions({"--no"}), (std::set<std::string>{"--no-config"}));
+  EXPECT_EQ(completions({"--com", ""}), (std::set<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(completions({"--log-format", ""}), (std::set<std::string>{"csv", "jsonl"}));
+  const std::string self = QVX_SOURCE_DIR "/contrib/bash-completion/quorvix";
+  for (const char* takes_a_file : {"--trace", "--config", "--log"})
+    EXPECT_EQ(completions({takes_a_file, self}), (std::set<std::string>{self, self + "-sim"}))
+        << takes_a_file;
+  EXPECT_EQ(completions({"--com3", "/dev/nul"}), (std::set<std::string>{"/dev/null"}));
 }
 
 TEST(CommandLine, VersionIsOneLineWithTheName) {
