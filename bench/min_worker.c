@@ -9,10 +9,12 @@
  * decoding. Plain C and nothing shared with the control program, like the
  * simulator, so that it stays the floor whatever the program becomes.
  *
- *   quorvix-min-worker DEVICE closed|open
+ *   quorvix-min-worker DEVICE closed|open|search
  *
  * closed: status, frequency, volume, squelch; open adds signal strength,
- * CTCSS, DCS and a DTMF digit, the reads of a pass with the squelch open.
+ * CTCSS, DCS and a DTMF digit, the reads of a pass with the squelch open;
+ * search: the identity query alone, a receiver that does not answer waited
+ * for to the end of each window, the least a searcher can do.
  * Runs until killed. */
 #include <errno.h>
 #include <fcntl.h>
@@ -47,6 +49,8 @@ static const struct request PASS[] = {
     {REQ(0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x08, 0xFD), 8}, /* DTMF digit */
 };
 enum { CLOSED_REQUESTS = 4, OPEN_REQUESTS = 8 };
+/* Address, command and five data bytes: the unit's model and firmware. */
+static const struct request IDENTITY = {REQ(0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x09, 0xFD), 12};
 
 static struct termios line;
 static int vmin = -1;
@@ -102,11 +106,13 @@ static int open_line(const char* path) {
 }
 
 int main(int argc, char** argv) {
+  int search = argc == 3 && strcmp(argv[2], "search") == 0;
   int count = argc == 3 && strcmp(argv[2], "closed") == 0 ? CLOSED_REQUESTS
               : argc == 3 && strcmp(argv[2], "open") == 0 ? OPEN_REQUESTS
+              : search                                    ? 1
                                                           : 0;
   if (!count) {
-    fputs("Usage: quorvix-min-worker DEVICE closed|open\n", stderr);
+    fputs("Usage: quorvix-min-worker DEVICE closed|open|search\n", stderr);
     return 2;
   }
   /* The benchmark's strace is no ancestor; let it attach under Yama. */
@@ -117,5 +123,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (;;)
-    for (int i = 0; i < count; ++i) exchange(fd, &PASS[i]);
+    for (int i = 0; i < count; ++i) exchange(fd, search ? &IDENTITY : &PASS[i]);
 }
