@@ -58,6 +58,9 @@ constexpr double CALLS_PER_PASS_GOAL = 45;
 // Searching, the program sleeps to the end of each exchange's window: about
 // as often a second as windows fit in it, as the minimal searcher does.
 constexpr double SEARCH_WAKES_GOAL = 5;
+// Each attempt also turns the spinner on the screen, a terminal write the
+// searcher never makes, and there is no pass of reads to spread it over.
+constexpr double SEARCH_CPU_RATIO_GOAL = 2;
 constexpr double FLOOR_RATIO_CLOSED_GOAL = 2;
 constexpr double FLOOR_RATIO_OPEN_GOAL = 1.5;
 constexpr double STARTUP_RATIO_GOAL = 1.01;
@@ -651,7 +654,7 @@ int run(const Options& o) {
         {"wake-ups a second while searching", search.wakes_per_s, "/s", SEARCH_WAKES_GOAL, true, 1});
     rows.push_back({"  minimal searcher", searcher.wakes_per_s, "/s", NAN, true, 1});
     rows.push_back({"CPU program/minimal searcher, searching", search.run_per_s / searcher.run_per_s, "",
-                    CPU_RATIO_GOAL, true, 2});
+                    SEARCH_CPU_RATIO_GOAL, true, 2});
     rows.push_back({"terminal output, squelch closed", closed.window.out_per_s, "B/s", OUTPUT_GOAL, true, 0});
     rows.push_back({"terminal output, squelch open", open.window.out_per_s, "B/s", OUTPUT_GOAL, true, 0});
     rows.push_back({"terminal output, searching", search.out_per_s, "B/s", OUTPUT_GOAL, true, 0});
