@@ -502,8 +502,8 @@ int take_key(const FileReading& r, const char* key, const char* value) {
   if (!wanted) return -1;
   bool overridden = r.asked->given[choice_of(o->val)];
   if (o->val >= OPT_COM1 && o->val <= OPT_COM4) {
-    char variable[16];
-    std::snprintf(variable, sizeof variable, "QUORVIX_COM%d", o->val - OPT_COM1 + 1);
+    char variable[] = "QUORVIX_COM1";
+    variable[sizeof variable - 2] = static_cast<char>('1' + (o->val - OPT_COM1));
     const char* set = std::getenv(variable);
     overridden = overridden || (set && *set);
   }

@@ -74,7 +74,7 @@ char* next_line(char* str, int num, void* stream) {
   size_t lead = line.find_first_not_of(" \t");
   line = lead == std::string_view::npos ? std::string_view() : line.substr(lead);
   if (!line_usable(r, line, num)) return nullptr;
-  std::memcpy(str, line.data(), line.size());
+  if (!line.empty()) std::memcpy(str, line.data(), line.size());
   str[line.size()] = '\n';
   str[line.size() + 1] = '\0';
   return str;

@@ -44,13 +44,16 @@ bool addresses_cursor() { return *string_cap("cup") && !flag_cap("hc") && !flag_
 const char* working_type(int fd) {
   for (const char* type : {"xterm-256color", "xterm", "linux", "vt100"}) {
     int err = 0;
-    if (setupterm(const_cast<char*>(type), fd, &err) == 0 && addresses_cursor()) return type;
+    bool works = setupterm(const_cast<char*>(type), fd, &err) == 0 && addresses_cursor();
+    if (cur_term) del_curterm(cur_term);  // only its name is wanted
+    if (works) return type;
   }
   return nullptr;
 }
 
 // "...; try TERM=xterm-256color" after the reason, where one works.
 void refuse(char* why, size_t why_size, int fd) {
+  if (cur_term) del_curterm(cur_term);  // TERM's own entry, of no use now
   const char* other = working_type(fd);
   size_t n = std::strlen(why);
   if (other && n < why_size) std::snprintf(why + n, why_size - n, "; try TERM=%s", other);
