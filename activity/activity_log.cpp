@@ -32,6 +32,7 @@ struct Log {
   bool alert_shown = false;
   int32_t alert_at = 0;  // ticks when the alert went up
   bool finished = false;
+  void (*listener)(const Record&) = nullptr;
   // Header, the records-lost record and one record: one write.
   char text[3 * RECORD_TEXT];
 };
@@ -137,6 +138,7 @@ void raise_alert(const Record& r) {
 void transmission_ended(const Record& r) {
   write_out(&r);
   raise_alert(r);
+  if (book.listener) book.listener(r);
 }
 
 void take_alert_down() {
@@ -185,6 +187,8 @@ void activity_start() {
   Record start = event_record(Event::start, false);
   write_out(&start);
 }
+
+void activity_listen(void (*listener)(const Record& transmission)) { book.listener = listener; }
 
 void activity_finish() {
   if (book.finished) return;

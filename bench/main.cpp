@@ -13,8 +13,8 @@
 // puts a tap on the line and times a pass's values to the screen and keys
 // to the first byte of the command they cause. When the
 // program offers them, further runs measure the network control server
-// (with the panel and headless) and the activity log; --farm runs many
-// programs at once.
+// (with the panel and headless), the activity log and the band scope's
+// sweeps (bench/scope_rows.h); --farm runs many programs at once.
 #include <getopt.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -41,7 +41,9 @@
 #include "bench/relay.h"
 #include "bench/rig_client.h"
 #include "bench/rigctl_rows.h"
+#include "bench/scope_rows.h"
 #include "bench/side_by_side.h"
+#include "bench/table.h"
 #include "tests/support/command.h"
 
 namespace qvx::bench {
@@ -85,6 +87,7 @@ struct Options {
   double turnaround_ms = 2;
   unsigned seed = 1;
   int farm = 0;
+  bool scope_only = false;  // --scope-only: the band scope's run alone
 };
 
 const char* USAGE =
@@ -104,6 +107,7 @@ const char* USAGE =
     "  --seed N            seed of the moments at which keys are sent (default 1)\n"
     "  --farm N            also run N programs at once, each beside a minimal worker, and\n"
     "                      check that they stay within the same ratios (default 0: not)\n"
+    "  --scope-only        only the band scope's run (its sweeps, about fifteen seconds)\n"
     "  --program PATH      the control program (default: the one built with this benchmark)\n"
     "  --simulator PATH    the simulator (likewise)\n"
     "  --worker PATH       the minimal line worker (likewise)\n"
@@ -114,15 +118,6 @@ const char* USAGE =
     "  --verbose           say what is going on\n";
 
 // ---- The table ----
-
-struct Row {
-  std::string figure;
-  double value;
-  std::string unit;
-  double goal;   // NAN: no goal, shown for information
-  bool at_most;  // goal is an upper bound (else: must equal it)
-  int decimals;
-};
 
 std::string fmt(double v, int decimals) {
   char b[64];
@@ -138,8 +133,11 @@ bool print_table(const std::vector<Row>& rows) {
     std::string value = fmt(r.value, r.decimals) + (r.unit.empty() ? "" : " " + r.unit);
     std::string goal = "-", ratio = "-", verdict = "";
     if (!std::isnan(r.goal)) {
-      goal = (r.at_most ? "<= " : "= ") + fmt(r.goal, r.decimals) + (r.unit.empty() ? "" : " " + r.unit);
-      bool met = r.at_most ? r.value <= r.goal : r.value == r.goal;
+      goal = (r.at_least  ? ">= "
+              : r.at_most ? "<= "
+                          : "= ") +
+             fmt(r.goal, r.decimals) + (r.unit.empty() ? "" : " " + r.unit);
+      bool met = r.at_least ? r.value >= r.goal : r.at_most ? r.value <= r.goal : r.value == r.goal;
       if (r.goal != 0) ratio = fmt(r.value / r.goal, 2);
       verdict = met ? "ok" : "MISSED";
       all = all && met;
@@ -253,6 +251,7 @@ Options parse(int argc, char** argv) {
     WORKER,
     COUNTER,
     VERBOSE,
+    SCOPE_ONLY,
     HELP
   };
   static const option OPTS[] = {{"passes", required_argument, nullptr, PASSES},
@@ -268,6 +267,7 @@ Options parse(int argc, char** argv) {
                                 {"worker", required_argument, nullptr, WORKER},
                                 {"counter", required_argument, nullptr, COUNTER},
                                 {"verbose", no_argument, nullptr, VERBOSE},
+                                {"scope-only", no_argument, nullptr, SCOPE_ONLY},
                                 {"help", no_argument, nullptr, HELP},
                                 {nullptr, 0, nullptr, 0}};
   auto number = [](const char* s, double lo, double hi) {
@@ -319,6 +319,9 @@ Options parse(int argc, char** argv) {
         break;
       case VERBOSE:
         verbose = true;
+        break;
+      case SCOPE_ONLY:
+        o.scope_only = true;
         break;
       case HELP:
         std::fputs(USAGE, stdout);
@@ -492,7 +495,7 @@ void run_trace(const Options& o, const std::string& dir, std::vector<Row>& rows)
   const std::string ta = fmt(o.turnaround_ms, 3), counter_file = dir + "/allocations-trace",
                     plain_trace = dir + "/sim-trace-plain.txt", traced_trace = dir + "/sim-trace-traced.txt",
                     written = dir + "/program-trace.txt";
-  std::printf("run 6: the trace of the line ...\n");
+  std::printf("run 7: the trace of the line ...\n");
   std::fflush(stdout);
   CounterPage counter(counter_file);
   Simulator plain_sim(o.simulator, {"--turnaround", ta, "--trace", plain_trace});
@@ -553,6 +556,23 @@ Startup median_startup(const Options& o, const std::string& dir, double turnarou
   return runs[runs.size() / 2];
 }
 
+void scope_rows(const Options& o, const std::string& dir, std::vector<Row>& rows) {
+  run_scope({.program = o.program,
+             .simulator = o.simulator,
+             .counter = o.counter,
+             .program_args = o.program_args,
+             .turnaround_ms = o.turnaround_ms,
+             .dir = dir},
+            rows);
+}
+
+// The table's verdict as the exit status.
+int verdict(const std::vector<Row>& rows) {
+  bool all = print_table(rows);
+  std::printf("\n%s\n", all ? "every goal met" : "GOALS MISSED");
+  return all ? 0 : 1;
+}
+
 int run(const Options& o) {
   const double turnaround_s = o.turnaround_ms / 1000;
   const std::string ta = fmt(o.turnaround_ms, 3);
@@ -570,6 +590,10 @@ int run(const Options& o) {
   std::fflush(stdout);
 
   std::vector<Row> rows;
+  if (o.scope_only) {
+    scope_rows(o, dir.path, rows);
+    return verdict(rows);
+  }
   double closed_pass_s = 0;
   double closed_cpu_s = 0;  // the panel's, on a processor a second
   {
@@ -722,8 +746,9 @@ int run(const Options& o) {
   if (program_offers(o.program, "--rigctld")) run_network(o, dir.path, closed_pass_s, closed_cpu_s, rows);
   if (program_offers(o.program, "--log")) run_log(o, dir.path, rows);
   if (program_offers(o.program, "--trace")) run_trace(o, dir.path, rows);
+  if (program_offers(o.program, "--sweep")) scope_rows(o, dir.path, rows);
   if (o.farm > 0) {
-    std::printf("run 7: a farm of %d ...\n", o.farm);
+    std::printf("run 8: a farm of %d ...\n", o.farm);
     std::fflush(stdout);
     FarmResult f = run_farm(o, dir.path, turnaround_s);
     std::string farm = "farm of " + std::to_string(o.farm) + ", worst: ";
@@ -732,9 +757,7 @@ int run(const Options& o) {
     rows.push_back({farm + "output/floor", f.worst_floor_ratio, "", FLOOR_RATIO_CLOSED_GOAL, true, 2});
     rows.push_back({farm + "wake-ups a pass", f.worst_wakes, "", NAN, true, 1});
   }
-  bool all = print_table(rows);
-  std::printf("\n%s\n", all ? "every goal met" : "GOALS MISSED");
-  return all ? 0 : 1;
+  return verdict(rows);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace {
 Service services[MAX_SERVICES];
 int service_count = 0;
 bool exited = false;
+bool pass_taken = false;  // by a part, the last time the passes were asked for
 
 // Runs `hook` of each part until one says the link is lost.
 int until_lost(int (*Service::*hook)()) {
@@ -35,6 +36,7 @@ bool add_service(const Service& service) {
 void remove_services() {
   service_count = 0;
   exited = false;
+  pass_taken = false;
   exchange_turn_hook = nullptr;
   exchange_step_hook = nullptr;
   platform_at_quit(nullptr);
@@ -61,12 +63,17 @@ void services_link_found(const PassReading& reading) {
 }
 
 int services_take_pass() {
+  pass_taken = false;
   for (int i = 0; i < service_count; ++i) {
     int taken = services[i].take_pass ? services[i].take_pass() : PASS_NOT_TAKEN;
-    if (taken != PASS_NOT_TAKEN) return taken;
+    if (taken == PASS_NOT_TAKEN) continue;
+    pass_taken = taken == PASS_TAKEN;
+    return taken;
   }
   return PASS_NOT_TAKEN;
 }
+
+bool services_pass_taken() { return pass_taken; }
 
 int services_between_reads() { return until_lost(&Service::between_reads); }
 

@@ -32,6 +32,9 @@ namespace qvx {
 // What take_pass returns, besides RC_TIMEOUT.
 constexpr int PASS_NOT_TAKEN = 0;  // the normal polling pass runs
 constexpr int PASS_TAKEN = 1;      // the part made this pass's exchanges; refresh, editor and keys still run
+// The part made this pass's exchanges, its last (the band scope's tune
+// back): a change asked after it no longer comes between a part's exchanges.
+constexpr int PASS_TAKEN_LAST = 2;
 
 struct Service {
   void (*exchange_turn)() = nullptr;                 // take new input, answer what can be answered now
@@ -40,7 +43,7 @@ struct Service {
   // more lines), with the client's "ADDRESS:PORT".
   void (*net_line)(const char* peer, bool in, const char* text, int length) = nullptr;
   void (*link_found)(const PassReading&) = nullptr;  // what the start-up read
-  int (*take_pass)() = nullptr;                      // PASS_NOT_TAKEN, PASS_TAKEN or RC_TIMEOUT
+  int (*take_pass)() = nullptr;                      // a PASS_ value above or RC_TIMEOUT
   int (*between_reads)() = nullptr;                  // 0 or RC_TIMEOUT
   void (*pass_done)(const PassReading&) = nullptr;   // what the normal pass read (a pass taken gives none)
   int (*between_passes)() = nullptr;                 // remote changes; 0 or RC_TIMEOUT
@@ -61,7 +64,11 @@ void services_exchange_step(ExchangeStep step, int length);
 // The network server's side: what a client sent and what it was answered.
 void services_net_line(const char* peer, bool in, const char* text, int length);
 void services_link_found(const PassReading& reading);
-int services_take_pass();      // the first part's PASS_TAKEN or RC_TIMEOUT, else PASS_NOT_TAKEN
+int services_take_pass();  // the first part's PASS_TAKEN, PASS_TAKEN_LAST or RC_TIMEOUT, else PASS_NOT_TAKEN
+// Whether a part made the last pass's exchanges itself (the band sweep):
+// it drives the receiver, and a change from elsewhere (a network client's
+// tune) would land between two of its exchanges.
+bool services_pass_taken();
 int services_between_reads();  // the first RC_TIMEOUT, else 0
 void services_pass_done(const PassReading& reading);
 int services_between_passes();  // the first RC_TIMEOUT, else 0

@@ -298,8 +298,7 @@ bool HitsTable::toggle_expanded(int32_t hz) {
   return g >= 0 && set_expanded(hz, !groups_[g].expanded);
 }
 
-int HitsTable::rows(HitsSort sort, bool expand_all, const ChannelList* channels, int first, HitsRow* out,
-                    int max) {
+void HitsTable::sort_groups(HitsSort sort) {
   std::copy(live_.get(), live_.get() + live_count_, order_.get());
   std::sort(order_.get(), order_.get() + live_count_, [&](int32_t a, int32_t b) {
     const Group &ga = groups_[a], &gb = groups_[b];
@@ -307,6 +306,22 @@ int HitsTable::rows(HitsSort sort, bool expand_all, const ChannelList* channels,
     if (before(gb.tally, ga.tally, sort)) return false;
     return ga.hz < gb.hz;
   });
+}
+
+int HitsTable::row_of(HitsSort sort, bool expand_all, int32_t hz) {
+  sort_groups(sort);
+  int row = 0;
+  for (int32_t n = 0; n < live_count_; ++n) {
+    const Group& g = groups_[order_[n]];
+    if (g.hz == hz) return row;
+    row += 1 + ((expand_all || g.expanded) ? g.codes : 0);
+  }
+  return -1;
+}
+
+int HitsTable::rows(HitsSort sort, bool expand_all, const ChannelList* channels, int first, HitsRow* out,
+                    int max) {
+  sort_groups(sort);
   auto wanted = [&](int row) { return row >= first && row < first + max; };
   int total = 0;
   for (int32_t n = 0; n < live_count_; ++n) {

@@ -86,6 +86,10 @@ class HitsTable {
   // `channels` (may be null) names the channels; the pointers into the
   // table hold until the next add() or clear().
   int rows(HitsSort sort, bool expand_all, const ChannelList* channels, int first, HitsRow* out, int max);
+  // Where the row of frequency `hz` stands among rows(sort, expand_all,
+  // ...), or -1 when it has none: a view keeps its selection on a frequency
+  // as the order changes.
+  int row_of(HitsSort sort, bool expand_all, int32_t hz);
 
  private:
   // No member initializers: the pools stay untouched until used.
@@ -125,6 +129,7 @@ class HitsTable {
     void give(int32_t i) { freed[freed_count++] = i; }
   };
 
+  void sort_groups(HitsSort sort);  // live_ into order_
   const char* code_text(const CodeRow& row) const;
   int32_t find_group(int32_t hz) const;
   int32_t find_code(const Group& g, Code kind, const char* text) const;

@@ -32,6 +32,8 @@ constexpr int KEY_DOWN = key_code(key::DOWN);
 constexpr int KEY_PLUS_10 = key_code(key::PAGE_UP);
 constexpr int KEY_MINUS_10 = key_code(key::PAGE_DOWN);
 constexpr int KEY_F1 = key_code(key::F1);
+constexpr int KEY_HOME = key_code(key::HOME);
+constexpr int KEY_END = key_code(key::END);
 
 // The codes the panel's keys have always had.
 static_assert(KEY_ENTER == 13 && KEY_ESC == 27 && KEY_BACKSPACE == 8);

@@ -107,6 +107,14 @@ int comm_timer();
 // The tick count at which comm_timer first reports the window of the
 // exchange under way over.
 int32_t window_end_tick();
+// The status line, drawn over every screen on every exchange: the spinner
+// in column SPINNER_COL and the time of day in the CLOCK_WIDTH columns from
+// CLOCK_COL, on row STATUS_ROW. A screen that covers that row leaves those
+// cells to it.
+constexpr int STATUS_ROW = 24;
+constexpr int SPINNER_COL = 3;
+constexpr int CLOCK_COL = 70;
+constexpr int CLOCK_WIDTH = 8;
 void update_spinner();
 void show_time();
 // Exchanges until a complete reply or a lost link. An exchange that times

@@ -12,12 +12,9 @@ int spinner = 0;
 
 namespace {
 
-constexpr int SPINNER_COL = 3;
-constexpr int CLOCK_COL = 70;
-constexpr int STATUS_ROW = 24;
 constexpr char PHASES[] = {'\\', '|', '/', '-'};
 constexpr int TIME_OF_DAY = 11;  // "Www Mmm dd hh:mm:ss yyyy\n"
-constexpr int TIME_LENGTH = 8;
+constexpr int TIME_LENGTH = CLOCK_WIDTH;
 
 // The time of day as last formatted: the clock is drawn once per exchange,
 // and formatting it (the time zone looked up again each time) costs more

@@ -11,11 +11,14 @@
 #include "commands/commands.h"
 #include "control/control.h"
 #include "control/services.h"
+#include "hits/hits_part.h"
 #include "link/link.h"
 #include "main/headless.h"
 #include "main/options.h"
 #include "platform/platform.h"
 #include "rigctl/server.h"
+#include "scope/band_scope.h"
+#include "scope/sweep_file.h"
 #include "trace/trace.h"
 #include "web/web_part.h"
 
@@ -39,7 +42,37 @@ int check_activity(const qvx::Options& options) {
     std::fprintf(stderr, "quorvix: %s: %s\n", options.log, why);
     return qvx::point_to_help();
   }
+  if (options.sweep_out && !qvx::scope::sweep_file_open(options.sweep_out, &why)) {
+    std::fprintf(stderr, "quorvix: %s: %s\n", options.sweep_out, why);
+    return qvx::point_to_help();
+  }
   return -1;
+}
+
+// The band scope, with its view on the panel or headless for the sweep
+// file alone; false when the memory for a sweep is not there.
+bool start_scope(const qvx::Options& options) {
+  qvx::scope::ScopeSetup setup;
+  setup.range_given = options.sweep;
+  setup.range = options.sweep_range;
+  setup.headless = options.headless;
+  if (qvx::scope::scope_start(setup)) return true;
+  qvx::platform_stop();
+  std::fprintf(stderr, "quorvix: no memory for the band scope's sweeps\n");
+  return false;
+}
+
+// The activity log's tracker feeds the hits view in every run with the
+// panel, whether or not a log file is written.
+bool start_activity_and_hits() {
+  if (!qvx::hits::hits_start({})) {
+    qvx::platform_stop();
+    std::fprintf(stderr, "quorvix: no memory for the hits view's table\n");
+    return false;
+  }
+  qvx::activity_listen(qvx::hits::hits_take);
+  qvx::activity_start();
+  return true;
 }
 
 // The protocol has no password: beyond loopback, whoever reaches the port
@@ -154,6 +187,7 @@ int run_without_terminal(const qvx::Options& options) {
   qvx::platform_start_headless();
   if (options.log || options.alert_count) qvx::activity_start();
   qvx::headless_start(options.device_path ? options.device_path : com_name);
+  if (options.sweep && !start_scope(options)) return 1;
   int rc = qvx::run_headless(COM_BASES[options.com - 1]);
   qvx::headless_report("stopped");
   return rc;
@@ -176,6 +210,9 @@ int answered(int status) {
 
 int main(int argc, char** argv) {
   qvx::platform_prepare();  // before anything opens a descriptor
+  // The parts' keys on the panel, before --help lists the table.
+  qvx::scope::scope_add_key();
+  qvx::hits::hits_add_key();
   qvx::Options options;
   int status = qvx::parse_options(argc, argv, options);
   if (status == 0) return answered(status);
@@ -204,7 +241,7 @@ int main(int argc, char** argv) {
   }
   // The parts beside the panel join the loop as they start, in this order:
   // the trace (above), the network server, the web panel, the activity
-  // log, the headless part.
+  // log (with the hits view), the headless part, the band scope.
   if (options.rigctld && !start_server(options)) return 1;
   if (options.web && (status = start_web(options)) >= 0) {
     qvx::services_at_exit();
@@ -217,7 +254,7 @@ int main(int argc, char** argv) {
     qvx::platform_start();
     // Once the terminal is ours: a terminal refused leaves no start record
     // without its exit.
-    if (options.log || options.alert_count) qvx::activity_start();
+    if (!start_activity_and_hits() || !start_scope(options)) return 1;
     rc = options.com ? qvx::run_on_port(COM_BASES[options.com - 1]) : qvx::run();
   }
   qvx::services_at_exit();

@@ -71,7 +71,14 @@ void usage(FILE* to) {
                "                        serve the page over HTTPS with this certificate and\n"
                "                        key (PEM files)\n"
                "      --headless        no terminal: search on the DEVICE (or --com N) and\n"
-               "                        serve it until SIGTERM; needs --rigctld, --web or --log\n"
+               "                        serve it until SIGTERM; needs --rigctld, --web, --log\n"
+               "                        or --sweep with --sweep-out\n"
+               "      --sweep LOW:HIGH[:STEP]\n"
+               "                        open the band scope at once on LOW to HIGH MHz in\n"
+               "                        steps of STEP kHz (default: the finest raster step\n"
+               "                        LOW lies on), e.g. 144:148 or 460:470:12.5\n"
+               "      --sweep-out FILE  append every sweep of the band scope to FILE as CSV\n"
+               "                        (time,frequency_hz,dbm; a header line in a new file)\n"
                "      --trace FILE      write every frame to and from the receiver, decoded,\n"
                "                        every network line and what the link finds to FILE\n"
                "                        ('-': standard error), timed to the microsecond\n"
@@ -128,6 +135,8 @@ enum {
   OPT_WEB_CERT,
   OPT_WEB_KEY,
 };
+// The band scope's.
+enum { OPT_SWEEP = 320, OPT_SWEEP_OUT };
 
 bool set_rigctld(const char* value, Options& options) {
   options.rigctld = true;
@@ -177,9 +186,13 @@ bool web_options_usable(const Options& options) {
 // Without a screen the program needs a device to search on and something
 // to do with the receiver.
 bool headless_usable(const Options& options) {
-  const char* missing = !options.device_path && !options.com               ? "a DEVICE or --com N"
-                        : !options.rigctld && !options.log && !options.web ? "--rigctld, --web or --log"
-                                                                           : nullptr;
+  bool sweeps = options.sweep && options.sweep_out;
+  const char* missing = !options.device_path && !options.com  ? "a DEVICE or --com N"
+                        : options.sweep && !options.sweep_out ? "--sweep-out FILE with --sweep"
+                        : options.sweep_out && !options.sweep ? "--sweep with --sweep-out"
+                        : !options.rigctld && !options.log && !options.web && !sweeps
+                            ? "--rigctld, --web or --log, or --sweep with --sweep-out"
+                            : nullptr;
   if (!missing) return true;
   std::fprintf(stderr, "%s: --headless needs %s\n", program_name, missing);
   return false;
@@ -231,6 +244,8 @@ constexpr option LONG_OPTIONS[] = {
     {"web-password-file", required_argument, nullptr, OPT_WEB_PASSWORD_FILE},
     {"web-cert", required_argument, nullptr, OPT_WEB_CERT},
     {"web-key", required_argument, nullptr, OPT_WEB_KEY},
+    {"sweep", required_argument, nullptr, OPT_SWEEP},
+    {"sweep-out", required_argument, nullptr, OPT_SWEEP_OUT},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -240,7 +255,7 @@ constexpr char SHORT_OPTIONS[] = "d:lhV";
 // What the command line is about before anything is taken from it: the
 // options it gives, and the answers and the settings file it asks for.
 struct Asked {
-  static constexpr int CODES = 512;  // above every option's code
+  static constexpr int CODES = 1024;  // above every option's code
   bool given[CODES] = {};
   bool help = false;
   bool version = false;
@@ -263,6 +278,26 @@ int number_up_to(const char* text, int top) {
   char* end = nullptr;
   long n = std::strtol(text, &end, 10);
   return *text && !*end && n >= 1 && n <= top ? static_cast<int>(n) : 0;
+}
+
+// --sweep and --sweep-out; false after saying what is wrong.
+bool take_sweep_option(int option, const char* value, Options& options) {
+  if (option == OPT_SWEEP_OUT) {
+    if (std::strcmp(value, "-") == 0) {
+      std::fprintf(stderr, "%s: --sweep-out: '-' (standard output) is the panel's terminal; name a file\n",
+                   program_name);
+      return false;
+    }
+    options.sweep_out = value;
+    return true;
+  }
+  char why[RANGE_MESSAGE];
+  if (!parse_frequency_range(value, &options.sweep_range, why, sizeof why)) {
+    std::fprintf(stderr, "%s: --sweep '%s': %s\n", program_name, value, why);
+    return false;
+  }
+  options.sweep = true;
+  return true;
 }
 
 // One option and its value (getopt's optarg, which the settings file sets
@@ -340,6 +375,10 @@ int take_option(int c, Options& options) {
       break;
     case OPT_WEB_KEY:
       options.web_key = optarg;
+      break;
+    case OPT_SWEEP:
+    case OPT_SWEEP_OUT:
+      if (!take_sweep_option(c, optarg, options)) return bad_usage();
       break;
     case 'h':  // answered before anything is taken (ask)
     case 'V':

@@ -5,6 +5,7 @@
 
 #include "activity/alert.h"
 #include "activity/format.h"
+#include "commands/frequency_range.h"
 #include "platform/platform.h"
 #include "rigctl/server.h"
 #include "rigctl/server_address.h"
@@ -30,6 +31,10 @@ struct Options {
   const char* web_password_file = nullptr;  // --web-password-file: the page's password
   const char* web_cert = nullptr;           // --web-cert and --web-key: HTTPS
   const char* web_key = nullptr;
+  // The band scope.
+  bool sweep = false;  // --sweep: the view opens at once on this range (headless: the sweeps only)
+  FrequencyRange sweep_range = {};
+  const char* sweep_out = nullptr;  // --sweep-out: every sweep appended to this file as CSV
 };
 
 // Reads the settings file (--config FILE, --no-config, else

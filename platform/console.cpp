@@ -1,12 +1,17 @@
 // The text console: an 80x25 buffer of character/attribute cells with a
 // window, a cursor and current colours, as the PC's text mode had them.
 //
+// Beside the cells, a plane of code points for glyphs code page 437 has
+// not (the band scope's braille): written only by console_put_glyph,
+// cleared by every other write to its cell.
+//
 // All state is constant-initialised, because the panel's global fields draw
 // themselves during static initialisation, before main and before the
 // terminal exists.
 #include <cstdarg>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/platform.h"
 
 namespace qvx {
@@ -16,6 +21,7 @@ constexpr uint8_t NORMAL_ATTR = attribute(LIGHT_GREY, BLACK);
 
 struct Console {
   Cell cells[SCREEN_ROWS][SCREEN_COLS];
+  char32_t glyphs[SCREEN_ROWS][SCREEN_COLS] = {};  // 0: the cell shows its own code
   int left = 1, top = 1, right = SCREEN_COLS, bottom = SCREEN_ROWS;
   int x = 1, y = 1;  // cursor, screen coordinates
   uint8_t attr = NORMAL_ATTR;
@@ -51,10 +57,19 @@ void mark_cell(int x, int y) {
   }
 }
 
+// Every write of a cell but console_put_glyph's goes through here.
+void set_cell(int x, int y, Cell cell) {
+  con.cells[y - 1][x - 1] = cell;
+  con.glyphs[y - 1][x - 1] = 0;
+}
+
 void scroll_window_up() {
   for (int r = con.top; r < con.bottom; ++r)
-    for (int c = con.left; c <= con.right; ++c) con.cells[r - 1][c - 1] = con.cells[r][c - 1];
-  for (int c = con.left; c <= con.right; ++c) con.cells[con.bottom - 1][c - 1] = {' ', con.attr};
+    for (int c = con.left; c <= con.right; ++c) {
+      con.cells[r - 1][c - 1] = con.cells[r][c - 1];
+      con.glyphs[r - 1][c - 1] = con.glyphs[r][c - 1];
+    }
+  for (int c = con.left; c <= con.right; ++c) set_cell(c, con.bottom, {' ', con.attr});
   mark_rows(con.top, con.bottom);
 }
 
@@ -76,7 +91,7 @@ void put(uint8_t ch) {
       scroll_window_up();
     if (ch == '\n') return;
   }
-  con.cells[con.y - 1][con.x - 1] = {ch, con.attr};
+  set_cell(con.x, con.y, {ch, con.attr});
   mark_cell(con.x, con.y);
   if (con.x < con.right)
     ++con.x;
@@ -106,7 +121,7 @@ void window(int left, int top, int right, int bottom) {
 
 void clrscr() {
   for (int r = con.top; r <= con.bottom; ++r)
-    for (int c = con.left; c <= con.right; ++c) con.cells[r - 1][c - 1] = {' ', con.attr};
+    for (int c = con.left; c <= con.right; ++c) set_cell(c, r, {' ', con.attr});
   mark_rows(con.top, con.bottom);
   con.x = con.left;
   con.y = con.top;
@@ -176,6 +191,27 @@ const Cell& screen_cell(int col, int row) {
 }
 
 const Cell* screen_row(int row) { return con.cells[clamp(row, 1, SCREEN_ROWS) - 1]; }
+
+void console_put_glyph(int col, int row, char32_t glyph, int attr) {
+  if (col < 1 || col > SCREEN_COLS || row < 1 || row > SCREEN_ROWS) return;
+  int code = cp437_code_of(glyph);
+  auto a = static_cast<uint8_t>(attr);
+  if (code >= 0) {
+    set_cell(col, row, {static_cast<uint8_t>(code), a});
+  } else {
+    con.cells[row - 1][col - 1] = {GLYPH_STAND_IN, a};
+    con.glyphs[row - 1][col - 1] = glyph;
+  }
+  mark_cell(col, row);
+  touch();
+}
+
+const char32_t* screen_glyph_row(int row) { return con.glyphs[clamp(row, 1, SCREEN_ROWS) - 1]; }
+
+char32_t screen_glyph(int col, int row) {
+  char32_t g = screen_glyph_row(row)[clamp(col, 1, SCREEN_COLS) - 1];
+  return g ? g : cp437_to_unicode(screen_cell(col, row).ch);
+}
 
 int screen_fg(int col, int row) { return screen_cell(col, row).attr & 0x8F; }
 

@@ -98,6 +98,29 @@ int screen_bg(int col, int row);
 bool cursor_visible();
 int cursor_col();  // screen position of the cursor
 int cursor_row();
+// A glyph in the cell at 1-based screen position col,row (the window aside),
+// in attribute `attr`; the cursor stays where it is. A glyph of code page
+// 437 (the glyphs of its control codes included) becomes the cell's own
+// code. Any other (the band scope's braille) is kept in a plane of code
+// points beside the cells, which the real face draws in UTF-8, while the
+// cell's code is GLYPH_STAND_IN, which a terminal without UTF-8 shows
+// instead; every other write to the cell clears its code point.
+constexpr uint8_t GLYPH_STAND_IN = '?';
+void console_put_glyph(int col, int row, char32_t glyph, int attr);
+// The plane's code points of screen row `row` (1-based, clamped), 0 where a
+// cell shows its own code: for the renderer, beside screen_row.
+const char32_t* screen_glyph_row(int row);
+// What the cell shows, as a code point: its plane's, or its code's glyph.
+char32_t screen_glyph(int col, int row);
+// What the terminal can show beyond the console's code page, for a screen
+// that chooses its glyphs by it (the band scope): UTF-8 (the locale's
+// character set), and whether it is the Linux console, whose fonts hold
+// code page 437 but no braille. Both false without a terminal.
+struct TerminalGlyphs {
+  bool utf8 = false;
+  bool linux_console = false;
+};
+TerminalGlyphs terminal_glyphs();
 // Bumped on every change of a cell or of the cursor visibility, so that the
 // renderer can tell cheaply whether anything is to be drawn.
 uint32_t console_generation();

@@ -42,14 +42,20 @@ int rprt_of(int result) {
   return RPRT_OK;
 }
 
+// While the receiver scans, or a part sweeps it (control/services.h), it is
+// not the client's to tune: the F key is ignored while scanning, and a tune
+// between a sweep's exchanges would spoil its point and be undone by the
+// next.
+bool driven_elsewhere() { return scanning() || services_pass_taken(); }
+
 int tune(int64_t hertz) {
-  if (scanning()) return RPRT_REFUSED;  // the F key is ignored while scanning
+  if (driven_elsewhere()) return RPRT_REFUSED;
   if (frequency_refusal(hertz)) return RPRT_BAD_ARGUMENT;
   return rprt_of(Write_frequency(static_cast<int32_t>(hertz)));
 }
 
 int demodulate(int wanted) {
-  if (scanning()) return RPRT_REFUSED;
+  if (driven_elsewhere()) return RPRT_REFUSED;
   if (mode == wanted) return RPRT_OK;
   return rprt_of(switch_mode(wanted));
 }

@@ -21,21 +21,18 @@ struct Glyphs {
   const char32_t* legend;
 };
 
-constexpr Glyphs BRAILLE{
-    2,    4,    0,    0,
-    0,    0,    0,    U'│',
-    U'┤', U'└', U'─', U'┴',
-    U'▼', U'▲', U'↑', U"filled: sweep  top dot: peak hold  gap/lower dot: average  ▼ channel  ▲ cursor"};
-constexpr Glyphs BLOCKS{
-    1,    2,    U'█', U'▄',
-    U'▒', U'▬', U'∙', U'│',
-    U'┤', U'└', U'─', U'┴',
-    U'▼', U'▲', U'↑', U"█ sweep  ▬ peak hold  ▒ ∙ average  ▼ channel  ▲ cursor  ↑ measuring"};
-constexpr Glyphs ASCII{
-    1,    1,    U'#', U'#',
-    U'+', U'-', U'+', U'|',
-    U'+', U'+', U'-', U'+',
-    U'v', U'^', U'|', U"# sweep  - peak hold  + average  v channel  ^ cursor  | measuring"};
+constexpr Glyphs BRAILLE{2,    4,    0,    0,
+                         0,    0,    0,    U'│',
+                         U'┤', U'└', U'─', U'┴',
+                         U'▼', U'▲', U'↑', U"fill: sweep  top dot: peak  lower dot/gap: average  ▼ channel"};
+constexpr Glyphs BLOCKS{1,    2,    U'█', U'▄',
+                        U'▒', U'▬', U'∙', U'│',
+                        U'┤', U'└', U'─', U'┴',
+                        U'▼', U'▲', U'↑', U"█ sweep  ▬ peak  ▒ ∙ average  ▼ channel  ▲ cursor  ↑ measuring"};
+constexpr Glyphs ASCII{1,    1,    U'#', U'#',
+                       U'+', U'-', U'+', U'|',
+                       U'+', U'+', U'-', U'+',
+                       U'v', U'^', U'|', U"# sweep  - peak  + average  v channel  ^ cursor  | measuring"};
 
 const Glyphs& glyphs(GlyphSet set) {
   switch (set) {
@@ -373,6 +370,7 @@ ChartLayout chart_layout(int cols, int rows, GlyphSet set) {
   l.label_row = l.axis_row + 1;
   l.readout_row = l.axis_row + 2;
   l.legend_row = l.axis_row + 3;
+  l.legend_col = CHART_LEGEND_COL;
   return l;
 }
 
@@ -410,7 +408,7 @@ void render_chart(const ChartInput& given, GlyphSet set, int cols, int rows, Cha
   draw_traces(grid, in, l, g);
   draw_frequency_axis(grid, in, l, g);
   draw_readout(grid, in, l);
-  grid.text(0, l.legend_row, g.legend, ChartStyle::text);
+  grid.text(l.legend_col, l.legend_row, g.legend, ChartStyle::text);
 }
 
 }  // namespace qvx::scope

@@ -29,24 +29,17 @@
 // columns.
 //
 // Showing braille on the console. The console holds code page 437 cells
-// (platform/platform.h), which has no braille; the real face turns each
-// cell's code into UTF-8 as it draws (platform/real/painter.cpp put_glyph,
-// platform/real/cp437.cpp). The smallest way in: one platform call that
-// puts a code point into a console cell, say
-//   void console_put_glyph(int col, int row, char32_t glyph, int attr);
-// which stores a code page 437 character as the cell's own code and keeps
-// any other (the braille patterns) in a plane of code points beside the
-// cells, cleared by every other write to the cell; the painter folds that
-// plane into the value it compares and writes its UTF-8 (three bytes, as
-// for the box-drawing characters now), and the fake face lets tests read
-// it back. The view then writes this grid cell by cell through that one
-// call and picks braille only where the terminal has UTF-8 and a font with
-// braille (not the Linux console). The blocks and ascii sets need nothing
-// new: every glyph they use is in code page 437.
+// (platform/platform.h), which has no braille: the view writes the grid
+// cell by cell through console_put_glyph, which keeps a code point the code
+// page lacks in a plane beside the cells that the real face draws in UTF-8.
+// Braille is chosen only where the terminal has UTF-8 and a font with
+// braille (not the Linux console); every glyph of the blocks and ascii sets
+// is in code page 437.
 #pragma once
 
 #include <cstdint>
 
+#include "link/link.h"
 #include "scan/channel_list.h"
 
 namespace qvx::scope {
@@ -73,6 +66,12 @@ constexpr int CHART_MIN_COLS = 80;
 constexpr int CHART_MIN_ROWS = 24;
 // A wider view leaves the columns beyond this blank.
 constexpr int CHART_MAX_COLS = 400;
+// The legend, on the bottom row, keeps within columns [4, 68) of it (from
+// 0), a blank away from the status line's spinner and clock, which the
+// program draws on that row over whatever screen is shown (link/link.h).
+constexpr int CHART_LEGEND_COL = SPINNER_COL + 1;
+constexpr int CHART_LEGEND_WIDTH = CLOCK_COL - 2 - CHART_LEGEND_COL;
+static_assert(CHART_LEGEND_COL == 4 && CHART_LEGEND_WIDTH == 64);
 
 // The levels the chart spans: the receiver reports down to -199 dBm, but
 // its noise floor lies near -120 dBm.
@@ -108,6 +107,7 @@ struct ChartLayout {
   int left = 0, width = 0;  // the chart's cells: columns [left, left + width)
   int top = 0, height = 0;  // and rows [top, top + height)
   int title_row = 0, marker_row = 0, axis_row = 0, label_row = 0, readout_row = 0, legend_row = 0;
+  int legend_col = 0;
   bool fits() const { return height > 0; }
   int columns() const { return width * dots_across; }  // points the chart shows across
   int levels() const { return height * levels_per_row; }

@@ -166,9 +166,12 @@ void Sweep::cursor_to_strongest() {
   if (best >= 0) cursor_ = best;
 }
 
+// A range of more points than the arrays hold (a finer step, a wider span
+// than the sweep was set up for) is refused, as start() refuses it.
 bool Sweep::retune(const FrequencyRange& range) {
   if (range.low_hz == range_.low_hz && range.high_hz == range_.high_hz && range.step_hz == range_.step_hz)
     return false;
+  if (range.points() > capacity_) return false;
   restart(range, cursor_hz());
   return true;
 }
@@ -224,6 +227,10 @@ void Sweep::back() {
   if (state_ != SweepState::sweeping && state_ != SweepState::paused) return;
   final_hz_ = home_hz_;
   state_ = home_hz_ ? SweepState::finishing : SweepState::finished;
+}
+
+void Sweep::stop() {
+  if (state_ != SweepState::idle) state_ = SweepState::finished;
 }
 
 ChartInput Sweep::chart_input(const ChannelList* channels, ChartScale scale) const {

@@ -88,15 +88,21 @@ class Sweep {
   // point it shows.
   void move_cursor_columns(int delta, int columns);
   void cursor_to_strongest();
-  bool zoom_in();   // half the span around the cursor; false when it cannot narrow
-  bool zoom_out();  // twice the span, within the cursor's band
+  bool zoom_in();  // half the span around the cursor; false when it cannot narrow
+  // Twice the span, within the cursor's band; false when it cannot widen,
+  // or the wider range would be more points than capacity().
+  bool zoom_out();
   // The next finer (direction < 0) or coarser step of SWEEP_STEPS that the
-  // cursor's raster allows; false when there is none.
+  // cursor's raster allows; false when there is none, or the finer step
+  // would make more points than capacity().
   bool change_step(int direction);
   void clear_peak();  // the peak hold starts again from the current sweep
   void toggle_pause();
   void tune_to_cursor();
   void back();
+  // Ends the sweep at once with no exchange, the receiver where the sweep
+  // left it (the link lost, the program ending).
+  void stop();
 
   SweepState state() const { return state_; }
   const FrequencyRange& range() const { return range_; }

@@ -45,6 +45,7 @@ struct World {
   int appends = 0;
   int replacements = 0;
   int bells = 0;
+  TerminalGlyphs glyphs;
   void (*at_quit)() = nullptr;
   std::vector<std::string> error_lines;
   std::string com_devices[COM_PORTS] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
@@ -117,6 +118,25 @@ std::vector<Bytes> frames() {
 
 const std::vector<RegWrite>& register_writes() { return world().writes; }
 int register_reads(int port) { return world().reads[port & 7]; }
+
+std::string row_glyphs(int row, int from_col, int to_col) {
+  std::string s;
+  for (int c = from_col; c <= to_col; ++c) {
+    char32_t u = screen_glyph(c, row);
+    if (u < 0x80) {
+      s.push_back(static_cast<char>(u));
+      continue;
+    }
+    char b[4];
+    int n = u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
+    for (int i = n - 1; i > 0; --i, u >>= 6) b[i] = static_cast<char>(0x80 | (u & 0x3F));
+    b[0] = static_cast<char>((n == 2 ? 0xC0 : n == 3 ? 0xE0 : 0xF0) | u);
+    s.append(b, static_cast<size_t>(n));
+  }
+  return s;
+}
+
+void set_terminal_glyphs(bool utf8, bool linux_console) { world().glyphs = {utf8, linux_console}; }
 
 std::string row_text(int row, int from_col, int to_col) {
   std::string s;
@@ -345,6 +365,8 @@ bool file_replace(const char* path, const char* data, int64_t size, const char**
 }
 
 void bell() { ++world().bells; }
+
+TerminalGlyphs terminal_glyphs() { return world().glyphs; }
 
 void error_line(const char* head, const char* text) {
   world().error_lines.push_back(std::string(head) + text);

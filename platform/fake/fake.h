@@ -155,5 +155,10 @@ void (*at_quit_hook())();
 
 // ---- Console inspection helpers ----
 std::string row_text(int row, int from_col = 1, int to_col = 80);  // CP437 bytes as chars
+// The same as a person sees it, in UTF-8: code page 437's glyphs, and the
+// glyph plane's code points where console_put_glyph put them.
+std::string row_glyphs(int row, int from_col = 1, int to_col = 80);
+// What terminal_glyphs() says (both false after reset: no terminal).
+void set_terminal_glyphs(bool utf8, bool linux_console);
 
 }  // namespace qvx::fake

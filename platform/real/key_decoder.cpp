@@ -1,6 +1,6 @@
 #include "platform/real/key_decoder.h"
 
-#include "platform/real/cp437.h"
+#include "platform/cp437.h"
 
 namespace qvx::real {
 namespace {

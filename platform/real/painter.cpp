@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/real/cp437.h"
+#include "platform/cp437.h"
 
 // After our own declarations: term.h defines macros named after every
 // capability.
@@ -20,10 +20,40 @@ constexpr uint32_t ALL_ROWS = (1u << SCREEN_ROWS) - 1;
 constexpr size_t CELL_MAX = 512;
 constexpr int64_t NEVER_DRAWN = INT64_MIN / 2;
 
-// A cell's character and attribute, and whether it is a message's over the
-// console (the notice line), which a terminal without colours shows apart.
+// What a cell shows, as one comparable value: a code and its attribute, or
+// a code point of the console's glyph plane and its attribute.
+constexpr uint32_t PLANE_BIT = 0x80000000;
+constexpr int PLANE_ATTR_SHIFT = 21;  // above every code point
+constexpr uint32_t CODE_POINT_MASK = (1u << PLANE_ATTR_SHIFT) - 1;
+// A code's cell that is a message's over the console (the notice line),
+// which a terminal without colours shows apart; never a glyph's.
 constexpr uint32_t MESSAGE_CELL = 1u << 16;
+bool is_message(uint32_t value) { return !(value & PLANE_BIT) && (value & MESSAGE_CELL); }
 uint32_t cell_value(uint8_t ch, uint8_t attr) { return static_cast<uint32_t>(ch | attr << 8); }
+uint32_t glyph_value(char32_t glyph, uint8_t attr) {
+  return PLANE_BIT | static_cast<uint32_t>(attr) << PLANE_ATTR_SHIFT | (glyph & CODE_POINT_MASK);
+}
+uint8_t attr_of(uint32_t value) {
+  return static_cast<uint8_t>(value & PLANE_BIT ? value >> PLANE_ATTR_SHIFT : value >> 8);
+}
+
+void put_utf8(Output& out, char32_t u) {
+  if (u < 0x80) {
+    out.put_char(static_cast<char>(u));
+    return;
+  }
+  if (u < 0x800) {
+    out.put_char(static_cast<char>(0xC0 | (u >> 6)));
+  } else if (u < 0x10000) {
+    out.put_char(static_cast<char>(0xE0 | (u >> 12)));
+    out.put_char(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+  } else {
+    out.put_char(static_cast<char>(0xF0 | (u >> 18)));
+    out.put_char(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
+    out.put_char(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+  }
+  out.put_char(static_cast<char>(0x80 | (u & 0x3F)));
+}
 
 // What a terminal without line-drawing characters shows for them.
 char ascii_line(char vt) {
@@ -218,6 +248,9 @@ uint32_t Painter::wanted_cell(const Cell* cells, int row, int col) const {
     uint8_t ch = static_cast<size_t>(i) < len ? static_cast<uint8_t>(o.text[i]) : ' ';
     return cell_value(ch, static_cast<uint8_t>(o.attr)) | MESSAGE_CELL;
   }
+  // Without UTF-8 the cell's own code stands in for a glyph of the plane.
+  char32_t glyph = utf8_ ? screen_glyph_row(row + 1)[col] : 0;
+  if (glyph) return glyph_value(glyph, cells[col].attr);
   return cell_value(cells[col].ch, cells[col].attr);
 }
 
@@ -252,8 +285,7 @@ void Painter::draw_cell(Output& out, int row, int col, uint32_t cell) {
   // Writing the bottom right corner scrolls a terminal that wraps at once.
   bool guard = last && caps_->am && !caps_->xenl;
   if (guard && !*caps_->rmam) return;
-  uint8_t ch = static_cast<uint8_t>(cell & 0xFF);
-  CellStyle s = cell_style(static_cast<uint8_t>(cell >> 8), depth_, (cell & MESSAGE_CELL) != 0);
+  CellStyle s = cell_style(attr_of(cell), depth_, is_message(cell));
   // A terminal that cannot underline marks a key letter in reverse video.
   bool underline = s.underline && *caps_->smul;
   Pen want{s.fg,     s.bg, s.bold, s.dim && *caps_->dim, s.blink, s.reverse != (s.underline && !underline),
@@ -261,25 +293,26 @@ void Painter::draw_cell(Output& out, int row, int col, uint32_t cell) {
   move_to(out, trow, tcol);
   set_pen(out, want);
   if (guard) out.put(caps_->rmam);
-  put_glyph(out, s.blank ? ' ' : ch);
+  if (s.blank)
+    put_glyph(out, ' ');
+  else if (cell & PLANE_BIT)
+    put_plane_glyph(out, cell & CODE_POINT_MASK);
+  else
+    put_glyph(out, static_cast<uint8_t>(cell & 0xFF));
   if (guard) out.put(caps_->smam);
   if (++at_col_ >= cols_) at_row_ = at_col_ = -1;  // where it stands now depends on the terminal
+}
+
+// Only on a UTF-8 terminal: without, wanted_cell gives the cell's own code.
+void Painter::put_plane_glyph(Output& out, char32_t glyph) {
+  set_acs(out, false);
+  put_utf8(out, glyph);
 }
 
 void Painter::put_glyph(Output& out, uint8_t code) {
   if (utf8_) {
     set_acs(out, false);
-    char32_t u = cp437_to_unicode(code);
-    if (u < 0x80) {
-      out.put_char(static_cast<char>(u));
-    } else if (u < 0x800) {
-      out.put_char(static_cast<char>(0xC0 | (u >> 6)));
-      out.put_char(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-      out.put_char(static_cast<char>(0xE0 | (u >> 12)));
-      out.put_char(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out.put_char(static_cast<char>(0x80 | (u & 0x3F)));
-    }
+    put_utf8(out, cp437_to_unicode(code));
     return;
   }
   Fallback f = cp437_fallback(code);

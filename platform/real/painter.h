@@ -1,8 +1,10 @@
 // The diff writer: brings a terminal up to the console by sending only
 // the cells that differ from what it shows, over the terminal's terminfo
-// strings. The colours and attributes in force on the terminal are kept
-// from one frame to the next, so a cell in the colours of the cell before
-// it costs its character alone.
+// strings. A cell's glyph from the console's plane of code points (braille)
+// goes out in UTF-8; a terminal without UTF-8 gets the cell's own code. The
+// colours and attributes in force on the terminal are kept from one frame
+// to the next, so a cell in the colours of the cell before it costs its
+// character alone.
 //
 // The console is centred on a larger terminal; on one of 24 rows its last
 // row (the bottom border) is left out; below 80x24 a notice asks for more
@@ -98,6 +100,7 @@ class Painter {
   void reset_pen(Output& out);
   void set_acs(Output& out, bool on);
   void put_glyph(Output& out, uint8_t code);
+  void put_plane_glyph(Output& out, char32_t glyph);
   void place_cursor(Output& out);
   void take_overlay();
 

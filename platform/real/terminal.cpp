@@ -42,6 +42,7 @@ struct Terminal {
   Output out;
   size_t sent = 0;  // bytes of `out` the terminal has taken
   termios program_mode{};
+  TerminalGlyphs glyphs;
 };
 Terminal term;
 
@@ -172,6 +173,10 @@ bool terminal_start(char* why, size_t why_size) {
   found_valid = tcgetattr(in_fd, &found) == 0;
   term.program_mode = program_mode(found);
   term.painter.configure(term.caps, colour_depth(term.caps), utf8);
+  // Every TERM of the Linux console's entries starts so (linux,
+  // linux-16color, ...).
+  const char* type = std::getenv("TERM");  // set: caps_load has refused none
+  term.glyphs = {utf8, type && std::strncmp(type, "linux", 5) == 0};
   restore_len = 0;
   add_restore(term.caps.sgr0);
   add_restore(term.caps.clear);
@@ -282,6 +287,8 @@ void terminal_emergency_restore() {
 }  // namespace qvx::real
 
 namespace qvx {
+
+TerminalGlyphs terminal_glyphs() { return real::term.started ? real::term.glyphs : TerminalGlyphs{}; }
 
 // The bell goes out with the renderer's own output, after whole escape
 // sequences, so that it cannot land inside one.

@@ -26,8 +26,10 @@ const Cells kList[] = {
     {6, 15, "PgUp  PgDn", YELLOW, BLUE},
     {6, 16, "M", YELLOW, BLUE},
     {6, 17, "O", YELLOW, BLUE},
-    {6, 18, "?  F1", YELLOW, BLUE},
-    {6, 19, "Ctrl-X", YELLOW, BLUE},
+    {6, 18, "B", YELLOW, BLUE},
+    {6, 19, "H", YELLOW, BLUE},
+    {6, 20, "?  F1", YELLOW, BLUE},
+    {6, 21, "Ctrl-X", YELLOW, BLUE},
     {20, 6, "change frequency", WHITE, BLUE},
     {20, 15, "selected level +10 / -10", WHITE, BLUE},
 };

@@ -175,6 +175,33 @@ TEST_F(RigServer, RefusedOffRasterAndWhileScanning) {
       EXPECT_NE(r[i].rfind(ignored, 0), 0u) << "sent while scanning: " << r[i];
 }
 
+// While the band scope sweeps, the sweep drives the receiver: a client's
+// tune or mode change, which runs between two of its exchanges, is refused
+// and never reaches the line; once the view is left it goes through.
+TEST_F(RigServer, WhileTheBandScopeSweepsTunesAndModesAreRefused) {
+  ASSERT_TRUE(start());
+  t->send("b");
+  ASSERT_TRUE(t->wait_text(1, 1, "Band scope  146.0200-147.0200 MHz")) << t->dump();
+  size_t before = requests();
+  auto c = raw();
+  ASSERT_TRUE(c->send("F 162550000\nM AM 0\n"));
+  EXPECT_EQ(c->line(), "RPRT -9");
+  EXPECT_EQ(c->line(), "RPRT -9");
+  auto r = sim->requests();
+  for (size_t i = before; i < r.size(); ++i)
+    for (const char* refused : {"80 E0 05 00 00 55 62 01", "80 E0 06 02"})
+      EXPECT_NE(r[i].rfind(refused, 0), 0u) << "sent while sweeping: " << r[i];
+
+  // Escape: the panel, then the sweep's last exchange, the tune back.
+  t->send("\x1b");
+  ASSERT_TRUE(t->wait_text(3, 5, "Controls")) << t->dump();
+  ASSERT_TRUE(sent("80 E0 05 00 00 52 46 01", before)) << "tuned back to 146.52 MHz";
+  before = requests();
+  ASSERT_TRUE(c->send("F 162550000\n"));
+  EXPECT_EQ(c->line(), "RPRT 0");
+  EXPECT_TRUE(sent("80 E0 05 00 00 55 62 01", before)) << "tuned 162.55 MHz";
+}
+
 TEST_F(RigServer, LinkLostAndFound) {
   ASSERT_TRUE(start());
   ASSERT_EQ(sim->command("silent on"), "ok");

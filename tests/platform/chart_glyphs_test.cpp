@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/real/cp437.h"
+#include "platform/cp437.h"
 #include "scope/chart.h"
 
 namespace qvx {
@@ -16,7 +16,7 @@ namespace {
 // console keeps them as glyphs).
 bool in_code_page(char32_t c) {
   for (int code = 1; code < 256; ++code)
-    if (real::cp437_to_unicode(static_cast<uint8_t>(code)) == c) return true;
+    if (cp437_to_unicode(static_cast<uint8_t>(code)) == c) return true;
   return false;
 }
 

@@ -1,5 +1,5 @@
 // Code page 437 on the terminal and from the keyboard.
-#include "platform/real/cp437.h"
+#include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 

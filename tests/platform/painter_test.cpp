@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/platform.h"
-#include "platform/real/cp437.h"
 #include "platform/real/term_caps.h"
 
 // Last: its capability macros (bell, cursor_visible) clash with the names
@@ -160,7 +160,10 @@ class PainterTest : public ::testing::TestWithParam<Kind> {
     int fg = want.attr & 0x0F, bg = (want.attr >> 4) & 7;
     bool blank = fg == bg;
     char32_t ch = got.chars[0] ? got.chars[0] : U' ';
-    char32_t wanted = blank ? U' ' : glyph_of(want.ch);
+    // A glyph of the console's plane, where the terminal has UTF-8; the
+    // cell's own code (its stand-in) where not.
+    char32_t plane = GetParam().utf8 && !(overlay && row == ov_row_) ? screen_glyph_row(row)[col - 1] : 0;
+    char32_t wanted = blank ? U' ' : plane ? plane : glyph_of(want.ch);
     auto fail = [&](const char* what) {
       return ::testing::AssertionFailure()
              << what << " at " << col << "," << row << ": console " << std::hex << int(want.ch) << "/"
@@ -186,6 +189,7 @@ class PainterTest : public ::testing::TestWithParam<Kind> {
 
   ::testing::AssertionResult console_shown(const char* overlay = nullptr, int ov_row = 0, int ov_col = 0,
                                            uint8_t ov_attr = 0) {
+    ov_row_ = ov_row;
     int shown = rows_ >= SCREEN_ROWS ? SCREEN_ROWS : SCREEN_ROWS - 1;
     for (int r = 1; r <= shown; ++r)
       for (int c = 1; c <= SCREEN_COLS; ++c) {
@@ -211,6 +215,7 @@ class PainterTest : public ::testing::TestWithParam<Kind> {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   int rows_ = 0, cols_ = 0;
+  int ov_row_ = 0;  // console_shown's overlay row, for matches
   int64_t now = 1000 * MS;
 };
 
@@ -433,6 +438,51 @@ TEST_P(PainterTest, FullOutputIsFinishedByTheNextFrames) {
     ASSERT_LT(++frames, 20);
   } while (painter->due_us() == 0);
   EXPECT_TRUE(console_shown());
+}
+
+// The band scope's braille goes through the console's glyph plane: out in
+// UTF-8 where the terminal has it, as the cell's stand-in where not; text
+// written over it takes the cell back, and a code page glyph given the
+// same way is an ordinary cell.
+TEST_P(PainterTest, GlyphsOfThePlaneAreDrawnAndGiveWayToText) {
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change CHANGES[] = {
+      {"braille in two colours and a code page glyph through the plane call",
+       [] {
+         console_put_glyph(10, 5, U'\u28FF', attribute(LIGHT_GREEN, BLACK));
+         console_put_glyph(11, 5, U'\u2847', attribute(YELLOW, BLUE));
+         console_put_glyph(12, 5, U'▲', attribute(LIGHT_GREEN, BLACK));
+         console_put_glyph(80, 25, U'\u2801', attribute(WHITE, BLACK));
+       }},
+      {"one braille cell for another",
+       [] { console_put_glyph(10, 5, U'\u2880', attribute(LIGHT_GREEN, BLACK)); }},
+      {"text over braille", [] { put(10, 5, 15, 0, "ab"); }},
+      {"braille over text", [] { console_put_glyph(11, 5, U'\u2812', attribute(WHITE, BLACK)); }},
+  };
+  for (const Change& c : CHANGES) {
+    c.apply();
+    frame();
+    ASSERT_TRUE(console_shown()) << c.what;
+  }
+  EXPECT_EQ(screen_cell(12, 5).ch, 0x1E) << "a code page glyph is the cell's own code";
+  EXPECT_EQ(cell(4, 9).chars[0], U'a') << "the plane gave the cell back";
+  EXPECT_EQ(cell(4, 10).chars[0], GetParam().utf8 ? U'\u2812' : U'?');
+}
+
+TEST_P(PainterTest, BrailleInThePenInForceCostsACursorMoveAndItsBytes) {
+  _setcursortype(0);  // no cursor to place after the cell
+  put(1, 3, 15, 0, "x");
+  frame();
+  console_put_glyph(40, 3, U'\u28C0', attribute(WHITE, BLACK));
+  std::string bytes = frame();
+  char cup[32];
+  size_t cup_len = copy_cap(tiparm(caps.cup, 2, 39), cup, sizeof cup);
+  std::string glyph = GetParam().utf8 ? "\xE2\xA3\x80" : "?";
+  EXPECT_EQ(bytes.substr(bytes.size() - glyph.size()), glyph);
+  EXPECT_LE(bytes.size(), cup_len + glyph.size()) << "no colour and no change of character set";
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PainterTest,

@@ -42,5 +42,60 @@ TEST(Console, TextEndingAtTheLastCellDoesNotScroll) {
   EXPECT_EQ(test::text_at(79, 25, 2), "ab");
 }
 
+// The glyph plane: a glyph of code page 437 becomes the cell's own code, any
+// other is kept beside the cell with a stand-in code, and whatever else
+// writes the cell takes the glyph away; scrolling carries it along.
+TEST(Console, GlyphsBeyondTheCodePageLiveBesideTheCellsUntilTheCellIsWritten) {
+  test::reset_all();
+  struct Case {
+    char32_t glyph;
+    uint8_t code;    // the cell's code afterwards
+    char32_t plane;  // the plane's code point afterwards
+  };
+  const Case CASES[] = {
+      {U'A', 'A', 0},
+      {U'█', 0xDB, 0},
+      {U'▲', 0x1E, 0},
+      {U'⌂', 0x7F, 0},
+      {U'\u28FF', GLYPH_STAND_IN, U'\u28FF'},
+      {U'€', GLYPH_STAND_IN, U'€'},
+  };
+  int first = 0, end = 0;
+  console_take_changes(3, first, end);  // the reset's
+  int col = 1;
+  for (const Case& c : CASES) {
+    console_put_glyph(col, 3, c.glyph, attribute(YELLOW, BLUE));
+    EXPECT_EQ(screen_cell(col, 3).ch, c.code) << col;
+    EXPECT_EQ(screen_cell(col, 3).attr, attribute(YELLOW, BLUE)) << col;
+    EXPECT_EQ(screen_glyph_row(3)[col - 1], c.plane) << col;
+    EXPECT_EQ(screen_glyph(col, 3), c.glyph) << col;
+    ++col;
+  }
+  console_take_changes(3, first, end);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(end, col - 1) << "the renderer learns of every cell";
+
+  uint32_t before = console_generation();
+  console_put_glyph(81, 3, U'\u2801', 0x07);
+  console_put_glyph(1, 26, U'\u2801', 0x07);
+  EXPECT_EQ(console_generation(), before) << "outside the screen: ignored";
+
+  gotoxy(5, 3);
+  cprintf("x");
+  EXPECT_EQ(screen_glyph(5, 3), U'x') << "text takes the cell back";
+  EXPECT_EQ(screen_glyph_row(3)[4], 0u);
+
+  console_put_glyph(2, 25, U'\u2804', 0x07);
+  gotoxy(80, 25);
+  cprintf("ab");  // wraps on the bottom row: the window scrolls up
+  EXPECT_EQ(screen_glyph(2, 24), U'\u2804') << "scrolled up with its row";
+  EXPECT_EQ(screen_glyph(2, 25), U' ');
+  EXPECT_EQ(screen_glyph(6, 2), U'€') << "the row above, scrolled too";
+
+  clrscr();
+  for (int r = 1; r <= SCREEN_ROWS; ++r)
+    for (int c = 1; c <= SCREEN_COLS; ++c) ASSERT_EQ(screen_glyph_row(r)[c - 1], 0u) << c << "," << r;
+}
+
 }  // namespace
 }  // namespace qvx

@@ -9,20 +9,28 @@
 #include <vector>
 
 #include "control/panel_keys.h"
+#include "hits/hits_part.h"
 #include "link/keys.h"
+#include "scope/band_scope.h"
 
 namespace qvx {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// The whole table as main() makes it: the panel's own rows and the rows
+// the parts add, the band scope's B and the hits view's H, in that order.
 Rows table_rows() {
+  panel_keys_reset();
+  EXPECT_TRUE(scope::scope_add_key());
+  EXPECT_TRUE(hits::hits_add_key());
   Rows rows;
-  for (const PanelKeyRow& row : PANEL_KEYS) {
+  for (int i = 0; i < panel_key_row_count(); ++i) {
     rows.emplace_back();
-    for (const PanelKey& k : row.keys)
+    for (const PanelKey& k : panel_key_row(i).keys)
       if (k.code) rows.back().push_back(k.name);
   }
+  panel_keys_reset();
   return rows;
 }
 
@@ -84,7 +92,7 @@ Rows man_rows() {
 
 TEST(PanelKeys, TheReadmeAndTheManualPageListTheTablesKeys) {
   Rows table = table_rows();
-  ASSERT_EQ(table.size(), static_cast<size_t>(PANEL_KEY_ROWS));
+  ASSERT_EQ(table.size(), static_cast<size_t>(PANEL_KEY_ROWS + 2));
   EXPECT_EQ(readme_rows(), table) << "README.md, ## Keys";
   EXPECT_EQ(man_rows(), table) << "man/quorvix.1.in, KEYS";
 }

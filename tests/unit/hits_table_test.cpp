@@ -230,6 +230,33 @@ TEST_F(HitsTest, RowsForTheView) {
   EXPECT_FALSE(table.set_expanded(162'562'500, true));
 }
 
+// A view keeps its selection on a frequency as new transmissions move it.
+TEST_F(HitsTest, AFrequencysRowIsFoundWhereverTheOrderPutsIt) {
+  add({500, 10, A, 80, 1, 80});
+  add({1'000, 10, A, 80, 1, 80, "100.0", "023"});
+  add({2'000, 10, B, 80, 1, 80});
+  add({3'000, 10, C, 80, 1, 80});
+  const struct {
+    HitsSort sort;
+    bool expand_all;
+    int a, b, c;
+  } CASES[] = {
+      {HitsSort::last_heard, false, 2, 1, 0},
+      {HitsSort::last_heard, true, 2, 1, 0},
+      {HitsSort::hits, true, 0, 4, 3},  // A's two codes between it and C
+  };
+  for (const auto& k : CASES) {
+    EXPECT_EQ(table.row_of(k.sort, k.expand_all, A), k.a);
+    EXPECT_EQ(table.row_of(k.sort, k.expand_all, B), k.b);
+    EXPECT_EQ(table.row_of(k.sort, k.expand_all, C), k.c);
+    std::vector<HitsRow> r = rows(k.sort, k.expand_all);
+    EXPECT_EQ(r[static_cast<size_t>(k.b)].hz, B) << "where rows() puts it";
+  }
+  add({4'000, 10, A, 80, 1, 80});
+  EXPECT_EQ(table.row_of(HitsSort::last_heard, false, A), 0) << "heard again: first";
+  EXPECT_EQ(table.row_of(HitsSort::last_heard, false, 162'562'500), -1);
+}
+
 TEST_F(HitsTest, RowsNameTheLoadedChannels) {
   test::reset_all();
   ChannelList list;

@@ -11,10 +11,15 @@
 #include <new>
 #include <vector>
 
+#include "hits/hits_part.h"
 #include "hits/hits_table.h"
+#include "hits/hits_view.h"
+#include "link/keys.h"
+#include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "rigctl/protocol.h"
 #include "scope/chart.h"
+#include "scope/scope_view.h"
 #include "scope/sweep.h"
 #include "state/receiver.h"
 #include "web/command.h"
@@ -116,6 +121,48 @@ TEST(NoAllocation, HitsTransmissionsAndRows) {
   EXPECT_EQ(after, before);
 }
 
+// The views as the loop draws them after every pass, and their keys: onto
+// the console, which is the process's own memory.
+TEST(NoAllocation, TheViewsDrawAndTakeKeys) {
+  scope::Sweep sweep;
+  ASSERT_TRUE(sweep.set_up());
+  ASSERT_TRUE(hits::hits_start({}));
+  fake::set_terminal_glyphs(true, false);
+  Radio radio;
+  ASSERT_TRUE(sweep.start({162'400'000, 162'700'000, 5'000}, 146'520'000, 0));
+  Record r;
+  r.event = Event::transmission;
+  r.tuned = true;
+  r.duration_ticks = 30;
+  r.signal_count = 2;
+  r.signal_best = 70;
+  r.signal_sum = 150;
+  long before = allocations;
+  for (int i = 0; sweep.sweeps() < 2; ++i) {
+    sweep.step(radio);
+    scope::draw_scope_view(sweep, nullptr, i == 0);
+  }
+  const int scope_keys[] = {KEY_LEFT, KEY_RIGHT, 'S', '+', '-', '[', ']', 'C', ' ', ' ', 'x'};
+  for (int code : scope_keys) scope::scope_act(scope::scope_action(code), sweep);
+  scope::draw_scope_view(sweep, nullptr, true);
+  for (int i = 0; i < 500; ++i) {
+    r.time_ms = i * 1'000LL;
+    r.hz = 146'000'000 + i % 40 * 12'500;
+    r.ctcss[0] = static_cast<char>('0' + i % 10);
+    hits::hits_take(r);
+    hits::draw_hits_view(i == 0);
+  }
+  const int hits_keys[] = {KEY_DOWN, KEY_DOWN, KEY_ENTER, 's', KEY_END, KEY_MINUS_10, 'x'};
+  for (int code : hits_keys) {
+    hits::hits_act(hits::hits_action(code));
+    hits::draw_hits_view(false);
+  }
+  long after = allocations;
+  EXPECT_EQ(hits::hits_table().transmissions(), 500);
+  EXPECT_EQ(after, before);
+  hits::hits_reset();
+}
+
 // What the web part does in every pass and for every message: encode the
 // state and its changes, read a command. (The sockets' side is the
 // benchmark's to count: the fake browsers of the unit tests allocate.)
@@ -156,7 +203,7 @@ TEST(NoAllocation, RigctlAnswers) {
   static Client c;
   static Answer out;
   client_reset(c);
-  View v{};
+  rigctl::View v{};
   v.phase = Phase::ANSWERING;
   v.known = KNOWN_ALL;
   v.frequency = 146520000;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/control.h"
+#include "control/services.h"
 #include "platform/platform.h"
 #include "rigctl/protocol.h"
 #include "state/receiver.h"
@@ -138,6 +139,27 @@ TEST(RigctlPerform, WhileScanningTuningModeAndSpeakerAreIgnoredButTheTapeRelayWo
   EXPECT_EQ(perform({ChangeKind::SET_TAPE, 1}), RPRT_OK);
   EXPECT_EQ(r.sent(), Frames{"7F 03"});
   EXPECT_EQ(test::text_at(32, 19, 3), "On ");
+}
+
+// A part that makes the passes' exchanges itself (the band sweep) drives
+// the receiver: a client's tune or mode would land between two of them.
+// After the part's last exchange (its tune back) the receiver is free.
+TEST(RigctlPerform, WhileAPartDrivesTheReceiverTuningAndModeAreRefused) {
+  static int taken;
+  const struct {
+    int taken;
+    int rprt;
+  } PASSES[] = {{PASS_TAKEN, RPRT_REFUSED}, {PASS_TAKEN_LAST, RPRT_OK}, {PASS_NOT_TAKEN, RPRT_OK}};
+  for (Change change : {Change{ChangeKind::SET_FREQUENCY, 145800000}, Change{ChangeKind::SET_MODE, MODE_AM}})
+    for (const auto& p : PASSES) {
+      SCOPED_TRACE(testing::Message() << "change " << static_cast<int>(change.kind) << ", pass " << p.taken);
+      Receiver r;
+      taken = p.taken;
+      add_service({.take_pass = [] { return taken; }});
+      ASSERT_EQ(services_take_pass(), p.taken);
+      EXPECT_EQ(perform(change), p.rprt);
+      EXPECT_EQ(r.sent().size(), p.rprt == RPRT_OK ? 1u : 0u);
+    }
 }
 
 TEST(RigctlPerform, SpeakerAndTapeShowOnThePanelAsTheirKeysShowThem) {

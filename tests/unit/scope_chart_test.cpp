@@ -203,7 +203,26 @@ TEST(Chart, AsciiViewHoldsOnlyAscii) {
   v.render();
   for (const ChartCell& c : v.cells) ASSERT_LT(c.ch, 0x80u);
   EXPECT_EQ(v.text(v.layout().legend_row),
-            "# sweep  - peak hold  + average  v channel  ^ cursor  | measuring");
+            "    # sweep  - peak  + average  v channel  ^ cursor  | measuring");
+}
+
+// The status line's spinner (column 3) and clock (columns 70-77) are drawn
+// on the bottom row over every screen: the legend leaves them room.
+TEST(Chart, TheLegendLeavesTheStatusLineItsCells) {
+  for (GlyphSet set : {GlyphSet::braille, GlyphSet::blocks, GlyphSet::ascii}) {
+    View v(150, set);
+    v.render();
+    ChartLayout l = v.layout();
+    int used = 0;
+    for (int c = 0; c < v.cols; ++c) {
+      bool free = c < CHART_LEGEND_COL || c >= CHART_LEGEND_COL + CHART_LEGEND_WIDTH;
+      if (free) {
+        EXPECT_EQ(v.at(c, l.legend_row).ch, U' ') << "column " << c << " of set " << int(set);
+      }
+      used += v.at(c, l.legend_row).ch != U' ';
+    }
+    EXPECT_GT(used, 40) << "set " << int(set) << ": a legend is there";
+  }
 }
 
 TEST(Chart, DbmScaleOnTheLeft) {
@@ -368,7 +387,7 @@ TEST(Chart, ResizedViewRedrawsForItsSize) {
   EXPECT_EQ(v.chart(93, 0).ch, U' ');
   EXPECT_EQ(v.at(l.left + 94, l.axis_row).ch, U'▲');
   EXPECT_EQ(v.text(l.readout_row).substr(0, 20), "Cursor 147.8625 MHz ");
-  EXPECT_EQ(v.text(29).substr(0, 7), "filled:");
+  EXPECT_EQ(v.text(29).substr(0, 9), "    fill:");
 
   v.cols = 79;
   v.rows = 24;

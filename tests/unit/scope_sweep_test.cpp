@@ -438,6 +438,26 @@ TEST_F(SweepTest, StartRefusesWhatTheArraysCannotHold) {
   EXPECT_EQ(none.step(radio), StepResult::nothing);
 }
 
+// The zoom and step keys never make a range the arrays cannot hold: a
+// sweep set up for 50 points keeps its range where a finer step or a wider
+// span would need more (the fuzz target band_scope found the overrun).
+TEST_F(SweepTest, KeysRefuseARangeBeyondTheArrays) {
+  Sweep small;
+  ASSERT_TRUE(small.set_up(50));
+  ASSERT_TRUE(small.start(range(146'500'000, 146'900'000, 10'000), 146'700'000));  // 41 points
+  EXPECT_FALSE(small.change_step(-1)) << "81 points at 5 kHz";
+  EXPECT_EQ(small.range().step_hz, 10'000);
+  EXPECT_EQ(small.points(), 41);
+  EXPECT_FALSE(small.zoom_out()) << "81 points over twice the span";
+  EXPECT_EQ(small.range().high_hz - small.range().low_hz, 400'000);
+  EXPECT_TRUE(small.zoom_in());
+  EXPECT_EQ(small.points(), 21);
+  EXPECT_TRUE(small.change_step(-1)) << "41 points at 5 kHz fit";
+  EXPECT_EQ(small.points(), 41);
+  run_sweeps(small, radio, 1);
+  EXPECT_EQ(small.sweeps(), 1);
+}
+
 TEST(SignalText, InDbm) {
   struct Case {
     const char* text;

@@ -1,6 +1,6 @@
-#include "platform/real/cp437.h"
+#include "platform/cp437.h"
 
-namespace qvx::real {
+namespace qvx {
 namespace {
 
 // Glyphs of the codes below 0x20 (0 shown blank) and from 0x7F on; the
@@ -71,6 +71,14 @@ int unicode_to_cp437(char32_t c) {
   return -1;
 }
 
+int cp437_code_of(char32_t c) {
+  int code = unicode_to_cp437(c);
+  if (code >= 0x20 && code != 0x7F) return code;
+  for (int i = 1; i < 0x20; ++i)
+    if (LOW[i] == c) return i;
+  return c == U'⌂' ? 0x7F : -1;
+}
+
 Fallback cp437_fallback(uint8_t code) {
   if (code >= 0x20 && code < 0x7F) return {static_cast<char>(code), false};
   for (const LineDrawing& l : LINE_DRAWING)
@@ -93,4 +101,4 @@ Fallback cp437_fallback(uint8_t code) {
   }
 }
 
-}  // namespace qvx::real
+}  // namespace qvx
