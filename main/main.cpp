@@ -197,8 +197,12 @@ int run_without_terminal(const qvx::Options& options) {
 // reader has gone is a failure to answer, said (when standard error can
 // still say it) with exit status 1.
 int answered(int status) {
+  // An answer longer than the stream's buffer met the error on its way,
+  // where errno still tells why.
+  int earlier = std::ferror(stdout) ? errno : 0;
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  if (!errno) errno = earlier;
   if (errno)
     std::fprintf(stderr, "quorvix: write error: %s\n", std::strerror(errno));
   else
