@@ -86,7 +86,7 @@ bool frequency_of(const uint8_t* five, int64_t* hz) {
   for (int i = 4; i >= 0; --i) {
     int high = five[i] >> 4, low = five[i] & 0x0F;
     if (high > 9 || low > 9) return false;
-    *hz = *hz * 100 + high * 10 + low;
+    *hz = *hz * 100 + int64_t{high} * 10 + low;
   }
   return true;
 }

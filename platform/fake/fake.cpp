@@ -48,7 +48,7 @@ struct World {
   TerminalGlyphs glyphs;
   void (*at_quit)() = nullptr;
   std::vector<std::string> error_lines;
-  std::string com_devices[COM_PORTS] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+  std::vector<std::string> com_devices = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
   bool trace_open = false;
   std::vector<std::string> trace_lines;
 };
