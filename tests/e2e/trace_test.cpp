@@ -13,6 +13,7 @@
 
 #include "tests/support/command.h"
 #include "tests/support/process.h"
+#include "tests/support/pty_terminal.h"
 #include "tests/support/rig_client.h"
 #include "tests/support/scratch.h"
 #include "tests/support/simulator.h"
@@ -177,6 +178,23 @@ TEST(ProgramTrace, AFileThatCannotBeOpenedIsRefusedAtStart) {
   ASSERT_EQ(l.size(), 2u) << f->err;
   EXPECT_EQ(l[0].rfind("quorvix: --trace /nonexistent/dir/line.trace: ", 0), 0u) << l[0];
   EXPECT_EQ(l[1], "Try 'quorvix --help' for more information.");
+}
+
+// Beside the panel standard error is the panel's terminal: a trace there
+// would write over the screen, so it is refused before the screen is taken.
+TEST(ProgramTrace, StandardErrorThatIsThePanelsTerminalIsRefused) {
+  Terminal t({QVX_PROGRAM, "--no-config", "--trace", "-"});
+  auto exit = t.wait_exit();
+  ASSERT_TRUE(exit) << t.dump();
+  EXPECT_TRUE(exit->exited && exit->code == 2) << describe(*exit);
+  // The message wraps at the terminal's edge: rows 1 and 2 are its line.
+  const std::string said =
+      "quorvix: --trace -: '-' is standard error, the panel's terminal here; redirect it (2>FILE) or name a "
+      "file";
+  EXPECT_TRUE(t.wait_for([&] { return (t.row(1) + t.row(2)).rfind(said, 0) == 0; })) << t.dump();
+  EXPECT_TRUE(t.wait_for([&] {
+    return t.row(3).rfind("Try 'quorvix --help' for more information.", 0) == 0;
+  })) << t.dump();
 }
 
 }  // namespace
