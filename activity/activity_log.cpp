@@ -148,6 +148,37 @@ void take_alert_down() {
 
 void on_link_found(const PassReading&) { book.found_due = true; }
 
+ScanWhat scan_what(ScanScope scope) {
+  switch (scope) {
+    case ScanScope::search:
+      return ScanWhat::search;
+    case ScanScope::priority:
+      return ScanWhat::priority;
+    case ScanScope::list:
+      break;
+  }
+  return ScanWhat::list;
+}
+
+// A scan started or stopped, a frequency a search found.
+void on_note(const PartNote& note) {
+  Record r;
+  r.time_ms = note.time_ms;
+  r.scan = scan_what(note.scope);
+  if (note.kind == NoteKind::found) {
+    r.event = Event::found;
+    r.tuned = true;
+    r.hz = note.hz;
+    r.mode = note.mode;
+    r.channel = note.channel;
+  } else {
+    r.event = Event::scan;
+    r.scan_stop = note.kind == NoteKind::scan_stopped;
+    copy_utf8(r.detail, RECORD_DETAIL, note.detail ? note.detail : "");
+  }
+  write_out(&r);
+}
+
 void on_pass_done(const PassReading& pass) {
   if (book.found_due) {
     book.found_due = false;
@@ -183,7 +214,8 @@ void activity_start() {
   add_service({.link_found = on_link_found,
                .pass_done = on_pass_done,
                .link_lost = on_link_lost,
-               .at_exit = activity_finish});
+               .at_exit = activity_finish,
+               .note = on_note});
   Record start = event_record(Event::start, false);
   write_out(&start);
 }

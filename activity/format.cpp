@@ -50,6 +50,13 @@ enum LogField {
   DTMF,
   COMMAND_SET,
   LOST,
+  // Added after the first columns, so that readers of older logs go on
+  // reading theirs.
+  CHANNEL,
+  NAME,
+  SCAN,
+  SCAN_STATE,
+  DETAIL,
   FIELDS
 };
 
@@ -58,11 +65,12 @@ struct LogColumn {
   bool text;  // a JSON string; otherwise a JSON number
 };
 constexpr LogColumn COLUMNS[FIELDS] = {
-    {"event", true},  {"time", true},      {"duration_s", false}, {"frequency_hz", false},
-    {"mode", true},   {"peak_dbm", false}, {"mean_dbm", false},   {"ctcss_hz", false},
-    {"dcs", true},    {"ltr_area", true},  {"ltr_goto", true},    {"ltr_home", true},
-    {"ltr_id", true}, {"ltr_free", true},  {"dtmf", true},        {"command_set", true},
-    {"lost", false},
+    {"event", true},      {"time", true},      {"duration_s", false}, {"frequency_hz", false},
+    {"mode", true},       {"peak_dbm", false}, {"mean_dbm", false},   {"ctcss_hz", false},
+    {"dcs", true},        {"ltr_area", true},  {"ltr_goto", true},    {"ltr_home", true},
+    {"ltr_id", true},     {"ltr_free", true},  {"dtmf", true},        {"command_set", true},
+    {"lost", false},      {"channel", false},  {"name", true},        {"scan", true},
+    {"scan_state", true}, {"detail", true},
 };
 
 const char* event_name(Event e) {
@@ -79,6 +87,24 @@ const char* event_name(Event e) {
       return "exit";
     case Event::records_lost:
       return "records-lost";
+    case Event::scan:
+      return "scan";
+    case Event::found:
+      return "found";
+  }
+  return "";
+}
+
+const char* scan_name(ScanWhat w) {
+  switch (w) {
+    case ScanWhat::list:
+      return "list";
+    case ScanWhat::search:
+      return "search";
+    case ScanWhat::priority:
+      return "priority";
+    case ScanWhat::none:
+      break;
   }
   return "";
 }
@@ -161,6 +187,22 @@ void value(const Record& r, int field, char* out, int size) {
     case LOST:
       if (r.event == Event::records_lost) std::snprintf(out, static_cast<size_t>(size), "%d", r.lost);
       break;
+    case CHANNEL:
+      if (r.channel >= 0) std::snprintf(out, static_cast<size_t>(size), "%ld", static_cast<long>(r.channel));
+      break;
+    case NAME:
+      std::snprintf(out, static_cast<size_t>(size), "%s", r.name);
+      break;
+    case SCAN:
+      std::snprintf(out, static_cast<size_t>(size), "%s", scan_name(r.scan));
+      break;
+    case SCAN_STATE:
+      if (r.event == Event::scan)
+        std::snprintf(out, static_cast<size_t>(size), "%s", r.scan_stop ? "stop" : "start");
+      break;
+    case DETAIL:
+      std::snprintf(out, static_cast<size_t>(size), "%s", r.detail);
+      break;
   }
 }
 
@@ -197,7 +239,8 @@ void put_json_string(Out& out, const char* text) {
   out.put('"');
 }
 
-constexpr int VALUE_TEXT = RECORD_DTMF + 8;
+// The longest value: the DTMF digits, a name or a detail.
+constexpr int VALUE_TEXT = (RECORD_DETAIL > RECORD_DTMF ? RECORD_DETAIL : RECORD_DTMF) + 8;
 
 }  // namespace
 

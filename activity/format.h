@@ -13,8 +13,9 @@ namespace qvx {
 
 enum class LogFormat { csv, jsonl };
 
-// A record, a header or a summary never needs more than this.
-constexpr int RECORD_TEXT = 512;
+// A record, a header or a summary never needs more than this (a name and a
+// detail of control characters, each \u-escaped in JSON, included).
+constexpr int RECORD_TEXT = 2048;
 
 // The CSV header line, newline included. Returns its length.
 int format_header(char* text, int size);

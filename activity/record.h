@@ -1,17 +1,26 @@
 // One record of the activity log: a transmission heard, or an event of the
-// program's life (start, exit, link found or lost, records lost).
+// program's life (start, exit, link found or lost, records lost, a scan
+// started or stopped, a frequency a search found).
 #pragma once
 
 #include <cstdint>
 
+#include "state/channel_tag.h"
 #include "state/session.h"
 
 namespace qvx {
 
-enum class Event { transmission, link_lost, link_found, start, exit, records_lost };
+enum class Event { transmission, link_lost, link_found, start, exit, records_lost, scan, found };
+
+// What a scan record is of: a scan of the channel lists, the search of a
+// range, a priority watch.
+enum class ScanWhat : uint8_t { none, list, search, priority };
 
 // Digits kept per transmission: as many as the panel's history holds.
 constexpr int RECORD_DTMF = DTMF_HISTORY;
+// A scan record's detail (what it scans, why it stopped) is kept to this
+// many bytes, NUL included, cut before a character that would not fit.
+constexpr int RECORD_DETAIL = 128;
 
 struct Record {
   Event event = Event::start;
@@ -33,6 +42,13 @@ struct Record {
   char dtmf[RECORD_DTMF + 1] = {};
   int device = 0;  // DEVICE_NATIVE, DEVICE_EMULATION; 0 unknown
   int lost = 0;    // records_lost: how many could not be written
+  // transmission: the channel the receiver was on (state/channel_tag.h);
+  // found: the channel it became in the autostore list. -1: none.
+  int32_t channel = -1;
+  char name[CHANNEL_NAME_BYTES] = {};  // transmission: the channel's name
+  ScanWhat scan = ScanWhat::none;      // scan, found
+  bool scan_stop = false;              // scan: it stopped (else it started)
+  char detail[RECORD_DETAIL] = {};     // scan: what it scans, or why it stopped
 };
 
 }  // namespace qvx

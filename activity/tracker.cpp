@@ -64,6 +64,12 @@ void take_readings(Record& r, const PassReading& pass) {
   if (!*r.ctcss && is_tone(pass.ctcss)) copy(r.ctcss, pass.ctcss);
   if (!*r.dcs && digits(pass.dcs, 3)) copy(r.dcs, pass.dcs);
   if (!*r.ltr_area) take_ltr(r, pass);
+  // A transmission that began before the program tuned the channel (a scan
+  // that stops where the receiver already was) is that channel's too.
+  if (r.channel < 0 && pass.channel >= 0) {
+    r.channel = pass.channel;
+    copy(r.name, pass.name);
+  }
   size_t n = std::strlen(r.dtmf);
   if (pass.dtmf_digit && n < RECORD_DTMF) r.dtmf[n] = pass.dtmf_digit;
 }
@@ -78,6 +84,8 @@ void begin(Tracker& t, const PassReading& pass) {
   t.current.hz = pass.frequency;
   t.current.mode = pass.mode;
   t.current.device = pass.device;
+  t.current.channel = pass.channel;
+  copy(t.current.name, pass.name);
 }
 
 void finish(Tracker& t, int32_t ticks, Record& done) {

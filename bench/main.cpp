@@ -41,6 +41,7 @@
 #include "bench/relay.h"
 #include "bench/rig_client.h"
 #include "bench/rigctl_rows.h"
+#include "bench/scan_rows.h"
 #include "bench/scope_rows.h"
 #include "bench/side_by_side.h"
 #include "bench/table.h"
@@ -88,6 +89,7 @@ struct Options {
   unsigned seed = 1;
   int farm = 0;
   bool scope_only = false;  // --scope-only: the band scope's run alone
+  bool scan_only = false;   // --scan-only: the scanner's runs alone
 };
 
 const char* USAGE =
@@ -108,6 +110,8 @@ const char* USAGE =
     "  --farm N            also run N programs at once, each beside a minimal worker, and\n"
     "                      check that they stay within the same ratios (default 0: not)\n"
     "  --scope-only        only the band scope's run (its sweeps, about fifteen seconds)\n"
+    "  --scan-only         only the scanner's runs, the step keys' latency left out (about\n"
+    "                      a minute)\n"
     "  --program PATH      the control program (default: the one built with this benchmark)\n"
     "  --simulator PATH    the simulator (likewise)\n"
     "  --worker PATH       the minimal line worker (likewise)\n"
@@ -252,6 +256,7 @@ Options parse(int argc, char** argv) {
     COUNTER,
     VERBOSE,
     SCOPE_ONLY,
+    SCAN_ONLY,
     HELP
   };
   static const option OPTS[] = {{"passes", required_argument, nullptr, PASSES},
@@ -268,6 +273,7 @@ Options parse(int argc, char** argv) {
                                 {"counter", required_argument, nullptr, COUNTER},
                                 {"verbose", no_argument, nullptr, VERBOSE},
                                 {"scope-only", no_argument, nullptr, SCOPE_ONLY},
+                                {"scan-only", no_argument, nullptr, SCAN_ONLY},
                                 {"help", no_argument, nullptr, HELP},
                                 {nullptr, 0, nullptr, 0}};
   auto number = [](const char* s, double lo, double hi) {
@@ -322,6 +328,9 @@ Options parse(int argc, char** argv) {
         break;
       case SCOPE_ONLY:
         o.scope_only = true;
+        break;
+      case SCAN_ONLY:
+        o.scan_only = true;
         break;
       case HELP:
         std::fputs(USAGE, stdout);
@@ -495,7 +504,7 @@ void run_trace(const Options& o, const std::string& dir, std::vector<Row>& rows)
   const std::string ta = fmt(o.turnaround_ms, 3), counter_file = dir + "/allocations-trace",
                     plain_trace = dir + "/sim-trace-plain.txt", traced_trace = dir + "/sim-trace-traced.txt",
                     written = dir + "/program-trace.txt";
-  std::printf("run 7: the trace of the line ...\n");
+  std::printf("run 9: the trace of the line ...\n");
   std::fflush(stdout);
   CounterPage counter(counter_file);
   Simulator plain_sim(o.simulator, {"--turnaround", ta, "--trace", plain_trace});
@@ -592,6 +601,12 @@ int run(const Options& o) {
   std::vector<Row> rows;
   if (o.scope_only) {
     scope_rows(o, dir.path, rows);
+    return verdict(rows);
+  }
+  ScanBench scan{o.program,       o.simulator,     o.counter, o.worker, o.program_args,
+                 o.turnaround_ms, o.closed_passes, o.keys,    o.seed};
+  if (o.scan_only) {
+    run_scan(scan, dir.path, 0, rows);
     return verdict(rows);
   }
   double closed_pass_s = 0;
@@ -747,8 +762,9 @@ int run(const Options& o) {
   if (program_offers(o.program, "--log")) run_log(o, dir.path, rows);
   if (program_offers(o.program, "--trace")) run_trace(o, dir.path, rows);
   if (program_offers(o.program, "--sweep")) scope_rows(o, dir.path, rows);
+  if (program_offers(o.program, "--channels")) run_scan(scan, dir.path, closed_pass_s, rows);
   if (o.farm > 0) {
-    std::printf("run 8: a farm of %d ...\n", o.farm);
+    std::printf("run 10: a farm of %d ...\n", o.farm);
     std::fflush(stdout);
     FarmResult f = run_farm(o, dir.path, turnaround_s);
     std::string farm = "farm of " + std::to_string(o.farm) + ", worst: ";

@@ -9,13 +9,14 @@
  * decoding. Plain C and nothing shared with the control program, like the
  * simulator, so that it stays the floor whatever the program becomes.
  *
- *   quorvix-min-worker DEVICE closed|open|search
+ *   quorvix-min-worker DEVICE closed|open|scan|search
  *
  * closed: status, frequency, volume, squelch; open adds signal strength,
  * CTCSS, DCS and a DTMF digit, the reads of a pass with the squelch open;
- * search: the identity query alone, a receiver that does not answer waited
- * for to the end of each window, the least a searcher can do.
- * Runs until killed. */
+ * scan: a tune and a status read for each of SCAN_CHANNELS frequencies in
+ * turn, the exchanges of a scan of a quiet channel list; search: the
+ * identity query alone, a receiver that does not answer waited for to the
+ * end of each window, the least a searcher can do. Runs until killed. */
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -30,7 +31,7 @@
 enum { SHORTEST_REPLY = 6, REPLY_TIMEOUT_MS = 200 };
 
 struct request {
-  unsigned char bytes[8];
+  unsigned char bytes[11];
   int len;
   int reply_len; /* wire bytes of the data reply, preamble and FD included */
 };
@@ -51,6 +52,18 @@ static const struct request PASS[] = {
 enum { CLOSED_REQUESTS = 4, OPEN_REQUESTS = 8 };
 /* Address, command and five data bytes: the unit's model and firmware. */
 static const struct request IDENTITY = {REQ(0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x09, 0xFD), 12};
+
+/* The scan's channels: 146.0000 MHz on, 12.5 kHz apart, as the
+ * benchmark's quiet list has them. */
+enum { SCAN_CHANNELS = 200, SCAN_FIRST_HZ = 146000000, SCAN_STEP_HZ = 12500 };
+
+/* A tune to `hz`: five packed-decimal bytes, the lowest digits first. */
+static struct request tune_request(long hz) {
+  struct request q = {{0xFE, 0xFE, 0x80, 0xE0, 0x05}, 11, SHORTEST_REPLY};
+  for (int i = 5; i < 10; ++i, hz /= 100) q.bytes[i] = (unsigned char)((hz % 100 / 10) << 4 | hz % 10);
+  q.bytes[10] = 0xFD;
+  return q;
+}
 
 static struct termios line;
 static int vmin = -1;
@@ -105,14 +118,27 @@ static int open_line(const char* path) {
   return fd;
 }
 
+/* The tunes are made once, before the loop, as the program holds its
+ * list in memory. */
+static void scan(int fd) {
+  static struct request tunes[SCAN_CHANNELS];
+  for (int i = 0; i < SCAN_CHANNELS; ++i) tunes[i] = tune_request(SCAN_FIRST_HZ + (long)i * SCAN_STEP_HZ);
+  for (;;)
+    for (int i = 0; i < SCAN_CHANNELS; ++i) {
+      exchange(fd, &tunes[i]);
+      exchange(fd, &PASS[0]);
+    }
+}
+
 int main(int argc, char** argv) {
+  int scanning = argc == 3 && strcmp(argv[2], "scan") == 0;
   int search = argc == 3 && strcmp(argv[2], "search") == 0;
   int count = argc == 3 && strcmp(argv[2], "closed") == 0 ? CLOSED_REQUESTS
               : argc == 3 && strcmp(argv[2], "open") == 0 ? OPEN_REQUESTS
               : search                                    ? 1
                                                           : 0;
-  if (!count) {
-    fputs("Usage: quorvix-min-worker DEVICE closed|open|search\n", stderr);
+  if (!count && !scanning) {
+    fputs("Usage: quorvix-min-worker DEVICE closed|open|scan|search\n", stderr);
     return 2;
   }
   /* The benchmark's strace is no ancestor; let it attach under Yama. */
@@ -122,6 +148,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "quorvix-min-worker: %s: %s\n", argv[1], strerror(errno));
     return 1;
   }
+  if (scanning) scan(fd);
   for (;;)
     for (int i = 0; i < count; ++i) exchange(fd, search ? &IDENTITY : &PASS[i]);
 }

@@ -52,6 +52,10 @@ int Check_for_tallymeter();
 int Write_frequency(int32_t freq);
 // What Write_frequency accepts: the bands and the raster.
 bool frequency_tunable(int32_t freq);
+// After a tune the receiver acknowledged (the program's own scan, before
+// the next read): n_frequency and the frequency's text as a read of it
+// would give them. Nothing for a frequency Write_frequency refuses.
+void tuned_to(int32_t freq);
 // RC_FRAME_OK, RC_RETRIES_EXHAUSTED, RC_TIMEOUT; Read_memory also
 // RC_REJECTED for a channel outside 0..99.
 int Read_frequency();

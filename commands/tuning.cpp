@@ -38,6 +38,17 @@ void take_frequency(const uint8_t* bytes) {
   std::memcpy(frequency + 9, " MHz", 5);
 }
 
+// The five bytes of a frequency, the least significant pair first.
+void pack_frequency(int32_t freq, uint8_t* bytes) {
+  for (int i = 0; i < 5; ++i) {
+    int low = freq % 10;
+    freq /= 10;
+    int high = freq % 10;
+    freq /= 10;
+    bytes[i] = static_cast<uint8_t>(high << 4 | low);
+  }
+}
+
 // A nibble above 9 is no digit: such a reply is retried, never taken as a
 // frequency (it would cut the number short and lose the frequency to
 // return to after the cellular probe).
@@ -54,14 +65,16 @@ bool frequency_tunable(int32_t freq) { return in_tuning_range(freq) && on_raster
 int Write_frequency(int32_t freq) {
   if (!frequency_tunable(freq)) return RC_REJECTED;
   uint8_t bytes[5];
-  for (uint8_t& pair : bytes) {
-    int low = freq % 10;
-    freq /= 10;
-    int high = freq % 10;
-    freq /= 10;
-    pair = static_cast<uint8_t>(high << 4 | low);
-  }
+  pack_frequency(freq, bytes);
   return acknowledged(WRITE_FREQUENCY, {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]});
+}
+
+// The receiver took the tune: what a read of the frequency would give now.
+void tuned_to(int32_t freq) {
+  if (!frequency_tunable(freq)) return;
+  uint8_t bytes[5];
+  pack_frequency(freq, bytes);
+  take_frequency(bytes);
 }
 
 int Read_frequency() {

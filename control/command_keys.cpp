@@ -6,6 +6,7 @@
 #include "commands/commands.h"
 #include "control/control.h"
 #include "control/panel_keys.h"
+#include "control/step_tuning.h"
 #include "link/link.h"
 #include "platform/platform.h"
 #include "screen/console_text.h"
@@ -74,8 +75,11 @@ int level_step(int step) {
   return write(wanted) == RC_TIMEOUT ? RC_TIMEOUT : 0;
 }
 
+// The program's own scan ends here: the receiver stays where it is while
+// the operator types.
 int frequency_key(int) {
   if (scanning()) return 0;
+  services_operator_tunes();
   blanks_at(fldFrequency.x(), fldFrequency.y(), 13);
   entry = 1;
   return 0;
@@ -171,6 +175,12 @@ const PanelKeyRow PANEL_KEYS[PANEL_KEY_ROWS] = {
      "switch between the native and the KT418 command set",
      "native or KT418 command set"},
     {{{'O', "O", scan_key, 0}}, "store and scan: start or stop scanning", "store and scan"},
+    {{{'<', "<", step_key, -1, ','}, {'>', ">", step_key, +1, '.'}},
+     "frequency down / up one tuning step (also , and .)",
+     "frequency down or up one tuning step"},
+    {{{'K', "K", step_size_key, 0}},
+     "next tuning step: 5, 10, 12.5, 25, 50, 100 kHz",
+     "next tuning step (5 to 100 kHz)"},
     {{{'?', "?", help_key, 0}, {KEY_F1, "F1", help_key, 0}}, "this list", "the key list over the panel"},
     {{{KEY_CTRL_X, "Ctrl-X", leave_key, 0}}, "leave the program (Escape first in the editor)", "leave"},
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "control/memory.h"
 #include "control/panel_keys.h"
 #include "control/services.h"
 #include "control/views.h"
@@ -49,6 +50,9 @@ void take_start_up_reading(PassReading& reading, int32_t tuned);
 // The panel's values drawn again from the state: the refresh of each pass
 // (screen/panel.h) and what the program adds to the panel.
 void panel_refresh();
+// What each pass draws: the panel's refresh, or the full-screen view's
+// draw while one is shown.
+void screen_refresh();
 
 // Command keys
 int scan_keys();
@@ -81,6 +85,7 @@ inline void control_reset() {
   key_help_reset();
   views_reset();
   panel_keys_reset();
+  set_memory({});
   search_reset();
 }
 

@@ -6,6 +6,7 @@
 #include "commands/commands.h"
 #include "control/control.h"
 #include "control/services.h"
+#include "control/step_tuning.h"
 #include "link/link.h"
 #include "platform/platform.h"
 #include "screen/fields.h"
@@ -122,10 +123,7 @@ int control_loop() {
   services_link_found(reading);
   for (;;) {
     if (polling_pass() == RC_TIMEOUT) return RC_TIMEOUT;
-    if (view_shown())
-      view_draw();
-    else
-      panel_refresh();
+    screen_refresh();
     if (keyboard_entry() == RC_TIMEOUT) return RC_TIMEOUT;
     int result = scan_keys();
     if (result == RC_TIMEOUT || result == RC_EXIT) return result;
@@ -135,7 +133,18 @@ int control_loop() {
 
 }  // namespace
 
-void panel_refresh() { update_display(); }
+void panel_refresh() {
+  update_display();
+  show_tuning_step();
+  services_panel_drawn();
+}
+
+void screen_refresh() {
+  if (view_shown())
+    view_draw();
+  else
+    panel_refresh();
+}
 
 // When the link fails, the key waiting is taken as a failed search attempt
 // takes it: Ctrl-X leaves at once (the operator typed it while the

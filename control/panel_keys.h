@@ -30,7 +30,7 @@ struct PanelKeyRow {
 };
 
 // The panel's own rows; the last two are the key list's and the leave key's.
-constexpr int PANEL_KEY_ROWS = 14;
+constexpr int PANEL_KEY_ROWS = 16;
 extern const PanelKeyRow PANEL_KEYS[PANEL_KEY_ROWS];
 
 // The rows the parts add: at most this many.

@@ -51,11 +51,19 @@ void take_state(PassReading& r) {
   r.cellular = cellular_capable != 0;
 }
 
+// The program's channel, while the receiver is still on its frequency.
+void take_channel(PassReading& r) {
+  if (!channel_tag_on(r.frequency)) return;
+  r.channel = channel_tag.number;
+  std::memcpy(r.name, channel_tag.name, sizeof r.name);
+}
+
 }  // namespace
 
 void take_reading(PassReading& r, char digit) {
   take_state(r);
   take_decoders(r);
+  take_channel(r);
   r.dtmf_digit = digit;
 }
 

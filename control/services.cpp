@@ -89,6 +89,21 @@ void services_link_lost() {
     if (services[i].link_lost) services[i].link_lost();
 }
 
+void services_operator_tunes() {
+  for (int i = 0; i < service_count; ++i)
+    if (services[i].operator_tunes) services[i].operator_tunes();
+}
+
+void services_panel_drawn() {
+  for (int i = 0; i < service_count; ++i)
+    if (services[i].panel_drawn) services[i].panel_drawn();
+}
+
+void services_note(const PartNote& note) {
+  for (int i = 0; i < service_count; ++i)
+    if (services[i].note) services[i].note(note);
+}
+
 void services_at_exit() {
   if (exited) return;
   exited = true;

@@ -19,15 +19,41 @@
 //   between_passes  after the pass's key
 //   link_lost       the control phase ended by a lost link
 //   at_exit         the program ends, also when a signal ends it
+//   operator_tunes  the operator tunes the receiver himself (the F key,
+//                   a step key, a network client's frequency): a part
+//                   that drives the receiver (a scan) stops first
+//   panel_drawn     the panel's refresh is done: a part's own place on it
+//   note            another part said what it did (a scan started or
+//                   stopped, a frequency found), for the activity log
 //
 // A hook that may exchange with the receiver returns 0, or RC_TIMEOUT once
 // the link is lost, which ends the control phase.
 #pragma once
 
+#include <cstdint>
+
 #include "link/link.h"
 #include "state/pass_reading.h"
 
 namespace qvx {
+
+// What a part says it did, for the others (the activity log records it).
+enum class NoteKind : uint8_t {
+  scan_started,
+  scan_stopped,
+  found,  // a search found a frequency active, the first time this run
+};
+// A scan of the channel lists, a search of a range, a priority watch.
+enum class ScanScope : uint8_t { list, search, priority };
+struct PartNote {
+  NoteKind kind = NoteKind::scan_started;
+  ScanScope scope = ScanScope::list;
+  int64_t time_ms = 0;      // UTC
+  int32_t hz = 0;           // found: the frequency
+  int mode = 0;             // found: its mode (MODE_NFM, MODE_WFM, MODE_AM)
+  int32_t channel = -1;     // found: its channel in the autostore list; -1: none
+  const char* detail = "";  // scan_started: what is scanned; scan_stopped: why it stopped
+};
 
 // What take_pass returns, besides RC_TIMEOUT.
 constexpr int PASS_NOT_TAKEN = 0;  // the normal polling pass runs
@@ -37,7 +63,7 @@ constexpr int PASS_TAKEN = 1;      // the part made this pass's exchanges; refre
 constexpr int PASS_TAKEN_LAST = 2;
 
 struct Service {
-  void (*exchange_turn)() = nullptr;                 // take new input, answer what can be answered now
+  void (*exchange_turn)() = nullptr;                   // take new input, answer what can be answered now
   void (*exchange_step)(ExchangeStep, int) = nullptr;  // the frame's length; the bytes in command, response
   // A client's line (`in`) or an answer (`length` bytes of `text`, one or
   // more lines), with the client's "ADDRESS:PORT".
@@ -49,9 +75,12 @@ struct Service {
   int (*between_passes)() = nullptr;                 // remote changes; 0 or RC_TIMEOUT
   void (*link_lost)() = nullptr;
   void (*at_exit)() = nullptr;  // last records into files; run once
+  void (*operator_tunes)() = nullptr;
+  void (*panel_drawn)() = nullptr;
+  void (*note)(const PartNote&) = nullptr;
 };
 
-constexpr int MAX_SERVICES = 8;
+constexpr int MAX_SERVICES = 12;
 // False when MAX_SERVICES have joined already.
 bool add_service(const Service& service);
 // No part joined (for the tests and fuzz targets).
@@ -73,6 +102,11 @@ int services_between_reads();  // the first RC_TIMEOUT, else 0
 void services_pass_done(const PassReading& reading);
 int services_between_passes();  // the first RC_TIMEOUT, else 0
 void services_link_lost();
+// The operator's tune (a key, a network client): run before it is sent.
+void services_operator_tunes();
+void services_panel_drawn();
+// A part's note, to every part that takes notes (the one that says it too).
+void services_note(const PartNote& note);
 // Also what a signal's end runs (platform_at_quit); later calls do nothing.
 void services_at_exit();
 

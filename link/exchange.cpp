@@ -98,6 +98,23 @@ void wait_out_window() {
   }
 }
 
+// Like an exchange's turns, but with nothing sent and nothing awaited: the
+// keyboard and the network are served, and the line-status read sleeps
+// until the time is up or something comes. A byte that comes answers
+// nothing and is dropped.
+void idle_until(int64_t until_ms) {
+  show_time();
+  notice_update();
+  while (monotonic_ms() < until_ms && kbhp == kbtp) {
+    scan_kb();
+    if (exchange_turn_hook) exchange_turn_hook();
+    serial_expect(1, 0);
+    serial_wake_at_ms(until_ms);
+    (void)inportb(base + UART_LSR);
+    if (inportb(base + UART_LSR) & LSR_DATA_READY) (void)inportb(base + UART_DATA);
+  }
+}
+
 void send_byte() {
   if (!(inportb(base + UART_LSR) & LSR_THR_EMPTY)) return;
   // The last slot of `command` counts as the end marker, so a frame that

@@ -32,6 +32,9 @@ constexpr int KEY_DOWN = key_code(key::DOWN);
 constexpr int KEY_PLUS_10 = key_code(key::PAGE_UP);
 constexpr int KEY_MINUS_10 = key_code(key::PAGE_DOWN);
 constexpr int KEY_F1 = key_code(key::F1);
+constexpr int KEY_F2 = key_code(key::F1 + 0x100);  // the next scan code
+constexpr int KEY_TAB = key_code(key::TAB);
+constexpr int KEY_BACK_TAB = key_code(key::BACK_TAB);
 constexpr int KEY_HOME = key_code(key::HOME);
 constexpr int KEY_END = key_code(key::END);
 

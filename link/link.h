@@ -99,6 +99,10 @@ uint32_t input_bytes_dropped();
 // dropping whatever arrives: an answer that does not count keeps the pace
 // of the attempts as if none had come.
 void wait_out_window();
+// Waits, with nothing to send, until monotonic_ms() reaches `until_ms` or a
+// key is waiting in the queue (a receiver's settle time after a tune): the
+// keyboard, the network clients and the screen are served meanwhile.
+void idle_until(int64_t until_ms);
 void send_byte();
 int get_byte();
 // Tells the serial device how many reply bytes the exchange still waits for.

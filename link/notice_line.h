@@ -14,7 +14,7 @@ using NoticeSource = int;
 // The serial device cannot be used (the platform's device_notice()): the
 // most urgent of all.
 constexpr NoticeSource NOTICE_DEVICE = 0;
-constexpr int MAX_NOTICE_SOURCES = 8;
+constexpr int MAX_NOTICE_SOURCES = 12;
 // The longest message a source keeps; the line shows what fits its width.
 constexpr int NOTICE_TEXT = 160;
 

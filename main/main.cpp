@@ -8,6 +8,8 @@
 
 #include "activity/activity_log.h"
 #include "activity/alert.h"
+#include "channels/banks.h"
+#include "channels/channels.h"
 #include "commands/commands.h"
 #include "control/control.h"
 #include "control/services.h"
@@ -51,12 +53,19 @@ int check_activity(const qvx::Options& options) {
 
 // The band scope, with its view on the panel or headless for the sweep
 // file alone; false when the memory for a sweep is not there.
+// The list whose channels the band scope marks: the one the channel view
+// shows.
+const qvx::ChannelList* shown_list() {
+  namespace ch = qvx::channels;
+  return ch::bank_count() > 0 ? &ch::bank(ch::current_bank()) : nullptr;
+}
+
 bool start_scope(const qvx::Options& options) {
   qvx::scope::ScopeSetup setup;
   setup.range_given = options.sweep;
   setup.range = options.sweep_range;
   setup.headless = options.headless;
-  if (qvx::scope::scope_start(setup)) return true;
+  if (qvx::scope::scope_start(setup, shown_list)) return true;
   qvx::platform_stop();
   std::fprintf(stderr, "quorvix: no memory for the band scope's sweeps\n");
   return false;
@@ -181,11 +190,24 @@ int start_web(const qvx::Options& options) {
   return -1;
 }
 
+void say_on_stderr(const char* line) { std::fprintf(stderr, "quorvix: %s\n", line); }
+
+// The lists, each refusal said on standard error before the terminal is
+// taken (the other lists and rows load); an autostore file that cannot be
+// used is bad usage. Returns -1 to go on, or the exit status.
+int check_channels(const qvx::Options& options) {
+  char why[512];
+  if (qvx::channels::channels_prepare(options.channels, say_on_stderr, why, sizeof why)) return -1;
+  std::fprintf(stderr, "quorvix: --autostore %s\n", why);
+  return qvx::point_to_help();
+}
+
 int run_without_terminal(const qvx::Options& options) {
   char com_name[8];
   std::snprintf(com_name, sizeof com_name, "COM%d", options.com);
   qvx::platform_start_headless();
   if (options.log || options.alert_count) qvx::activity_start();
+  qvx::channels::channels_start(options.channels);
   qvx::headless_start(options.device_path ? options.device_path : com_name);
   if (options.sweep && !start_scope(options)) return 1;
   int rc = qvx::run_headless(COM_BASES[options.com - 1]);
@@ -214,10 +236,16 @@ int answered(int status) {
 
 int main(int argc, char** argv) {
   qvx::platform_prepare();  // before anything opens a descriptor
+  // --help's text goes out in one write: a reader that has gone is then
+  // seen, with its reason, when answered() flushes it.
+  static char answer_buffer[16384];
+  std::setvbuf(stdout, answer_buffer, _IOFBF, sizeof answer_buffer);
   // The parts' keys on the panel, before --help lists the table.
   qvx::scope::scope_add_key();
   qvx::hits::hits_add_key();
   qvx::Options options;
+  // The parts' panel keys, for --help's list of them.
+  qvx::channels::channels_keys();
   int status = qvx::parse_options(argc, argv, options);
   if (status == 0) return answered(status);
   if (status > 0) return status;
@@ -239,13 +267,16 @@ int main(int argc, char** argv) {
   }
   status = check_activity(options);
   if (status >= 0) return status;
+  status = check_channels(options);
+  if (status >= 0) return status;
   if (options.device_path) {
     qvx::set_com_device(1, options.device_path);
     options.com = 1;
   }
   // The parts beside the panel join the loop as they start, in this order:
   // the trace (above), the network server, the web panel, the activity
-  // log (with the hits view), the headless part, the band scope.
+  // log (with the hits view), the channel lists and scanner, the headless
+  // part, the band scope.
   if (options.rigctld && !start_server(options)) return 1;
   if (options.web && (status = start_web(options)) >= 0) {
     qvx::services_at_exit();
@@ -258,7 +289,9 @@ int main(int argc, char** argv) {
     qvx::platform_start();
     // Once the terminal is ours: a terminal refused leaves no start record
     // without its exit.
-    if (!start_activity_and_hits() || !start_scope(options)) return 1;
+    if (!start_activity_and_hits()) return 1;
+    qvx::channels::channels_start(options.channels);
+    if (!start_scope(options)) return 1;
     rc = options.com ? qvx::run_on_port(COM_BASES[options.com - 1]) : qvx::run();
   }
   qvx::services_at_exit();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "control/panel_keys.h"
+#include "main/scan_options.h"
 #include "main/settings_file.h"
 #include "platform/platform.h"
 #include "web/web_part.h"
@@ -86,6 +87,11 @@ void usage(FILE* to) {
                "      --no-config       read no settings file\n"
                "  -h, --help            show this help and exit\n"
                "  -V, --version         show the version and exit\n"
+               "\n",
+               PROGRAM, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT, NET_MAX_CLIENTS,
+               rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS, web::DEFAULT_ADDRESS, web::DEFAULT_PORT);
+  scan_options_help(to);
+  std::fprintf(to,
                "\n"
                "%s"
                "\n"
@@ -102,9 +108,7 @@ void usage(FILE* to) {
                "\n"
                "Exit status: 0 done, 1 the terminal cannot run the panel, the server cannot\n"
                "listen or an answer cannot be written, 2 bad usage or setting\n",
-               PROGRAM, rigctl::DEFAULT_ADDRESS, rigctl::DEFAULT_PORT, rigctl::DEFAULT_PORT, NET_MAX_CLIENTS,
-               rigctl::CLIENTS_DEFAULT, rigctl::IDLE_SECONDS, web::DEFAULT_ADDRESS, web::DEFAULT_PORT, keys,
-               *settings_path ? settings_path : "none (--no-config, or no HOME)");
+               keys, *settings_path ? settings_path : "none (--no-config, or no HOME)");
 }
 
 int bad_usage() { return point_to_help(); }
@@ -244,6 +248,14 @@ constexpr option LONG_OPTIONS[] = {
     {"web-password-file", required_argument, nullptr, OPT_WEB_PASSWORD_FILE},
     {"web-cert", required_argument, nullptr, OPT_WEB_CERT},
     {"web-key", required_argument, nullptr, OPT_WEB_KEY},
+    // Channel lists and scanning (main/scan_options.h)
+    {"channels", required_argument, nullptr, OPT_CHANNELS},
+    {"scan", no_argument, nullptr, OPT_SCAN},
+    {"scan-settle", required_argument, nullptr, OPT_SCAN_SETTLE},
+    {"scan-hold", required_argument, nullptr, OPT_SCAN_HOLD},
+    {"priority-interval", required_argument, nullptr, OPT_PRIORITY_INTERVAL},
+    {"search", required_argument, nullptr, OPT_SEARCH},
+    {"autostore", required_argument, nullptr, OPT_AUTOSTORE},
     {"sweep", required_argument, nullptr, OPT_SWEEP},
     {"sweep-out", required_argument, nullptr, OPT_SWEEP_OUT},
     {"help", no_argument, nullptr, 'h'},
@@ -304,6 +316,8 @@ bool take_sweep_option(int option, const char* value, Options& options) {
 // as getopt does) into `options`. Returns -1 to go on, or 2 for bad usage
 // with the message written.
 int take_option(int c, Options& options) {
+  if (is_scan_option(c))
+    return take_scan_option(c, optarg, options.channels, program_name) ? -1 : bad_usage();
   switch (c) {
     case 'd':
       if (!device_usable(optarg)) return bad_usage();
@@ -593,6 +607,7 @@ int check_together(const Options& options) {
     return bad_usage("--com and a device exclude each other:", options.device_path);
   if (options.headless && !headless_usable(options)) return bad_usage();
   if (!web_options_usable(options)) return bad_usage();
+  if (!scan_options_usable(options.channels, program_name)) return bad_usage();
   if (options.rigctld_clients && !options.rigctld) {
     std::fprintf(stderr, "%s: --rigctld-clients needs --rigctld\n", program_name);
     return bad_usage();

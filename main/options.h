@@ -5,6 +5,7 @@
 
 #include "activity/alert.h"
 #include "activity/format.h"
+#include "channels/channels.h"
 #include "commands/frequency_range.h"
 #include "platform/platform.h"
 #include "rigctl/server.h"
@@ -31,6 +32,7 @@ struct Options {
   const char* web_password_file = nullptr;  // --web-password-file: the page's password
   const char* web_cert = nullptr;           // --web-cert and --web-key: HTTPS
   const char* web_key = nullptr;
+  channels::ChannelsOptions channels;  // --channels, --scan, --search, ... (main/scan_options.h)
   // The band scope.
   bool sweep = false;  // --sweep: the view opens at once on this range (headless: the sweeps only)
   FrequencyRange sweep_range = {};

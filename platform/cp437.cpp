@@ -1,5 +1,7 @@
 #include "platform/cp437.h"
 
+#include "platform/platform.h"
+
 namespace qvx {
 namespace {
 
@@ -99,6 +101,43 @@ Fallback cp437_fallback(uint8_t code) {
     default:
       return {'?', false};
   }
+}
+
+namespace {
+
+// The next character of UTF-8 `s` at `*at`, moving past it; -1 for a byte
+// that begins no well-formed character (it is passed alone).
+int32_t next_character(const unsigned char* s, int* at) {
+  unsigned char b = s[*at];
+  int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+  if (extra < 0) {
+    ++*at;
+    return -1;
+  }
+  int32_t c = extra == 0 ? b : b & (0x3F >> extra);
+  for (int i = 1; i <= extra; ++i) {
+    if ((s[*at + i] & 0xC0) != 0x80) {
+      ++*at;
+      return -1;
+    }
+    c = c << 6 | (s[*at + i] & 0x3F);
+  }
+  *at += extra + 1;
+  return c;
+}
+
+}  // namespace
+
+int cp437_from_utf8(const char* text, char* out, int cells) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  int n = 0, at = 0;
+  while (s[at] && n < cells) {
+    int32_t c = next_character(s, &at);
+    int code = c < 0x20 ? -1 : unicode_to_cp437(static_cast<char32_t>(c));
+    out[n++] = static_cast<char>(code < 0 ? '?' : code);
+  }
+  out[n] = '\0';
+  return n;
 }
 
 }  // namespace qvx

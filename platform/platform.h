@@ -134,6 +134,13 @@ void console_reset();
 // start mode, the cursor shown, light grey on black, cleared.
 void console_restore();
 
+// UTF-8 text (a channel's name from a list) as console codes of code page
+// 437, at most `cells` of them, into `out` (room for cells + 1,
+// NUL-terminated): each character that code page 437 has as its code, any
+// other character, a control and a malformed byte as '?'. Returns how many
+// were written.
+int cp437_from_utf8(const char* text, char* out, int cells);
+
 // ---- Keyboard (BIOS service) ----
 // bioskey(1): the waiting key without removing it, 0 when none.
 // bioskey(0): removes and returns a key; character in the low byte, scan
@@ -217,6 +224,11 @@ void serial_expect(int bytes, int lead);
 // then the exchange has no use for a wake-up at every tick. Holds for the
 // current turn of the exchange loop only.
 void serial_wait_until(int32_t tick);
+// The monotonic_ms() by which the turn under way has something to do
+// though nothing comes (a receiver's settle time after a tune): the wait
+// ends then at the latest, finer than a tick. Holds for the current turn
+// of the exchange loop only.
+void serial_wake_at_ms(int64_t ms);
 // Drops what the UART at `port` has received and the program has not read
 // yet, and returns how many bytes that was; they still count as heard
 // (serial_bytes_heard). Called before a request goes out, so that nothing

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "commands/band_plan.h"
+#include "rigctl/memory_scan.h"
 #include "state/receiver.h"
 #include "state/words.h"
 
@@ -41,10 +42,11 @@ const Band WITHOUT_CELLULAR[] = {LOW_BAND,
 
 // After the fixed part: Hamlib's named capabilities. No VFO switching is
 // offered, so clients do not try to select a second VFO.
+// vfo_ops comes first, from the operations offered.
 const char* const TRAILER[] = {
-    "vfo_ops=0x0",    "ptt_type=0x0",   "targetable_vfo=0x0", "has_set_vfo=0",
-    "has_get_vfo=1",  "has_set_freq=1", "has_get_freq=1",     "has_set_conf=0",
-    "has_get_conf=0", "has_power2mW=0", "has_mW2power=0",     "rig_model=2",
+    "ptt_type=0x0",   "targetable_vfo=0x0", "has_set_vfo=0",  "has_get_vfo=1",
+    "has_set_freq=1", "has_get_freq=1",     "has_set_conf=0", "has_get_conf=0",
+    "has_power2mW=0", "has_mW2power=0",     "rig_model=2",
 };
 
 void line(Answer& out, const char* text) {
@@ -181,8 +183,8 @@ const Can CAN[] = {
     {"get Split Mode", false},
     {"set Split VFO", false},
     {"get Split VFO", true},
-    {"set Tuning Step", false},
-    {"get Tuning Step", false},
+    {"set Tuning Step", true},
+    {"get Tuning Step", true},
     {"set RIT", false},
     {"get RIT", false},
     {"set XIT", false},
@@ -214,12 +216,12 @@ const Can CAN[] = {
     {"send Voice", false},
     {"decode Events", false},
     {"set Bank", false},
-    {"set Mem", false},
-    {"get Mem", false},
+    {"set Mem", true},
+    {"get Mem", true},
     {"set Channel", false},
-    {"get Channel", false},
-    {"ctl Mem/VFO", false},
-    {"Scan", false},
+    {"get Channel", true},
+    {"ctl Mem/VFO", true},
+    {"Scan", true},
     {"get Info", true},
     {"get power2mW", false},
     {"get mW2power", false},
@@ -283,8 +285,9 @@ void put_bandwidths(Answer& out) {
 
 // rigctld's layout of a rig's capabilities, with what this receiver and
 // this server do: the model as \get_info names it, the receive ranges of
-// the band plan, the modes, levels and function the table offers, no
-// memories or scans yet, and a "Can" line for each of Hamlib's features.
+// the band plan, the modes, levels and function the table offers, the
+// current channel list as its memories, the scans and step operations, and a "Can" line for each of Hamlib's
+// features.
 void put_dump_caps(Answer& out, const View& view) {
   line(out, "Caps dump for model: 2");
   put(out, "Model name:\t");
@@ -301,11 +304,16 @@ void put_dump_caps(Answer& out, const View& view) {
   put_char(out, '\n');
   put(out, "VFO list: ");
   line(out, VFO_LIST);
-  line(out, "VFO Ops: ");
-  line(out, "Scan Ops: ");
+  put(out, "VFO Ops: ");
+  put_vfo_ops(out);
+  put_char(out, '\n');
+  put(out, "Scan Ops: ");
+  put_scan_ops(out);
+  put_char(out, '\n');
   line(out, "Number of banks:\t0");
   line(out, "Memory name desc size:\t0");
   line(out, "Memories:");
+  put_memories(out);
   put_ranges_caps(out, view.cellular);
   put_steps_and_filters(out);
   line(out, "Has priv data:\tN");
@@ -388,6 +396,9 @@ void put_dump_state(Answer& out, bool cellular) {
     put_hex(out, mask);
     put_char(out, '\n');
   }
+  put(out, "vfo_ops=");
+  put_hex(out, vfo_op_bits());
+  put_char(out, '\n');
   for (const char* entry : TRAILER) line(out, entry);
   put(out, "done");
 }

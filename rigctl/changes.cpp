@@ -8,6 +8,7 @@
 #include "commands/commands.h"
 #include "control/control.h"
 #include "rigctl/capabilities.h"
+#include "rigctl/memory_scan.h"
 #include "rigctl/table.h"
 #include "state/receiver.h"
 
@@ -51,6 +52,8 @@ bool driven_elsewhere() { return scanning() || services_pass_taken(); }
 int tune(int64_t hertz) {
   if (driven_elsewhere()) return RPRT_REFUSED;
   if (frequency_refusal(hertz)) return RPRT_BAD_ARGUMENT;
+  // As the F key: a scan held on a channel (its normal passes run) ends.
+  services_operator_tunes();
   return rprt_of(Write_frequency(static_cast<int32_t>(hertz)));
 }
 
@@ -238,6 +241,10 @@ int perform(const Change& change, bool inside_pass) {
       return mute(change.value != 0);
     case ChangeKind::SET_TAPE:
       return tape(change.value != 0);
+    case ChangeKind::SET_MEMORY:
+    case ChangeKind::SCAN:
+    case ChangeKind::STEP:
+      return perform_memory_scan(change);
     case ChangeKind::NONE:
       break;
   }

@@ -98,6 +98,9 @@ struct View {
   int device;     // DEVICE_NATIVE or DEVICE_EMULATION
   char firmware[4];
   const DtmfLog* dtmf;  // may be null: no digits
+  // The channel of the program's lists the receiver is on (tuned there by
+  // the program and still on its frequency); -1: none.
+  int32_t channel;
   // The receiver answers: a control phase runs.
   bool answering() const { return phase == Phase::STARTING || phase == Phase::ANSWERING; }
 };
@@ -113,7 +116,11 @@ enum class ChangeKind : uint8_t {
   SET_SQUELCH,    // value: level 0..99
   SET_MUTE,       // value: 1 speaker off, 0 on
   SET_TAPE,       // value: 1 relay closed (AOS), 0 open (LOS)
+  SET_MEMORY,     // value: a channel number of the current list
+  SCAN,           // value: a ScanAsk (control/memory.h)
+  STEP,           // value: +1 one tuning step up, -1 down
 };
+constexpr int CHANGE_KINDS = static_cast<int>(ChangeKind::STEP) + 1;
 struct Change {
   ChangeKind kind;
   int64_t value;

@@ -51,6 +51,7 @@ void fill_view(View& view, const PassReading& r, Phase phase, const DtmfLog* dtm
   std::memcpy(view.firmware, r.firmware, sizeof view.firmware);
   view.firmware[sizeof view.firmware - 1] = '\0';
   view.dtmf = dtmf;
+  view.channel = r.channel;
 }
 
 // One digit at most per pass: the pass reads the receiver's digit once. A

@@ -18,11 +18,13 @@
 
 #include <cstdio>
 
+#include "control/memory.h"
 #include "control/services.h"
 #include "link/link.h"
 #include "link/notice_line.h"
 #include "platform/platform.h"
 #include "rigctl/change_queue.h"
+#include "rigctl/memory_scan.h"
 #include "rigctl/protocol.h"
 #include "screen/notice_place.h"
 
@@ -69,7 +71,7 @@ View view;
 uint32_t view_serial = 0;  // counts the view's fills, for the reads that wait
 // Changes made inside a pass: its reading may have been taken before them.
 bool in_pass = false;
-Change made_in_pass[8];  // by ChangeKind
+Change made_in_pass[CHANGE_KINDS];  // by ChangeKind
 void (*report_to)(const char*) = nullptr;
 int32_t notice_at = -1;  // ticks when the notice line got our message
 double notice_seconds = NOTICE_SECONDS;
@@ -141,11 +143,26 @@ void send(Slot& s) {
   s.ended = true;
 }
 
+void note_channel(int32_t number) {
+  MemoryChannel ch;
+  if (!memory().channel || !memory().channel(number, &ch)) return;
+  view.frequency = ch.hz;
+  view.mode = ch.mode;
+  view.channel = number;
+}
+
 // A change the receiver accepted, as the next pass will read it back.
 void note_change(const Change& r) {
   switch (r.kind) {
     case ChangeKind::SET_FREQUENCY:
       view.frequency = static_cast<int32_t>(r.value);
+      view.channel = -1;  // tuned off the lists' channels
+      break;
+    case ChangeKind::SET_MEMORY:
+      note_channel(static_cast<int32_t>(r.value));
+      break;
+    case ChangeKind::SCAN:
+    case ChangeKind::STEP:  // noted as the frequency it tuned to
       break;
     case ChangeKind::SET_MODE:
       view.mode = static_cast<int>(r.value);
@@ -175,8 +192,10 @@ void change_done(uint32_t tag, const Change& change, int rprt) {
   Slot& s = slots[tag];
   s.performing = false;
   if (rprt == RPRT_OK) {
-    note_change(change);
-    if (in_pass) made_in_pass[static_cast<int>(change.kind)] = change;
+    // A step is known by where it went.
+    Change made = change.kind == ChangeKind::STEP ? Change{ChangeKind::SET_FREQUENCY, stepped_to()} : change;
+    note_change(made);
+    if (in_pass) made_in_pass[static_cast<int>(made.kind)] = made;
   }
   out.length = 0;
   finish(s.proto, rprt, out);

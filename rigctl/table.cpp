@@ -5,6 +5,8 @@
 // program's own, for satellite trackers and SDR programs.
 #include "rigctl/table.h"
 
+#include "rigctl/memory_scan.h"
+
 namespace qvx::rigctl {
 
 namespace {
@@ -20,8 +22,10 @@ constexpr Kind LACKING = Kind::LACKING;
 // One-byte codes of the commands that have no letter.
 constexpr char code(int byte) { return static_cast<char>(byte); }
 
-// Memory and scan commands (E e h H g G n N B) answer "not available"
-// until the channel lists map them onto the receiver.
+// The memory and scan commands (E e h g), the step commands (G N n) take
+// the program's channel lists for the receiver's memory and its scanner
+// for the receiver's scan (rigctl/memory_scan.h); setting a bank or a
+// channel (B H) the receiver cannot.
 const Command COMMANDS[] = {
     // Tuning and reading the receiver.
     {'F', "set_freq", CHANGE, 1, 1, SET | V, set_freq},
@@ -45,6 +49,14 @@ const Command COMMANDS[] = {
     {code(0x93), "get_dcs_sql", READ, 0, 0, V, get_dcs},
     {code(0xf3), "get_vfo_info", READ, 1, 0, NONE, get_vfo_info},
     {code(0xf5), "get_rig_info", READ, 0, 0, NONE, get_rig_info},
+    // The channel lists, the scanner and step tuning.
+    {'E', "set_mem", CHANGE, 1, 1, SET | V, set_mem},
+    {'e', "get_mem", READ, 0, 0, V, get_mem},
+    {'h', "get_channel", ALWAYS, 2, 2, SET, get_channel},
+    {'g', "scan", CHANGE, 2, 2, SET | V | LISTS, scan},
+    {'G', "vfo_op", CHANGE, 1, 1, SET | V | LISTS, vfo_op},
+    {'N', "set_ts", ALWAYS, 1, 1, SET | V, set_ts},
+    {'n', "get_ts", ALWAYS, 0, 0, V, get_ts},
     {0, "AOS", CHANGE, 0, 0, SET, tape_on},
     {0, "LOS", CHANGE, 0, 0, SET, tape_off},
     // What a client needs to connect, and rigctld's own.
@@ -77,12 +89,8 @@ const Command COMMANDS[] = {
     {'x', "get_split_mode", LACKING, 0, 0, V, nullptr},
     {'K', "set_split_freq_mode", LACKING, 3, 3, SET | V, nullptr},
     {'k', "get_split_freq_mode", LACKING, 0, 0, V, nullptr},
-    {'N', "set_ts", LACKING, 1, 1, SET | V, nullptr},
-    {'n', "get_ts", LACKING, 0, 0, V, nullptr},
     {'P', "set_parm", LACKING, 2, 2, SET | LISTS, nullptr},
     {'p', "get_parm", LACKING, 1, 1, LISTS, nullptr},
-    {'G', "vfo_op", LACKING, 1, 1, SET | V | LISTS, nullptr},
-    {'g', "scan", LACKING, 2, 2, SET | V | LISTS, nullptr},
     {'R', "set_rptr_shift", LACKING, 1, 1, SET | V, nullptr},
     {'r', "get_rptr_shift", LACKING, 0, 0, V, nullptr},
     {'O', "set_rptr_offs", LACKING, 1, 1, SET | V, nullptr},
@@ -91,10 +99,7 @@ const Command COMMANDS[] = {
     {'D', "set_dcs_code", LACKING, 1, 1, SET | V, nullptr},
     {code(0x90), "set_ctcss_sql", LACKING, 1, 1, SET | V, nullptr},
     {code(0x92), "set_dcs_sql", LACKING, 1, 1, SET | V, nullptr},
-    {'E', "set_mem", LACKING, 1, 1, SET | V, nullptr},
-    {'e', "get_mem", LACKING, 0, 0, V, nullptr},
     {'B', "set_bank", LACKING, 1, 1, SET | V, nullptr},
-    {'h', "get_channel", LACKING, 2, 2, NONE, nullptr},
     {'H', "set_channel", LACKING, 1, 1, SET, nullptr},
     {'J', "set_rit", LACKING, 1, 1, SET | V, nullptr},
     {'j', "get_rit", LACKING, 0, 0, V, nullptr},

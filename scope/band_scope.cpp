@@ -168,7 +168,9 @@ int scope_open(int) {
     return 0;
   }
   FrequencyRange range;
-  if (scope_range_for(part.tuned_hz, range)) begin(range);
+  if (!scope_range_for(part.tuned_hz, range)) return 0;
+  services_operator_tunes();  // the sweep takes the receiver: the program's own scan ends
+  begin(range);
   return 0;
 }
 

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "state/channel_tag.h"
+
 namespace qvx {
 
 struct PassReading {
@@ -41,6 +43,10 @@ struct PassReading {
   char ltr_id[4] = {};
   char ltr_free[3] = {};
   char dtmf_digit = 0;  // the DTMF digit this pass collected; 0: none
+  // The channel the receiver is on, when the program tuned it there and it
+  // is still on its frequency (state/channel_tag.h): -1 and "" otherwise.
+  int32_t channel = -1;
+  char name[CHANNEL_NAME_BYTES] = {};
 };
 
 }  // namespace qvx

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "state/channel_tag.h"
+
 namespace qvx {
 
 char dtmf_buffer[DTMF_HISTORY + 1];
@@ -15,6 +17,9 @@ int tallymeter_present = 0;
 
 int volume_squelch_control_indicator = VOLUME_SELECTED;
 
+int32_t tuning_step = TUNING_STEP_DEFAULT;
+bool tuning_step_shown = false;
+
 char key_buf[KEY_BUF];
 int pos = 0;
 int entry = 0;
@@ -27,8 +32,11 @@ void session_reset() {
   now = last_dtmf_call = 0;
   MemoryZeroEmpty = tallymeter_present = 0;
   volume_squelch_control_indicator = VOLUME_SELECTED;
+  tuning_step = TUNING_STEP_DEFAULT;
+  tuning_step_shown = false;
   std::memset(key_buf, 0, sizeof key_buf);
   pos = entry = input_error = 0;
+  channel_tag_clear();
 }
 
 }  // namespace qvx

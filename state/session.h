@@ -28,6 +28,13 @@ constexpr int VOLUME_SELECTED = '*';
 constexpr int SQUELCH_SELECTED = '+';
 extern int volume_squelch_control_indicator;
 
+// Step tuning: the step the panel's step keys and the network's step
+// commands tune by, in hertz, and whether the panel shows it (only once it
+// is used, so that a panel without step tuning looks as it always did).
+constexpr int32_t TUNING_STEP_DEFAULT = 5'000;
+extern int32_t tuning_step;
+extern bool tuning_step_shown;
+
 // The frequency editor's line; `entry` is set while it is open, and the
 // panel then leaves the frequency place to it.
 constexpr int KEY_BUF = 13;

@@ -37,6 +37,7 @@ struct World {
   std::string device_notice;
   fake::Expectation expectation;
   int32_t wait_until_tick = -1;
+  int64_t wake_at_ms = -1;
   uint32_t bytes_heard = 0;
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> refused;  // path: why
@@ -148,6 +149,7 @@ const Overlay& overlay() { return world().overlay; }
 void set_device_notice(const char* text) { world().device_notice = text ? text : ""; }
 const Expectation& expectation() { return world().expectation; }
 int32_t wait_until_tick() { return world().wait_until_tick; }
+int64_t wake_at_ms() { return world().wake_at_ms; }
 
 std::string file_text(const std::string& path) {
   auto it = world().files.find(path);
@@ -258,6 +260,7 @@ void outportb(int port, uint8_t value) {
 
 void serial_expect(int bytes, int lead) { world().expectation = {bytes, lead}; }
 void serial_wait_until(int32_t tick) { world().wait_until_tick = tick; }
+void serial_wake_at_ms(int64_t ms) { world().wake_at_ms = ms; }
 
 // What has arrived goes; what a test has queued since the latest
 // line-status read is still on its way and stays.

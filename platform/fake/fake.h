@@ -70,6 +70,7 @@ struct Expectation {
 };
 const Expectation& expectation();
 int32_t wait_until_tick();  // the latest serial_wait_until(); -1 before any
+int64_t wake_at_ms();       // the latest serial_wake_at_ms(); -1 before any
 
 // ---- The line over the console ----
 struct Overlay {

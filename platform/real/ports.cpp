@@ -44,6 +44,7 @@ bool sent = false;  // a byte written in this turn
 int expect_bytes = 1;
 int expect_lead = 0;
 int32_t until_tick = -1;  // serial_wait_until of this turn; -1: not told
+int64_t wake_ms = -1;     // serial_wake_at_ms of this turn; -1: not told
 
 VirtualUart* uart_at(int port, int& offset) {
   for (int i = 0; i < 4; ++i)
@@ -58,7 +59,9 @@ VirtualUart* uart_at(int port, int& offset) {
 // before it to that end: a search with nothing on the line wakes once an
 // attempt. Signals end the wait themselves (wait_poll).
 int64_t clock_due_us(int64_t now_us) {
-  return until_tick < 0 ? next_tick_us(now_us) : tick_start_us(until_tick);
+  int64_t due = until_tick < 0 ? next_tick_us(now_us) : tick_start_us(until_tick);
+  if (wake_ms >= 0 && wake_ms * 1000 < due) due = wake_ms * 1000;
+  return due;
 }
 
 int64_t wake_at_us(const VirtualUart& u, int64_t now_us, int64_t frame) {
@@ -133,6 +136,7 @@ void serial_note_key_poll() {
   status_reads = 0;
   sent = false;
   until_tick = -1;
+  wake_ms = -1;
 }
 
 void serial_reset() {
@@ -145,6 +149,7 @@ void serial_reset() {
   expect_bytes = 1;
   expect_lead = 0;
   until_tick = -1;
+  wake_ms = -1;
 }
 
 }  // namespace real
@@ -184,6 +189,8 @@ void serial_expect(int bytes, int lead) {
 }
 
 void serial_wait_until(int32_t tick) { real::until_tick = tick; }
+
+void serial_wake_at_ms(int64_t ms) { real::wake_ms = ms; }
 
 int serial_discard_input(int port) {
   int offset = 0;

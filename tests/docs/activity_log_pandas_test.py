@@ -43,8 +43,9 @@ def read_activity_log(path):
 
 EXPECTED_TYPES = {
     **dict.fromkeys(["event", "mode", "dcs", "ltr_area", "ltr_goto", "ltr_home", "ltr_id",
-                     "ltr_free", "dtmf", "command_set"], "string"),
-    **dict.fromkeys(["frequency_hz", "peak_dbm", "lost"], "Int64"),
+                     "ltr_free", "dtmf", "command_set", "name", "scan", "scan_state", "detail"],
+                    "string"),
+    **dict.fromkeys(["frequency_hz", "peak_dbm", "lost", "channel"], "Int64"),
     **dict.fromkeys(["duration_s", "mean_dbm", "ctcss_hz"], "float64"),
     "time": "datetime64[ns, UTC]",
 }
@@ -80,6 +81,32 @@ class DocumentSample(Checks):
         self.assertTrue(pd.isna(log.iloc[0]["frequency_hz"]))
         self.assertIn("86*4*72374", list(log["dtmf"].dropna()))
         self.assertTrue(pd.isna(log.iloc[-1]["command_set"]))
+
+
+class ScanSample(Checks):
+    """The document's sample of a scan: the channels and the scan record."""
+
+    def setUp(self):
+        sample = re.findall(r"```\n(.*?)```", section("Sample of a scan"), re.S)[0]
+        self.dir = tempfile.TemporaryDirectory()
+        self.path = os.path.join(self.dir.name, "scan.csv")
+        with open(self.path, "w", encoding="utf-8") as f:
+            f.write(sample)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_channels_and_scan(self):
+        log = read_activity_log(self.path)
+        self.assert_types(log)
+        scan = log[log["event"] == "scan"].iloc[0]
+        self.assertEqual((scan["scan"], scan["scan_state"], scan["detail"]), ("list", "start", "bank.csv"))
+        heard = log[log["event"] == "transmission"]
+        self.assertEqual(list(heard["channel"][:2]), [4, 7])
+        self.assertEqual(heard.iloc[0]["name"], "Net rpt")
+        self.assertTrue(pd.isna(log.iloc[1]["channel"]))
+        per_channel = heard.groupby(["channel", "name"])["duration_s"].agg(["count", "sum"])
+        self.assertEqual(per_channel.loc[(7, "Approach"), "count"], 2)
 
 
 class Simulator:

@@ -256,7 +256,7 @@ TEST_F(ActivityLog, AScriptOfTransmissionsAsCsv) {
   EXPECT_EQ(
       text.substr(0, text.find('\n')),
       "event,time,duration_s,frequency_hz,mode,peak_dbm,mean_dbm,ctcss_hz,dcs,ltr_area,ltr_goto,ltr_home,"
-      "ltr_id,ltr_free,dtmf,command_set,lost");
+      "ltr_id,ltr_free,dtmf,command_set,lost,channel,name,scan,scan_state,detail");
   check_script(parse_csv(text));
 }
 

@@ -56,6 +56,20 @@ TEST_F(Keys, APastedFrequencyIsTunedWhole) {
   EXPECT_TRUE(sent("80 E0 05 00 50 52 46 01")) << "146.525 MHz written";
 }
 
+// The step keys tune from the frequency shown, and the step appears under
+// it once used: 146.52 up 5 kHz, then down on the 10 kHz grid.
+TEST_F(Keys, StepKeysTuneByTheStepShownUnderTheFrequency) {
+  EXPECT_TRUE(shows(*t, {{8, 14, "             "}})) << "no step shown before one is used";
+  t->send(">");
+  EXPECT_TRUE(sent("80 E0 05 00 50 52 46 01")) << "146.525 MHz written";
+  EXPECT_TRUE(shows(*t, {{8, 13, " 146.5250 MHz", WHITE}, {8, 14, "Step 5 kHz", LIGHT_CYAN}}));
+  t->send("k");
+  EXPECT_TRUE(shows(*t, {{8, 14, "Step 10 kHz", LIGHT_CYAN}}));
+  t->send(",");
+  EXPECT_TRUE(sent("80 E0 05 00 00 52 46 01")) << "146.52 MHz written";
+  EXPECT_TRUE(shows(*t, {{8, 13, " 146.5200 MHz", WHITE}}));
+}
+
 TEST_F(Keys, TypingAtThirtyMillisecondsLosesNoKey) {
   type({"f", "1", "6", "2", ".", "5", "5", "\r"}, milliseconds(30));
   EXPECT_TRUE(shows(*t, {{8, 13, " 162.5500 MHz", WHITE}}));

@@ -74,13 +74,13 @@ TEST(ActivityFormat, HeaderNamesEveryColumnInOrder) {
   ASSERT_GT(format_header(text, sizeof text), 0);
   EXPECT_STREQ(text,
                "event,time,duration_s,frequency_hz,mode,peak_dbm,mean_dbm,ctcss_hz,dcs,ltr_area,ltr_goto,"
-               "ltr_home,ltr_id,ltr_free,dtmf,command_set,lost\n");
+               "ltr_home,ltr_id,ltr_free,dtmf,command_set,lost,channel,name,scan,scan_state,detail\n");
 }
 
 TEST(ActivityFormat, ATransmissionInBothForms) {
   Record r = heard();
   EXPECT_EQ(csv(r),
-            "transmission,2026-03-01T09:05:07.042Z,5.0,146520000,FM,-80,-85.3,100.0,,,,,,,911*#,native,\n");
+            "transmission,2026-03-01T09:05:07.042Z,5.0,146520000,FM,-80,-85.3,100.0,,,,,,,911*#,native,,,,,,\n");
   EXPECT_EQ(
       jsonl(r),
       "{\"event\":\"transmission\",\"time\":\"2026-03-01T09:05:07.042Z\",\"duration_s\":5.0,"
@@ -99,7 +99,7 @@ TEST(ActivityFormat, ATransmissionInBothForms) {
   r.duration_ticks = 20;  // 1.0989 s
   r.signal_count = 0;
   EXPECT_EQ(csv(r),
-            "transmission,2026-03-01T09:05:07.042Z,1.1,146520000,WFM,,,,,3,12,05,023,11,,emulation,\n");
+            "transmission,2026-03-01T09:05:07.042Z,1.1,146520000,WFM,,,,,3,12,05,023,11,,emulation,,,,,,\n");
   EXPECT_EQ(jsonl(r),
             "{\"event\":\"transmission\",\"time\":\"2026-03-01T09:05:07.042Z\",\"duration_s\":1.1,"
             "\"frequency_hz\":146520000,\"mode\":\"WFM\",\"ltr_area\":\"3\",\"ltr_goto\":\"12\","
@@ -112,20 +112,20 @@ TEST(ActivityFormat, ATransmissionInBothForms) {
   r.signal_sum = 5;
   EXPECT_EQ(
       csv(r),
-      "transmission,2026-03-01T09:05:07.042Z,1.1,146520000,AM,-5,-5.0,,023,3,12,05,023,11,,emulation,\n");
+      "transmission,2026-03-01T09:05:07.042Z,1.1,146520000,AM,-5,-5.0,,023,3,12,05,023,11,,emulation,,,,,,\n");
 }
 
 TEST(ActivityFormat, TheProgramsEvents) {
   Record r;
   r.time_ms = T;
   r.event = Event::start;
-  EXPECT_EQ(csv(r), "start,2026-03-01T09:05:07.042Z,,,,,,,,,,,,,,,\n");
+  EXPECT_EQ(csv(r), "start,2026-03-01T09:05:07.042Z,,,,,,,,,,,,,,,,,,,,\n");
   EXPECT_EQ(jsonl(r), "{\"event\":\"start\",\"time\":\"2026-03-01T09:05:07.042Z\"}\n");
   r.event = Event::exit;
-  EXPECT_EQ(csv(r), "exit,2026-03-01T09:05:07.042Z,,,,,,,,,,,,,,,\n");
+  EXPECT_EQ(csv(r), "exit,2026-03-01T09:05:07.042Z,,,,,,,,,,,,,,,,,,,,\n");
   r.event = Event::records_lost;
   r.lost = 3;
-  EXPECT_EQ(csv(r), "records-lost,2026-03-01T09:05:07.042Z,,,,,,,,,,,,,,,3\n");
+  EXPECT_EQ(csv(r), "records-lost,2026-03-01T09:05:07.042Z,,,,,,,,,,,,,,,3,,,,,\n");
   EXPECT_EQ(jsonl(r), "{\"event\":\"records-lost\",\"time\":\"2026-03-01T09:05:07.042Z\",\"lost\":3}\n");
   r.lost = 0;
   r.tuned = true;
@@ -135,7 +135,7 @@ TEST(ActivityFormat, TheProgramsEvents) {
   for (Event e : {Event::link_found, Event::link_lost}) {
     r.event = e;
     std::string name = e == Event::link_found ? "link-found" : "link-lost";
-    EXPECT_EQ(csv(r), name + ",2026-03-01T09:05:07.042Z,,98100000,WFM,,,,,,,,,,,native,\n");
+    EXPECT_EQ(csv(r), name + ",2026-03-01T09:05:07.042Z,,98100000,WFM,,,,,,,,,,,native,,,,,,\n");
   }
 }
 
@@ -239,7 +239,7 @@ TEST(ActivityFormat, ATonesLeadingZerosAreDroppedInEveryForm) {
   Record r = heard();
   std::strcpy(r.ctcss, "06.7");
   EXPECT_EQ(csv(r),
-            "transmission,2026-03-01T09:05:07.042Z,5.0,146520000,FM,-80,-85.3,6.7,,,,,,,911*#,native,\n");
+            "transmission,2026-03-01T09:05:07.042Z,5.0,146520000,FM,-80,-85.3,6.7,,,,,,,911*#,native,,,,,,\n");
   char text[RECORD_TEXT];
   format_findings(r, text, sizeof text);
   EXPECT_STREQ(text, "CTCSS=6.7 DTMF=911*#");
@@ -261,6 +261,74 @@ TEST(ActivityFormat, FindingsAndSummary) {
   EXPECT_STREQ(text, "146.5200 MHz FM 5.0 s -80 dBm CTCSS=100.0 DCS=023 LTR=123 DTMF=911*#");
   format_findings(Record{}, text, sizeof text);
   EXPECT_STREQ(text, "");
+}
+
+
+// A transmission on a channel names it: its number and its name, last in
+// CSV so that older readers go on reading their columns.
+TEST(ActivityFormat, ATransmissionOnAChannelAndTheScansRecords) {
+  Record r = heard();
+  r.channel = 12;
+  std::strcpy(r.name, "Fire, \"North\"");
+  EXPECT_EQ(csv(r),
+            "transmission,2026-03-01T09:05:07.042Z,5.0,146520000,FM,-80,-85.3,100.0,,,,,,,911*#,native,,12,"
+            "\"Fire, \"\"North\"\"\",,,\n");
+  EXPECT_EQ(jsonl(r),
+            "{\"event\":\"transmission\",\"time\":\"2026-03-01T09:05:07.042Z\",\"duration_s\":5.0,"
+            "\"frequency_hz\":146520000,\"mode\":\"FM\",\"peak_dbm\":-80,\"mean_dbm\":-85.3,\"ctcss_hz\":100.0,"
+            "\"dtmf\":\"911*#\",\"command_set\":\"native\",\"channel\":12,\"name\":\"Fire, \\\"North\\\"\"}\n");
+  json_check::Members members;
+  std::string line = jsonl(r);
+  EXPECT_EQ(json_check::Reader(line.substr(0, line.size() - 1)).object(members), "");
+  EXPECT_EQ(members["name"].text, "Fire, \"North\"");
+
+  Record scan;
+  scan.time_ms = T;
+  scan.event = Event::scan;
+  scan.scan = ScanWhat::list;
+  std::strcpy(scan.detail, "/lists/bank.csv");
+  EXPECT_EQ(csv(scan), "scan,2026-03-01T09:05:07.042Z,,,,,,,,,,,,,,,,,,list,start,/lists/bank.csv\n");
+  EXPECT_EQ(jsonl(scan),
+            "{\"event\":\"scan\",\"time\":\"2026-03-01T09:05:07.042Z\",\"scan\":\"list\",\"scan_state\":\"start\","
+            "\"detail\":\"/lists/bank.csv\"}\n");
+  scan.scan = ScanWhat::priority;
+  scan.scan_stop = true;
+  std::strcpy(scan.detail, "every priority channel is locked out");
+  EXPECT_EQ(csv(scan),
+            "scan,2026-03-01T09:05:07.042Z,,,,,,,,,,,,,,,,,,priority,stop,every priority channel is locked out\n");
+
+  Record found;
+  found.time_ms = T;
+  found.event = Event::found;
+  found.tuned = true;
+  found.hz = 146'550'000;
+  found.mode = MODE_NFM;
+  found.scan = ScanWhat::search;
+  found.channel = 7;
+  EXPECT_EQ(csv(found), "found,2026-03-01T09:05:07.042Z,,146550000,FM,,,,,,,,,,,,,7,,search,,\n");
+  EXPECT_EQ(jsonl(found),
+            "{\"event\":\"found\",\"time\":\"2026-03-01T09:05:07.042Z\",\"frequency_hz\":146550000,"
+            "\"mode\":\"FM\",\"channel\":7,\"scan\":\"search\"}\n");
+  found.channel = -1;  // not stored: no autostore list, or the list had it
+  EXPECT_EQ(csv(found), "found,2026-03-01T09:05:07.042Z,,146550000,FM,,,,,,,,,,,,,,,search,,\n");
+}
+
+// The longest record fits: names and details of control characters, each
+// six bytes escaped in JSON.
+TEST(ActivityFormat, TheLongestRecordFits) {
+  Record r = heard();
+  r.channel = 999'999;
+  std::memset(r.name, 1, sizeof r.name - 1);
+  std::memset(r.dtmf, '9', sizeof r.dtmf - 1);
+  std::memset(r.detail, 2, sizeof r.detail - 1);
+  for (Event e : {Event::transmission, Event::scan}) {
+    r.event = e;
+    std::string line = jsonl(r);
+    json_check::Members members;
+    EXPECT_EQ(json_check::Reader(line.substr(0, line.size() - 1)).object(members), "") << line;
+    EXPECT_EQ(members["detail"].text, std::string(sizeof r.detail - 1, '\x02'));
+    EXPECT_NE(csv(r), "(too long)");
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "link/notice_line.h"
 #include "platform/platform.h"
 #include "state/receiver.h"
+#include "state/channel_tag.h"
 #include "tests/support/json_check.h"
 #include "tests/unit/support.h"
 
@@ -27,7 +28,7 @@ constexpr const char* PATH = "/var/log/quorvix.csv";
 constexpr const char* HEADER =
     "event,time,duration_s,frequency_hz,mode,peak_dbm,mean_dbm,ctcss_hz,dcs,ltr_area,ltr_goto,ltr_home,ltr_"
     "id,"
-    "ltr_free,dtmf,command_set,lost\n";
+    "ltr_free,dtmf,command_set,lost,channel,name,scan,scan_state,detail\n";
 constexpr int64_t SECOND = 1'000'000;
 
 std::vector<std::string> lines(const std::string& text) {
@@ -101,8 +102,8 @@ TEST_F(ActivityLog, ANewFileGetsTheHeaderThenTheRecordsOfTheRun) {
             (std::vector<std::string>{"event", "start", "link-found", "transmission", "link-lost", "exit"}));
   std::vector<std::string> l = lines(fake::file_text(PATH));
   ASSERT_EQ(l.size(), 6u);
-  EXPECT_EQ(l[1], "start,2027-01-15T08:00:00.000Z,,,,,,,,,,,,,,,");
-  EXPECT_EQ(l[3], "transmission,2027-01-15T08:00:01.000Z,1.0,146520000,FM,-85,-85.0,,,,,,,,4,native,");
+  EXPECT_EQ(l[1], "start,2027-01-15T08:00:00.000Z,,,,,,,,,,,,,,,,,,,,");
+  EXPECT_EQ(l[3], "transmission,2027-01-15T08:00:01.000Z,1.0,146520000,FM,-85,-85.0,,,,,,,,4,native,,,,,,");
 }
 
 TEST_F(ActivityLog, AnExistingFileIsAppendedToWithoutAHeader) {
@@ -183,8 +184,8 @@ TEST_F(ActivityLog, OnlyWhatThePassReadIsTaken) {
   transmission();
   std::vector<std::string> l = lines(fake::file_text(PATH));
   ASSERT_EQ(l.size(), 5u);
-  EXPECT_EQ(l[3], "transmission,2027-01-15T08:00:00.500Z,1.0,146520000,FM,-85,-85.0,,,,,,,,,native,");
-  EXPECT_EQ(l[4], "transmission,2027-01-15T08:00:02.000Z,1.0,146520000,FM,-85,-85.0,88.5,023,,,,,,,native,");
+  EXPECT_EQ(l[3], "transmission,2027-01-15T08:00:00.500Z,1.0,146520000,FM,-85,-85.0,,,,,,,,,native,,,,,,");
+  EXPECT_EQ(l[4], "transmission,2027-01-15T08:00:02.000Z,1.0,146520000,FM,-85,-85.0,88.5,023,,,,,,,native,,,,,,");
 }
 
 TEST_F(ActivityLog, AFullDiskShowsOneNoticeCountsTheLossAndSaysSoWhenItCan) {
@@ -204,7 +205,7 @@ TEST_F(ActivityLog, AFullDiskShowsOneNoticeCountsTheLossAndSaysSoWhenItCan) {
   EXPECT_STREQ(notice_text(activity_log_notices()), "");
   EXPECT_EQ(events(), (std::vector<std::string>{"event", "records-lost"}));
   EXPECT_EQ(lines(fake::file_text(PATH))[1].substr(0, 14), "records-lost,2");
-  EXPECT_EQ(lines(fake::file_text(PATH))[1].substr(37), ",,,,,,,,,,,,,,,3");
+  EXPECT_EQ(lines(fake::file_text(PATH))[1].substr(37), ",,,,,,,,,,,,,,,3,,,,,");
   transmission();
   EXPECT_EQ(events(), (std::vector<std::string>{"event", "records-lost", "transmission"}));
 }
@@ -299,6 +300,41 @@ TEST_F(ActivityLog, ASignalDuringATransmissionLeavesItInTheFile) {
   EXPECT_EQ(events(), (std::vector<std::string>{"event", "start", "link-found", "transmission", "exit"}));
   EXPECT_EQ(lines(fake::file_text(PATH))[3].substr(0, 48),
             "transmission,2027-01-15T08:00:00.500Z,1.5,146520");
+}
+
+
+// A transmission on a channel the program tuned carries it; a note of the
+// scanner becomes a scan or found record in its turn.
+TEST_F(ActivityLog, TheScansNotesAndAChannelsTransmission) {
+  start();
+  services_link_found(test::reading());
+  pass(false);
+  PartNote started;
+  started.time_ms = 1'800'000'001'000;
+  started.detail = "/lists/bank.csv";
+  services_note(started);
+  channel_tag_set(12, 146'520'000, "Simplex");
+  transmission();
+  PartNote found;
+  found.kind = NoteKind::found;
+  found.scope = ScanScope::search;
+  found.time_ms = 1'800'000'002'000;
+  found.hz = 146'550'000;
+  found.mode = MODE_NFM;
+  found.channel = 4;
+  services_note(found);
+  PartNote stopped;
+  stopped.kind = NoteKind::scan_stopped;
+  stopped.scope = ScanScope::search;
+  stopped.time_ms = 1'800'000'003'000;
+  stopped.detail = "the operator";
+  services_note(stopped);
+  std::vector<std::string> l = lines(fake::file_text(PATH));
+  ASSERT_EQ(l.size(), 7u);
+  EXPECT_EQ(l[3], "scan,2027-01-15T08:00:01.000Z,,,,,,,,,,,,,,,,,,list,start,/lists/bank.csv");
+  EXPECT_EQ(l[4], "transmission,2027-01-15T08:00:01.000Z,1.0,146520000,FM,-85,-85.0,,,,,,,,,native,,12,Simplex,,,");
+  EXPECT_EQ(l[5], "found,2027-01-15T08:00:02.000Z,,146550000,FM,,,,,,,,,,,,,4,,search,,");
+  EXPECT_EQ(l[6], "scan,2027-01-15T08:00:03.000Z,,,,,,,,,,,,,,,,,,search,stop,the operator");
 }
 
 }  // namespace

@@ -164,5 +164,46 @@ TEST(ActivityTracker, DigitsBeyondTheHistorysLengthAreDropped) {
   EXPECT_EQ(digits.substr(0, 12), "012345678901");
 }
 
+// The channel of a transmission: the one the pass that began it was on, or
+// the first later pass of it that was on one (a scan that stopped where
+// the receiver already was); a new frequency is a new transmission, with
+// the channel it was on.
+TEST(ActivityTracker, TheChannelIsTheFirstThePassesOfTheTransmissionName) {
+  struct {
+    const char* name;
+    std::vector<std::pair<int32_t, int32_t>> passes;  // frequency, channel (-1 none), all open
+    std::vector<int32_t> channels;                    // of the records, in order
+  } cases[] = {
+      {"named from its first pass", {{A, 4}, {A, 4}}, {4}},
+      {"named by a later pass", {{A, -1}, {A, 4}, {A, 4}}, {4}},
+      {"never on a channel", {{A, -1}, {A, -1}}, {-1}},
+      {"the first name stays", {{A, 4}, {A, 9}}, {4}},
+      {"a new frequency, its own", {{A, 4}, {B, -1}, {B, 6}}, {4, 6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tracker tracker;
+    std::vector<Record> records;
+    int32_t t = 0;
+    for (auto [hz, channel] : c.passes) {
+      PassReading p;
+      p.ticks = t += 10;
+      p.squelch_open = true;
+      p.frequency = hz;
+      p.channel = channel;
+      if (channel >= 0) std::snprintf(p.name, sizeof p.name, "ch%d", channel);
+      Record done;
+      if (tracker_pass(tracker, p, done)) records.push_back(done);
+    }
+    Record done;
+    if (tracker_end(tracker, t, done)) records.push_back(done);
+    ASSERT_EQ(records.size(), c.channels.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(records[i].channel, c.channels[i]);
+      EXPECT_EQ(std::string(records[i].name), c.channels[i] < 0 ? "" : "ch" + std::to_string(c.channels[i]));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qvx

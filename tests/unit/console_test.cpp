@@ -1,6 +1,8 @@
 // The console double behaves as the PC text console the program was written for.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/platform.h"
 #include "tests/unit/support.h"
 
@@ -40,6 +42,31 @@ TEST(Console, TextEndingAtTheLastCellDoesNotScroll) {
   cprintf("%s", "ab");
   EXPECT_EQ(test::text_at(1, 24, 3), "top");
   EXPECT_EQ(test::text_at(79, 25, 2), "ab");
+}
+
+// Names from the lists are UTF-8; the console has code page 437.
+TEST(Console, Utf8TextBecomesCodePage437WithAQuestionMarkForTheRest) {
+  struct {
+    const char* utf8;
+    int cells;
+    const char* codes;
+  } cases[] = {
+      {"Simplex", 20, "Simplex"},
+      {"Caf\xC3\xA9 \xC3\x84rzte", 20, "Caf\x82 \x8Erzte"},  // é, Ä
+      {"\xE2\x82\xAC 5", 20, "? 5"},                         // the euro sign: none
+      {"\xC3(", 20, "?("},                                   // a lead byte without its continuation
+      {"a\tb\x7F", 20, "a?b\x7F"},                           // a control as ?; DEL is the house glyph
+      {"\xF0\x9F\x93\xBB radio", 20, "? radio"},             // outside the basic plane
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\x82\x82"},           // cells, not bytes
+      {"", 5, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    char out[32];
+    int n = cp437_from_utf8(c.utf8, out, c.cells);
+    EXPECT_STREQ(out, c.codes);
+    EXPECT_EQ(n, static_cast<int>(std::strlen(c.codes)));
+  }
 }
 
 // The glyph plane: a glyph of code page 437 becomes the cell's own code, any

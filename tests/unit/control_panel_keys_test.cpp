@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "channels/channels.h"
 #include "control/panel_keys.h"
 #include "hits/hits_part.h"
 #include "link/keys.h"
@@ -19,11 +20,13 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 // The whole table as main() makes it: the panel's own rows and the rows
-// the parts add, the band scope's B and the hits view's H, in that order.
+// the parts add, the band scope's B, the hits view's H and the channel
+// view's C, in that order.
 Rows table_rows() {
   panel_keys_reset();
   EXPECT_TRUE(scope::scope_add_key());
   EXPECT_TRUE(hits::hits_add_key());
+  channels::channels_keys();
   Rows rows;
   for (int i = 0; i < panel_key_row_count(); ++i) {
     rows.emplace_back();
@@ -92,7 +95,7 @@ Rows man_rows() {
 
 TEST(PanelKeys, TheReadmeAndTheManualPageListTheTablesKeys) {
   Rows table = table_rows();
-  ASSERT_EQ(table.size(), static_cast<size_t>(PANEL_KEY_ROWS + 2));
+  ASSERT_EQ(table.size(), static_cast<size_t>(PANEL_KEY_ROWS + 3));
   EXPECT_EQ(readme_rows(), table) << "README.md, ## Keys";
   EXPECT_EQ(man_rows(), table) << "man/quorvix.1.in, KEYS";
 }
@@ -104,6 +107,9 @@ TEST(PanelKeys, EveryKeyHasOneCodeAndEveryCodeOneKey) {
     for (const PanelKey& k : row.keys) {
       if (!k.code) continue;
       EXPECT_TRUE(codes.insert(k.code).second) << k.name;
+      if (k.also) {
+        EXPECT_TRUE(codes.insert(k.also).second) << k.name << "'s other code";
+      }
       EXPECT_FALSE(k.code >= 'a' && k.code <= 'z') << k.name << ": the panel upper-cases letters";
       EXPECT_NE(k.action, nullptr) << k.name;
     }
@@ -116,7 +122,7 @@ TEST(PanelKeys, TheKeyListAndHelpNameTheKeysTheirWays) {
   EXPECT_STREQ(names, "N  W  A");
   key_names(PANEL_KEYS[1], KeyNames::brief, names, sizeof names);
   EXPECT_STREQ(names, "N/W/A");
-  key_names(PANEL_KEYS[12], KeyNames::brief, names, sizeof names);
+  key_names(PANEL_KEYS[PANEL_KEY_ROWS - 2], KeyNames::brief, names, sizeof names);
   EXPECT_STREQ(names, "? or F1") << "no slash beside a sign";
 
   char text[1024];

@@ -198,14 +198,16 @@ TEST_F(Views, TheViewsKeyHookClosesItOrLosesTheLink) {
 // A network client switches the speaker while the view is shown: the view
 // keeps its cells, and the panel shows the switch once it is back.
 TEST_F(Views, ASwitchWhileTheViewIsShownDrawsOnlyOnThePanel) {
-  std::string under_view, on_panel;
+  std::string before, under_view, on_panel;
   test::type_keys({ch('q'), 0, ch('\x1b'), 0}, [&](int pass) {
+    if (pass == 1) before = text_at(65, 13, 5);
     if (pass == 2) switch_speaker(false);
     if (pass == 3) under_view = text_at(65, 13, 5);
     if (pass == 4) on_panel = text_at(65, 13, 5);
   });
   EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_EXIT);
   EXPECT_TRUE(sent(rx, "7F 0B")) << "the speaker was switched off";
+  EXPECT_EQ(before, " On  ");
   EXPECT_EQ(under_view, "     ");
   EXPECT_EQ(on_panel, "Muted");
 }

@@ -432,3 +432,37 @@ TEST(LinkStatusLine, ClockShowsTheTimeOfDayOncePerExchange) {
 
 }  // namespace
 }  // namespace qvx
+
+namespace qvx {
+namespace {
+
+// The wait with nothing to send: it ends at its time or at a key, sends
+// nothing, serves the exchange's turn hook and drops what comes.
+TEST(LinkIdle, WaitsUntilItsTimeOrAKeySendingNothing) {
+  test::reset_all();
+  base = COM1;
+  static int turns = 0;
+  turns = 0;
+  exchange_turn_hook = [] { ++turns; };
+  fake::reply({0xFE, 0xFE, 0xE0, 0x80, 0xFB, 0xFD});  // answers nothing asked
+  int64_t until = monotonic_ms() + 30;
+  idle_until(until);
+  EXPECT_GE(monotonic_ms(), until);
+  EXPECT_LT(monotonic_ms(), until + 1) << "no later than the poll after its time";
+  EXPECT_TRUE(fake::transmitted().empty());
+  EXPECT_GT(turns, 0);
+  EXPECT_EQ(fake::rx_pending(), 0) << "what came was read and dropped";
+  EXPECT_EQ(fake::wake_at_ms(), until) << "the line's wait is told when to end";
+
+  fake::on_poll([] {
+    if (monotonic_ms() >= 5 && !fake::keys_waiting() && kbhp == kbtp) fake::push_char('x');
+  });
+  int64_t start = monotonic_ms();
+  idle_until(start + 1000);
+  EXPECT_LT(monotonic_ms(), start + 100) << "a key ends it";
+  EXPECT_EQ(read_kb(), 'x');
+  fake::on_poll(nullptr);
+}
+
+}  // namespace
+}  // namespace qvx

@@ -1,14 +1,17 @@
 // The band scope and the hits table allocate their memory once, when they
 // are set up: a point of a sweep, a redraw of the chart, a transmission
 // taken and the view's rows allocate nothing; nor does an answer of the
-// network rig protocol, whatever the line. Every operator new of this
+// network rig protocol, whatever the line, nor the scanner for a channel it
+// scans or a point it searches, once its plan is made. Every operator new of this
 // test program is counted (a program of its own, so that the count is
 // nobody else's business).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "hits/hits_part.h"
@@ -18,6 +21,8 @@
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "rigctl/protocol.h"
+#include "scan/list_csv.h"
+#include "scan/scanner.h"
 #include "scope/chart.h"
 #include "scope/scope_view.h"
 #include "scope/sweep.h"
@@ -68,6 +73,52 @@ struct Radio : scope::SweepRadio {
   int64_t now_ms() override { return now; }
   int64_t wall_ms() override { return now; }
 };
+
+// The scanner's loop as the program runs it: each step answered as a
+// quiet receiver answers (acknowledged, the squelch closed), the time
+// moving on as the line's exchanges take it. The allocations while it
+// tunes `visits` times; -1 when it stopped before.
+long allocations_scanning(Scanner& scanner, int visits) {
+  int64_t now = 0;
+  long before = allocations;
+  for (int tunes = 0; tunes < visits;) {
+    Step step = scanner.next(now);
+    if (step.action == Action::stopped) return -1;  // it stopped scanning: nothing was measured
+    if (step.action == Action::tune) ++tunes;
+    if (step.action == Action::wait_settle) {
+      now = step.until_ms;
+      continue;
+    }
+    scanner.observe(receiver_observation(true), now += 13);
+    ScanEvent event;
+    while (scanner.take_event(&event)) {
+    }
+  }
+  return allocations - before;
+}
+
+TEST(NoAllocation, ScanningChannelsAndSearchingPoints) {
+  std::string text = "Location,Name,Frequency,Mode,Skip\n";
+  for (int i = 0; i < 500; ++i) {
+    char mhz[16];
+    std::snprintf(mhz, sizeof mhz, "%d.%06d", 146 + i * 12'500 / 1'000'000, i * 12'500 % 1'000'000);
+    text += std::to_string(i) + ",Ch " + std::to_string(i) + "," + mhz + "," + (i % 3 == 0 ? "AM" : "FM") +
+            "," + (i % 7 == 0 ? "S" : "") + "\n";
+  }
+  fake::put_file("/lists/quiet.csv", text);
+  ChannelList list;
+  ASSERT_TRUE(load_channel_list("/lists/quiet.csv", &list).loaded);
+  ASSERT_EQ(list.size(), 500);
+  ChannelList* lists[] = {&list};
+  Scanner scanner;
+  ASSERT_TRUE(
+      scanner.begin({ScanKind::list, lists, 1, ALL_BANKS, {}}, {.settle_ms = 5}, {MODE_NFM, false}, 0));
+  EXPECT_EQ(allocations_scanning(scanner, 2'000), 0) << "a list scan, four times through, modes mixed";
+  scanner.end();
+  ASSERT_TRUE(scanner.begin({ScanKind::search, lists, 1, ALL_BANKS, {146'000'000, 147'000'000, 12'500}}, {},
+                            {MODE_NFM, false}, 0));
+  EXPECT_EQ(allocations_scanning(scanner, 500), 0) << "a search";
+}
 
 TEST(NoAllocation, SweepPointsKeysAndChart) {
   scope::Sweep sweep;

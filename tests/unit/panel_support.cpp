@@ -79,7 +79,8 @@ Bytes PanelReceiver::answer(const Bytes& r) {
       uint8_t flags = open ? 0x10 : 0;
       if (open && tone_at(hz)) flags |= 0x20;
       if (open && code_at(hz) && dcs_decoder) flags |= 0x40;
-      return reply_frame({0x7F, 0x05, flags, 0, 0, static_cast<uint8_t>(dcs_decoder ? 0x00 : 0x01)});
+      uint8_t switches = static_cast<uint8_t>((speaker_on ? 0x02 : 0) | (scanning ? 0x40 : 0));
+      return reply_frame({0x7F, 0x05, flags, switches, 0, static_cast<uint8_t>(dcs_decoder ? 0x00 : 0x01)});
     }
     case 0x06: {  // CTCSS: "ddd.d" from four packed digits
       int t = tone_at(hz);
@@ -93,6 +94,10 @@ Bytes PanelReceiver::answer(const Bytes& r) {
       return reply_frame({0x7F, 0x08, 0x99});  // no DTMF digit
     case 0x09:
       return reply_frame({0x7F, 0x09, 'Q', 'V', 'X', 0x24, 0});
+    case 0x0A:
+    case 0x0B:
+      speaker_on = c1 == 0x0A;
+      return ack();
     case 0x11:
       dcs_decoder = r[6] == 0x00;
       return ack();

@@ -23,6 +23,8 @@ struct PanelReceiver {
   std::function<int(int32_t hz)> tone_at = [](int32_t) { return 0; };
   std::function<int(int32_t hz)> code_at = [](int32_t) { return 0; };
   bool dcs_decoder = true;  // the NRZ decoder is on DCS, else on LTR
+  bool speaker_on = true;   // switched by 7F 0A and 7F 0B
+  bool scanning = false;    // the receiver's own scan (Store and Scan)
   bool cellular = true;
   // Refuses tunes to these frequencies.
   std::function<bool(int32_t hz)> refuse_at = [](int32_t) { return false; };

@@ -258,25 +258,13 @@ TEST(RigctlLine, TheCommandsRigctldKnowsAnswerInItsLayouts) {
   EXPECT_EQ(s.say("+f\n"), F_PLUS) << "the separator changes no answer, as in rigctld";
 }
 
-// Memory and scan commands wait for the channel lists to be mapped onto
-// them; the others are features the receiver lacks, or rigctld's own that
-// a network client must not use here (raw commands, halt).
+// Setting a channel or a bank the receiver cannot (the channel lists are
+// read from files); the others are features the receiver lacks, or
+// rigctld's own that a network client must not use here (raw commands,
+// halt). The memory, scan and step commands: rigctl_memory_test.cpp.
 TEST(RigctlLine, WhatTheReceiverLacksIsNotAvailable) {
-  for (const char* line : {"E 1",
-                           "e",
-                           "h 0 1",
-                           "H 5",
-                           "g ?",
-                           "G ?",
-                           "g MEM 0",
-                           "G UP",
-                           "n",
-                           "N 100",
+  for (const char* line : {"H 5",
                            "B 1",
-                           "\\set_mem 3",
-                           "\\get_channel 1 1",
-                           "\\scan STOP 0",
-                           "\\vfo_op UP",
                            "i",
                            "I 146520000",
                            "x",
@@ -318,8 +306,8 @@ TEST(RigctlLine, WhatTheReceiverLacksIsNotAvailable) {
     EXPECT_EQ(s.say(std::string(line) + "\n"), "RPRT -11\n") << line;
   }
   expect_answers({
-      {"+e", "get_mem:\nRPRT -11\n"},
-      {";G ?", "vfo_op: ?;RPRT -11\n"},
+      {"+B 1", "set_bank: 1\nRPRT -11\n"},
+      {";H 5", "set_channel: 5;RPRT -11\n"},
       {"+2 0.5 146520000 FM", "power2mW: 0.5 146520000 FM\nRPRT -11\n"},
       {"+\\halt", "halt:\nRPRT -11\n"},
   });

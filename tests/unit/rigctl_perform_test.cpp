@@ -52,6 +52,20 @@ TEST(RigctlPerform, TuningOnlyTunes) {
   EXPECT_EQ(mode, MODE_AM);
 }
 
+// A tune from the network ends the program's own scan held on a channel,
+// as the F key does; one refused before it reaches the receiver leaves the
+// scan alone.
+int operator_tunes_seen = 0;
+TEST(RigctlPerform, ATuneEndsTheProgramsScan) {
+  Receiver r;
+  operator_tunes_seen = 0;
+  add_service({.operator_tunes = [] { ++operator_tunes_seen; }});
+  EXPECT_EQ(perform({ChangeKind::SET_FREQUENCY, 145801000}), RPRT_BAD_ARGUMENT);
+  EXPECT_EQ(operator_tunes_seen, 0);
+  EXPECT_EQ(perform({ChangeKind::SET_FREQUENCY, 146520000}), RPRT_OK);
+  EXPECT_EQ(operator_tunes_seen, 1);
+}
+
 TEST(RigctlPerform, TheFrequencyEditorsChecksRefuseAFrequency) {
   struct {
     int64_t hertz;

@@ -439,7 +439,7 @@ TEST(RigctlProtocol, DumpStateDescribesTheReceiver) {
       "0x1 8000\n0x20 15000\n0x40 230000\n0 0\n"
       "0\n0\n0\n0\n\n\n"
       "0x20000\n0x20000\n0x40000028\n0x28\n0x0\n0x0\n"
-      "vfo_ops=0x0\nptt_type=0x0\ntargetable_vfo=0x0\nhas_set_vfo=0\nhas_get_vfo=1\n"
+      "vfo_ops=0x60\nptt_type=0x0\ntargetable_vfo=0x0\nhas_set_vfo=0\nhas_get_vfo=1\n"
       "has_set_freq=1\nhas_get_freq=1\nhas_set_conf=0\nhas_get_conf=0\nhas_power2mW=0\n"
       "has_mW2power=0\nrig_model=2\ndone\n";
   v.cellular = true;

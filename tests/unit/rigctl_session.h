@@ -11,7 +11,8 @@
 namespace qvx::rigctl {
 
 // Tuned to 146.52 MHz narrow FM, squelch open at -85 dBm, volume 50 and
-// squelch 20 of 99, speaker on, native identity, firmware 2.4.
+// squelch 20 of 99, speaker on, native identity, firmware 2.4, on no
+// channel of the lists.
 inline View receiver() {
   View v{};
   v.phase = Phase::ANSWERING;
@@ -26,6 +27,7 @@ inline View receiver() {
   v.speaker_on = true;
   v.device = DEVICE_NATIVE;
   v.firmware[0] = '2', v.firmware[1] = '.', v.firmware[2] = '4';
+  v.channel = -1;  // on no channel of the program's lists
   return v;
 }
 
