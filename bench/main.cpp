@@ -59,6 +59,12 @@ constexpr double RSS_GOAL_KB = 8 * 1024;
 // Against the minimal worker and the least output that draws the changes.
 constexpr double CPU_RATIO_GOAL = 1.5;
 constexpr double CALLS_PER_PASS_GOAL = 45;
+// Searching, the program sleeps to the end of each exchange's window: about
+// as often a second as windows fit in it, as the minimal searcher does.
+constexpr double SEARCH_WAKES_GOAL = 5;
+// Each attempt also turns the spinner on the screen, a terminal write the
+// searcher never makes, and there is no pass of reads to spread it over.
+constexpr double SEARCH_CPU_RATIO_GOAL = 2;
 constexpr double FLOOR_RATIO_CLOSED_GOAL = 2;
 constexpr double FLOOR_RATIO_OPEN_GOAL = 1.5;
 constexpr double STARTUP_RATIO_GOAL = 1.01;
@@ -499,6 +505,58 @@ void run_log(const Options& o, const std::string& dir, std::vector<Row>& rows) {
   if (allocs) rows.push_back({"heap allocations with --log", p.window.allocs_per_pass, "/pass", 0, false, 3});
 }
 
+// Two programs polling side by side, each on a simulator of its own, one
+// writing the trace to a file: what the trace costs the line and the
+// processor.
+void run_trace(const Options& o, const std::string& dir, std::vector<Row>& rows) {
+  const double turnaround_s = o.turnaround_ms / 1000;
+  const std::string ta = fmt(o.turnaround_ms, 3), counter_file = dir + "/allocations-trace",
+                    plain_trace = dir + "/sim-trace-plain.txt", traced_trace = dir + "/sim-trace-traced.txt",
+                    written = dir + "/program-trace.txt";
+  std::printf("run 9: the trace of the line ...\n");
+  std::fflush(stdout);
+  CounterPage counter(counter_file);
+  Simulator plain_sim(o.simulator, {"--turnaround", ta, "--trace", plain_trace});
+  Simulator traced_sim(o.simulator, {"--turnaround", ta, "--trace", traced_trace});
+  Program plain(o.program, {{"QUORVIX_COM1", plain_sim.pty()}}, o.program_args);
+  std::vector<std::string> args = o.program_args;
+  args.push_back("--trace");
+  args.push_back(written);
+  Program traced(o.program, counted_env(o, traced_sim, counter_file), args);
+  reach_control_panel(plain, plain_sim);
+  reach_control_panel(traced, traced_sim);
+  for (Simulator* s : {&plain_sim, &traced_sim}) s->set("squelch closed");
+  sleep_s(1.0);
+  const CounterPage* allocs = counter.live() ? &counter : nullptr;
+  Sample pa = sample(plain, plain_sim, nullptr), ta0 = sample(traced, traced_sim, allocs);
+  double deadline = now_s() + o.closed_passes * 1.0 + 10;
+  if (!wait_passes(plain, plain_sim, pa, o.closed_passes, deadline) ||
+      !wait_passes(traced, traced_sim, ta0, o.closed_passes, deadline))
+    throw std::runtime_error("a program stopped polling");
+  Sample pb = sample(plain, plain_sim, nullptr), tb = sample(traced, traced_sim, allocs);
+  Polling p = polling_between(pa, pb, plain_trace, turnaround_s);
+  Polling t = polling_between(ta0, tb, traced_trace, turnaround_s);
+  std::ifstream f(written);
+  long lines = 0, dropped = 0;
+  for (std::string line; std::getline(f, line);) {
+    ++lines;
+    size_t at = line.rfind(" earlier line");
+    size_t open = line.rfind('(', at);
+    if (at != std::string::npos && open != std::string::npos) dropped += std::atol(line.c_str() + open + 1);
+  }
+  std::printf("  %-15s %d passes beside %d without it, %ld lines written\n", "trace", t.passes.passes,
+              p.passes.passes, lines);
+  rows.push_back(
+      {"line efficiency with --trace, squelch closed", t.passes.efficiency(), "", EFFICIENCY_GOAL, true, 3});
+  rows.push_back({"  without --trace, side by side", p.passes.efficiency(), "", NAN, true, 3});
+  rows.push_back({"CPU with --trace, squelch closed", t.window.cpu_per_s, "s/s", CPU_GOAL, true, 4});
+  rows.push_back({"  without --trace, side by side", p.window.cpu_per_s, "s/s", NAN, true, 4});
+  rows.push_back({"CPU with/without --trace", t.window.run_per_s / p.window.run_per_s, "", NAN, true, 2});
+  rows.push_back({"trace lines dropped", static_cast<double>(dropped), "", 0, false, 0});
+  if (allocs)
+    rows.push_back({"heap allocations with --trace", t.window.allocs_per_pass, "/pass", 0, false, 3});
+}
+
 // Each start-up on a simulator and program of its own, timed from the
 // simulator's trace; the one of median ratio.
 Startup median_startup(const Options& o, const std::string& dir, double turnaround_s) {
@@ -623,13 +681,17 @@ int run(const Options& o) {
         throw std::runtime_error("passes of " + std::to_string(p->passes.exchanges / p->passes.passes) +
                                  " exchanges where " + std::to_string(want) + " were meant");
 
-    note("receiver silent: the program searches");
+    note("receiver silent: the program searches, beside the minimal searcher");
     sim.set("silent on");
+    yard.start("search", {"silent on"});
     sleep_s(3.0);
     Sample a = sample(prog, sim, allocs);
+    Sample ya = yard.sample();
     sleep_s(o.search_s);
     Sample b = sample(prog, sim, allocs);
+    Sample yb = yard.sample();
     Window search = window_between(a, b);
+    Window searcher = window_between(ya, yb);
     double requests_per_s = static_cast<double>(b.stats.requests - a.stats.requests) / search.seconds;
     long peak_kb = prog.peak_rss_kb();
     if (!prog.running()) throw std::runtime_error("the program ended during the run");
@@ -650,6 +712,11 @@ int run(const Options& o) {
     rows.push_back({"CPU while polling, squelch closed", closed.window.cpu_per_s, "s/s", CPU_GOAL, true, 4});
     rows.push_back({"CPU while polling, squelch open", open.window.cpu_per_s, "s/s", CPU_GOAL, true, 4});
     rows.push_back({"CPU while searching, no receiver", search.cpu_per_s, "s/s", CPU_GOAL, true, 4});
+    rows.push_back(
+        {"wake-ups a second while searching", search.wakes_per_s, "/s", SEARCH_WAKES_GOAL, true, 1});
+    rows.push_back({"  minimal searcher", searcher.wakes_per_s, "/s", NAN, true, 1});
+    rows.push_back({"CPU program/minimal searcher, searching", search.run_per_s / searcher.run_per_s, "",
+                    SEARCH_CPU_RATIO_GOAL, true, 2});
     rows.push_back({"terminal output, squelch closed", closed.window.out_per_s, "B/s", OUTPUT_GOAL, true, 0});
     rows.push_back({"terminal output, squelch open", open.window.out_per_s, "B/s", OUTPUT_GOAL, true, 0});
     rows.push_back({"terminal output, searching", search.out_per_s, "B/s", OUTPUT_GOAL, true, 0});
@@ -716,11 +783,12 @@ int run(const Options& o) {
   }
   if (program_offers(o.program, "--rigctld")) run_network(o, dir.path, closed_pass_s, closed_cpu_s, rows);
   if (program_offers(o.program, "--log")) run_log(o, dir.path, rows);
+  if (program_offers(o.program, "--trace")) run_trace(o, dir.path, rows);
   if (program_offers(o.program, "--sweep")) scope_rows(o, dir.path, rows);
   if (program_offers(o.program, "--channels")) run_scan(scan, dir.path, closed_pass_s, rows);
   if (program_offers(o.program, "--web")) web_rows(o, dir.path, closed_pass_s, rows);
   if (o.farm > 0) {
-    std::printf("run 8: a farm of %d ...\n", o.farm);
+    std::printf("run 10: a farm of %d ...\n", o.farm);
     std::fflush(stdout);
     FarmResult f = run_farm(o, dir.path, turnaround_s);
     std::string farm = "farm of " + std::to_string(o.farm) + ", worst: ";

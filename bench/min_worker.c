@@ -9,13 +9,14 @@
  * decoding. Plain C and nothing shared with the control program, like the
  * simulator, so that it stays the floor whatever the program becomes.
  *
- *   quorvix-min-worker DEVICE closed|open|scan
+ *   quorvix-min-worker DEVICE closed|open|scan|search
  *
  * closed: status, frequency, volume, squelch; open adds signal strength,
  * CTCSS, DCS and a DTMF digit, the reads of a pass with the squelch open;
  * scan: a tune and a status read for each of SCAN_CHANNELS frequencies in
- * turn, the exchanges of a scan of a quiet channel list. Runs until
- * killed. */
+ * turn, the exchanges of a scan of a quiet channel list; search: the
+ * identity query alone, a receiver that does not answer waited for to the
+ * end of each window, the least a searcher can do. Runs until killed. */
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -49,6 +50,8 @@ static const struct request PASS[] = {
     {REQ(0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x08, 0xFD), 8}, /* DTMF digit */
 };
 enum { CLOSED_REQUESTS = 4, OPEN_REQUESTS = 8 };
+/* Address, command and five data bytes: the unit's model and firmware. */
+static const struct request IDENTITY = {REQ(0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x09, 0xFD), 12};
 
 /* The scan's channels: 146.0000 MHz on, 12.5 kHz apart, as the
  * benchmark's quiet list has them. */
@@ -129,11 +132,13 @@ static void scan(int fd) {
 
 int main(int argc, char** argv) {
   int scanning = argc == 3 && strcmp(argv[2], "scan") == 0;
+  int search = argc == 3 && strcmp(argv[2], "search") == 0;
   int count = argc == 3 && strcmp(argv[2], "closed") == 0 ? CLOSED_REQUESTS
               : argc == 3 && strcmp(argv[2], "open") == 0 ? OPEN_REQUESTS
+              : search                                    ? 1
                                                           : 0;
   if (!count && !scanning) {
-    fputs("Usage: quorvix-min-worker DEVICE closed|open|scan\n", stderr);
+    fputs("Usage: quorvix-min-worker DEVICE closed|open|scan|search\n", stderr);
     return 2;
   }
   /* The benchmark's strace is no ancestor; let it attach under Yama. */
@@ -145,5 +150,5 @@ int main(int argc, char** argv) {
   }
   if (scanning) scan(fd);
   for (;;)
-    for (int i = 0; i < count; ++i) exchange(fd, &PASS[i]);
+    for (int i = 0; i < count; ++i) exchange(fd, search ? &IDENTITY : &PASS[i]);
 }

@@ -125,6 +125,7 @@ Window window_between(const Sample& a, const Sample& b) {
   w.status_requests = b.stats.status - a.stats.status;
   w.allocs_per_pass =
       w.status_requests ? static_cast<double>(w.allocs) / static_cast<double>(w.status_requests) : 0;
+  w.wakes_per_s = static_cast<double>(b.wakes - a.wakes) / w.seconds;
   w.wakes_per_pass =
       w.status_requests ? static_cast<double>(b.wakes - a.wakes) / static_cast<double>(w.status_requests) : 0;
   return w;

@@ -115,6 +115,7 @@ struct Window {
   double cpu_per_s;
   double run_per_s;
   double wakes_per_pass;
+  double wakes_per_s;
   double out_per_s;
   double allocs_per_s;
   double allocs_per_pass;

@@ -109,7 +109,7 @@ class Browsers {
 
 std::vector<NetRow> measure_web_rows(const WebSetup& s) {
   std::vector<NetRow> rows;
-  std::printf("run 7: web panel ...\n");
+  std::printf("run 11: web panel ...\n");
   std::fflush(stdout);
   Latency lat = measure_reply_to_browser(s);
   std::printf("  %-15s %zu tunes at the front panel, %d not seen in the browser\n", "web panel",

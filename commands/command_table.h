@@ -50,6 +50,9 @@ constexpr Request READ_LTR{{COMMAND_GROUP, 0x12}, 2, 11};
 // Identity (the receiver's and the Tallymeter's) and the command-set switch
 constexpr Request READ_IDENTITY{{COMMAND_GROUP, 0x09}, 2, 10};
 constexpr Request SWITCH_COMMAND_SET{{COMMAND_GROUP, 0xD2}, 2, SHORT_REPLY};  // + access code, direction
+// The direction, the switch's last data byte.
+constexpr uint8_t TO_EMULATION = 0x01;
+constexpr uint8_t TO_NATIVE = 0x00;
 
 // Switches
 constexpr Request TAPE_ON{{COMMAND_GROUP, 0x03}, 2, SHORT_REPLY};

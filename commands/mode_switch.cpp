@@ -23,9 +23,6 @@ void commands_reset() { std::memcpy(access_code, FACTORY_CODE, sizeof access_cod
 
 namespace {
 
-constexpr uint8_t TO_EMULATION = 0x01;
-constexpr uint8_t TO_NATIVE = 0x00;
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -1,37 +1,11 @@
 // Status flags, signal strength, and the volume and squelch levels.
 #include "commands/commands.h"
 #include "commands/patterns.h"
+#include "commands/status_bits.h"
 
 namespace qvx {
 
 namespace {
-
-// Where each status flag sits in the status reply. In the emulation
-// identity the reply is one byte shorter and only some flags are reported;
-// the others keep their values.
-struct StatusBit {
-  int* flag;
-  int index;
-  uint8_t mask;
-  bool in_emulation;
-};
-const StatusBit STATUS_BITS[] = {
-    {&volume_squelch_control_status, 4, 0x01, false},
-    {&dtmf_pending, 4, 0x02, true},
-    {&dtmf_overrun, 4, 0x04, true},
-    {&squelch_status, 4, 0x10, true},
-    {&ctcss_active, 4, 0x20, true},
-    {&nrz_active, 4, 0x40, true},
-    {&tape_control, 5, 0x01, true},
-    {&speaker_control, 5, 0x02, true},
-    {&search_window, 5, 0x04, true},
-    {&audio_status, 5, 0x10, true},
-    {&search_mode, 5, 0x20, false},
-    {&scan_mode, 5, 0x40, false},
-    {&frequency_received, 6, 0x01, false},
-    {&mode_received, 6, 0x02, false},
-    {&pipeline_received, 6, 0x04, false},
-};
 
 void take_status() {
   bool emulation = device == DEVICE_EMULATION;
@@ -39,9 +13,9 @@ void take_status() {
     if (bit.in_emulation || !emulation) *bit.flag = response[bit.index] & bit.mask;
   if (emulation) return;
   // Decoder selection: 000 DCS, 001 LTR; other combinations leave it.
-  uint8_t decoder = response[7] & 0x07;
-  if (decoder == 0x00) nrz_mode = NRZ_DCS;
-  if (decoder == 0x01) nrz_mode = NRZ_LTR;
+  uint8_t decoder = response[DECODER_INDEX] & DECODER_MASK;
+  if (decoder == DECODER_DCS_BITS) nrz_mode = NRZ_DCS;
+  if (decoder == DECODER_LTR_BITS) nrz_mode = NRZ_LTR;
 }
 
 // The readings are packed decimal: a nibble above 9 is no digit, and such

@@ -115,5 +115,7 @@ constexpr char FREQUENCY_OUT_OF_RANGE[] = "Frequency out of range";
 // The editor's band, cellular and raster checks: the message of the first
 // that fails, or nullptr when the receiver may be tuned to `hertz`.
 const char* frequency_refusal(int64_t hertz);
+// The control phase ends: the notice that explained a refusal goes.
+void entry_close();
 
 }  // namespace qvx

@@ -169,6 +169,7 @@ int Quorvix_direct_frequency_entry() {
   int result = control_loop();
   ctrl_x_is_a_key = nullptr;
   key_help_close();
+  entry_close();
   view_close_for_search();
   if (result != RC_TIMEOUT) return result;
   if (read_kb() == KEY_CTRL_X) return RC_EXIT;

@@ -3,12 +3,15 @@
 // typed megahertz into hertz, checks them against the receiver's bands and
 // raster, picks the demodulation mode from the band and tunes.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "commands/band_plan.h"
 #include "commands/commands.h"
+#include "commands/decimal_text.h"
 #include "control/control.h"
 #include "link/link.h"
+#include "link/notice_line.h"
 #include "platform/platform.h"
 #include "screen/console_text.h"
 #include "screen/fields.h"
@@ -40,14 +43,46 @@ int line_y() { return fldFrequency.y(); }
 
 int clamp_pos(int p) { return p < 0 ? 0 : (p > MAX_TEXT ? MAX_TEXT : p); }
 
+// The operator's own typing refused: shown before the parts' messages,
+// after the serial device's.
+constexpr int ENTRY_URGENCY = 5;
+
+NoticeSource entry_notices() {
+  static const NoticeSource line = notice_source(ENTRY_URGENCY);
+  return line;
+}
+
+// What the receiver takes, beside the editor's own word for what it does
+// not: the bands and the raster, or the cellular bands a unit without
+// cellular coverage refuses.
+void explain(const char* refusal) {
+  char text[4 * sizeof(Decimal::text) + sizeof(BandWords)];  // the band plan's words fit a line
+  if (refusal == NOT_CELLULAR) {
+    const Band(&c)[2] = CELLULAR_BANDS;
+    std::snprintf(text, sizeof text, "this unit does not tune the cellular bands %s-%s and %s-%s MHz",
+                  mhz(c[0].bottom + RASTER_STEPS[0]).text, mhz(c[0].top).text,
+                  mhz(c[1].bottom + RASTER_STEPS[0]).text, mhz(c[1].top).text);
+  } else {
+    BandWords w = band_words();
+    std::snprintf(text, sizeof text, "the receiver tunes %s, on a %s raster", w.bands, w.raster);
+  }
+  notice_set(entry_notices(), text);
+}
+
 void message(const char* text) {
   put_text(MESSAGE_X, MESSAGE_Y, RED, text);
   textcolor(WHITE);
 }
 
+void clear_message() {
+  put_blanks(MESSAGE_X, MESSAGE_Y, 24);
+  notice_set(entry_notices(), nullptr);
+}
+
 void refuse(const char* text) {
   message(text);
   put_blanks(line_x(), line_y(), 13);
+  explain(text);
 }
 
 void redraw_line() {
@@ -161,6 +196,8 @@ int enter() {
 
 const char* frequency_refusal(int64_t hertz) { return check(hertz); }
 
+void entry_close() { notice_set(entry_notices(), nullptr); }
+
 int Get_serial_digit() {
   auto key = static_cast<signed char>(read_kb());
   pos = clamp_pos(pos);
@@ -198,11 +235,11 @@ int keyboard_entry() {
   if (key == RC_ESCAPE) {
     entry = 0;
     pos = 0;
-    put_blanks(MESSAGE_X, MESSAGE_Y, 24);
+    clear_message();
     return 0;
   }
   if (key == 0) return 0;
-  if (!input_error) put_blanks(MESSAGE_X, MESSAGE_Y, 24);
+  if (!input_error) clear_message();
   redraw_line();
   if (key != KEY_ENTER) return 0;
   return enter();

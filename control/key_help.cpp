@@ -15,14 +15,17 @@ namespace qvx {
 
 namespace {
 
-constexpr int BOX_LEFT = 4;
-constexpr int BOX_RIGHT = 76;
+// The box covers the panel whole, between the frame's sides, from the
+// command hints' first row down.
+constexpr int BOX_LEFT = 2;
+constexpr int BOX_RIGHT = 78;
 constexpr int BOX_TOP = 5;
 // The box ends above the status line's row, whose clock the link draws on
-// every exchange.
+// every exchange; a short list still reaches the DTMF row, the panel's last.
 constexpr int BOX_LAST = 23;
-constexpr int KEY_COLUMN = BOX_LEFT + 2;
-constexpr int TEXT_COLUMN = BOX_LEFT + 16;
+constexpr int PANEL_LAST = 22;
+constexpr int KEY_COLUMN = BOX_LEFT + 4;
+constexpr int TEXT_COLUMN = BOX_LEFT + 18;
 
 bool shown = false;
 
@@ -36,6 +39,7 @@ Box box_for(int lines) {
   int top = BOX_TOP + lines + 1 <= BOX_LAST ? BOX_TOP : BOX_LAST - lines - 1;
   if (top < 2) top = 2;
   int bottom = top + lines + 3;
+  if (bottom < PANEL_LAST) bottom = PANEL_LAST;
   return {top, bottom > BOX_LAST ? BOX_LAST : bottom};
 }
 

@@ -73,6 +73,23 @@ void display_title() {
   put_text(2, 13, WHITE, "Press any key to continue...");
 }
 
+namespace {
+
+// Beside each choice of the port dialog, dim, the device it stands for
+// (QUORVIX_COMn, or the PC's port name), in the room the box leaves right
+// of the choices.
+void show_port_devices() {
+  constexpr int DEVICE_COL = 27;    // two blanks after the choice, as within it
+  constexpr int DEVICE_WIDTH = 13;  // to the box's last column but one
+  for (int com = 1; com <= COM_PORTS; ++com) {
+    char device[DEVICE_WIDTH + 1];
+    com_device_name(com, DEVICE_WIDTH, device, sizeof device);
+    put_text(DEVICE_COL, 4 + com, DARK_GREY, device);
+  }
+}
+
+}  // namespace
+
 void select_port() {
   display_dialog();
   put_text(11, 2, BLACK, " SELECT SERIAL PORT ");
@@ -80,6 +97,7 @@ void select_port() {
   put_text(16, 6, BLACK, "<2>  COM2");
   put_text(16, 7, BLACK, "<3>  COM3");
   put_text(16, 8, BLACK, "<4>  COM4");
+  show_port_devices();
   put_text(2, 13, WHITE, "Enter Selection...");
   for (bool chosen = false; !chosen;) {
     chosen = true;

@@ -4,6 +4,7 @@
 // line has heard, so that a silent cable, a wrong speed and a wrong device
 // each look different.
 #include <cstdio>
+#include <cstring>
 
 #include "commands/commands.h"
 #include "control/control.h"
@@ -23,6 +24,22 @@ constexpr int LINE_URGENCY = 40;
 uint32_t heard_at_start = 0;  // serial_bytes_heard() when the search pass began
 bool stranger = false;        // a complete reply not from the receiver came in this pass
 
+// "COM1 /dev/ttyS0: <text>": which port, and the device behind it, so
+// that a silent line names the device that was tried. The device's path
+// is shortened so that the whole fits the notice line.
+void tell(const char* text) {
+  int com = com_number(base);
+  int room = NOTICE_WIDTH - static_cast<int>(std::strlen(text)) - static_cast<int>(sizeof "COMn : ") + 1;
+  char device[NOTICE_WIDTH + 1];
+  com_device_name(com, room, device, sizeof device);
+  char line[2 * NOTICE_WIDTH + 16];  // the room left for the device makes it fit the notice
+  if (*device)
+    std::snprintf(line, sizeof line, "COM%d %s: %s", com, device, text);
+  else
+    std::snprintf(line, sizeof line, "COM%d: %s", com, text);
+  notice_set(search_notices(), line);
+}
+
 // What the line has heard is counted from here, and nothing is said yet.
 void start_account() {
   heard_at_start = serial_bytes_heard();
@@ -37,8 +54,9 @@ void tell_timeout() {
   if (heard == 0)
     std::snprintf(text, sizeof text, "no reply from the receiver (9600 8N1, address %02X)", ADDR_RECEIVER);
   else
-    std::snprintf(text, sizeof text, "%u bytes heard, no complete frame", static_cast<unsigned>(heard));
-  notice_set(search_notices(), text);
+    std::snprintf(text, sizeof text, "%u bytes heard, no frame - wrong speed or a noisy cable?",
+                  static_cast<unsigned>(heard));
+  tell(text);
 }
 
 // A complete reply that is not the receiver's: some other device.
@@ -51,7 +69,7 @@ void tell_stranger() {
   shown[sizeof id] = 0;
   std::snprintf(text, sizeof text, "answered as %02X %02X %02X \"%s\", not as a Quorvix receiver", id[0],
                 id[1], id[2], shown);
-  notice_set(search_notices(), text);
+  tell(text);
 }
 
 }  // namespace
@@ -85,7 +103,7 @@ int search_for_product() {
     tell_stranger();
   } else if (result == RC_REJECTED) {
     stranger = true;
-    notice_set(search_notices(), "the identity query was refused (FA)");
+    tell("the identity query was refused (FA)");
   } else if (!usable || device_notice()) {
     start_account();
   } else {

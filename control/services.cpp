@@ -22,13 +22,14 @@ int until_lost(int (*Service::*hook)()) {
 
 }  // namespace
 
-// The exchange loop (link/) runs one hook each turn; it is this table's
-// only while a part has joined that needs it, so that otherwise a turn
-// costs nothing more.
+// The exchange loop (link/) runs one hook each turn and one at each step
+// of an exchange; each is this table's only while a part has joined that
+// needs it, so that otherwise they cost nothing more.
 bool add_service(const Service& service) {
   if (service_count == MAX_SERVICES) return false;
   services[service_count++] = service;
   if (service.exchange_turn) exchange_turn_hook = services_exchange_turn;
+  if (service.exchange_step) exchange_step_hook = services_exchange_step;
   if (service.at_exit) platform_at_quit(services_at_exit);
   return true;
 }
@@ -38,12 +39,23 @@ void remove_services() {
   exited = false;
   pass_taken = false;
   exchange_turn_hook = nullptr;
+  exchange_step_hook = nullptr;
   platform_at_quit(nullptr);
 }
 
 void services_exchange_turn() {
   for (int i = 0; i < service_count; ++i)
     if (services[i].exchange_turn) services[i].exchange_turn();
+}
+
+void services_exchange_step(ExchangeStep step, int length) {
+  for (int i = 0; i < service_count; ++i)
+    if (services[i].exchange_step) services[i].exchange_step(step, length);
+}
+
+void services_net_line(const char* peer, bool in, const char* text, int length) {
+  for (int i = 0; i < service_count; ++i)
+    if (services[i].net_line) services[i].net_line(peer, in, text, length);
 }
 
 // The change queue (control/change_queue.h) is control's own: it runs at

@@ -8,6 +8,9 @@
 //
 //   exchange_turn   each turn of the exchange loop, whenever an exchange
 //                   waits on the line (search and control phase alike)
+//   exchange_step   each step of an exchange: its request, its reply or
+//                   time-out, a frame passed over (link/link.h)
+//   net_line        a line a network client sent, or an answer to one
 //   link_found      a control phase starts: the start-up's reads are done
 //   take_pass       before each polling pass: a part may make the pass's
 //                   exchanges itself (the first that takes it has it)
@@ -29,6 +32,7 @@
 
 #include <cstdint>
 
+#include "link/link.h"
 #include "state/pass_reading.h"
 
 namespace qvx {
@@ -59,7 +63,11 @@ constexpr int PASS_TAKEN = 1;      // the part made this pass's exchanges; refre
 constexpr int PASS_TAKEN_LAST = 2;
 
 struct Service {
-  void (*exchange_turn)() = nullptr;                 // take new input, answer what can be answered now
+  void (*exchange_turn)() = nullptr;                   // take new input, answer what can be answered now
+  void (*exchange_step)(ExchangeStep, int) = nullptr;  // the frame's length; the bytes in command, response
+  // A client's line (`in`) or an answer (`length` bytes of `text`, one or
+  // more lines), with the client's "ADDRESS:PORT".
+  void (*net_line)(const char* peer, bool in, const char* text, int length) = nullptr;
   void (*link_found)(const PassReading&) = nullptr;  // what the start-up read
   int (*take_pass)() = nullptr;                      // a PASS_ value above or RC_TIMEOUT
   int (*between_reads)() = nullptr;                  // 0 or RC_TIMEOUT
@@ -81,6 +89,9 @@ void remove_services();
 // The control phase's and the program's end's side: each runs the hook of
 // every part that has it, in the order they joined.
 void services_exchange_turn();
+void services_exchange_step(ExchangeStep step, int length);
+// The network server's side: what a client sent and what it was answered.
+void services_net_line(const char* peer, bool in, const char* text, int length);
 void services_link_found(const PassReading& reading);
 int services_take_pass();  // the first part's PASS_TAKEN, PASS_TAKEN_LAST or RC_TIMEOUT, else PASS_NOT_TAKEN
 // Whether a part made the last pass's exchanges itself (the band sweep):

@@ -18,6 +18,7 @@ int expected = 0;
 int32_t timer_start = 0;
 int32_t timer_stop = 0;
 void (*exchange_turn_hook)() = nullptr;
+void (*exchange_step_hook)(ExchangeStep, int) = nullptr;
 
 namespace {
 uint32_t dropped = 0;  // input_bytes_dropped()
@@ -29,12 +30,24 @@ void exchange_reset() {
   txtp = rxhp = expected = 0;
   timer_start = timer_stop = 0;
   exchange_turn_hook = nullptr;
+  exchange_step_hook = nullptr;
   dropped = 0;
 }
 
 uint32_t input_bytes_dropped() { return dropped; }
 
 namespace {
+
+void step(ExchangeStep what, int length) {
+  if (exchange_step_hook) exchange_step_hook(what, length);
+}
+
+// The request's bytes before the end marker, which counts at the last slot.
+int request_length() {
+  int n = 0;
+  while (n < FRAME_BUFFER - 1 && command[n] != END_MARKER) ++n;
+  return n;
+}
 
 // One turn of the exchange loop. The order of the steps matters: the
 // receive check is the one place where the real serial line may wait for a
@@ -60,9 +73,21 @@ int comm_loop() {
   // pass for this one's.
   dropped += static_cast<uint32_t>(serial_discard_input(base));
   timer_start = clock();
+  step(ExchangeStep::request, request_length());
   for (;;) {
-    if (exchange_turn() == RC_FRAME_OK) return RC_FRAME_OK;
-    if (comm_timer() == RC_TIMEOUT) return RC_TIMEOUT;
+    if (exchange_turn() == RC_FRAME_OK) {
+      step(ExchangeStep::reply, rxhp);
+      return RC_FRAME_OK;
+    }
+    if (comm_timer() == RC_TIMEOUT) {
+      step(ExchangeStep::timeout, rxhp);
+      // The PC turned the spinner at every poll of a window that passed
+      // here in one sleep; an attempt of the search makes the same number
+      // of turns each time (eight), which would show the same phase after
+      // every attempt. One step for the sleep keeps it turning.
+      update_spinner();
+      return RC_TIMEOUT;
+    }
   }
 }
 
@@ -129,12 +154,16 @@ int get_byte() {
     if (rxhp < FRAME_BUFFER) {
       response[rxhp++] = byte;
     } else if (byte == PREAMBLE) {
+      step(ExchangeStep::passed_over, rxhp);
       rxhp = 0;  // an overlong frame is dropped, but a new preamble still starts over
     }
   }
   // Every FE restarts the frame, so the preamble is never kept and noise
-  // before it leaves no trace.
-  if (rxhp > 0 && response[rxhp - 1] == PREAMBLE) rxhp = 0;
+  // before it leaves no trace in `response` (a trace of the line sees it).
+  if (rxhp > 0 && response[rxhp - 1] == PREAMBLE) {
+    if (rxhp > 1) step(ExchangeStep::passed_over, rxhp - 1);
+    rxhp = 0;
+  }
 
   // Only a frame addressed to us completes: the echo of our own request
   // starts with the receiver's address and is passed over. A refusal ends a

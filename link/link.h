@@ -17,6 +17,10 @@ constexpr int COM1 = 0x3F8;
 constexpr int COM2 = 0x2F8;
 constexpr int COM3 = 0x3E8;
 constexpr int COM4 = 0x2E8;
+// 1 to 4 for the base address of COM1 to COM4, 0 for any other.
+constexpr int com_number(int port) {
+  return port == COM1 ? 1 : port == COM2 ? 2 : port == COM3 ? 3 : port == COM4 ? 4 : 0;
+}
 
 // UART register offsets from `base`.
 constexpr int UART_DATA = 0;  // receive buffer / transmit holding; divisor low with DLAB
@@ -53,6 +57,15 @@ extern int kbtp;
 // receiver. Null: nothing. Control's table of the parts beside the panel
 // sets it (control/services.h), through which every part joins.
 extern void (*exchange_turn_hook)();
+// What an exchange does, for a trace of the line, with the frame's length:
+// its request goes out (the bytes in `command`, as long as it is), a
+// complete reply comes (in `response`), the window ends without one (what
+// came of a reply stands in `response`), or a frame is passed over (the
+// bytes in `response` before the preamble that starts another: an echo,
+// the reply to another request, a stranger's frame, noise). Run at each;
+// null: nothing. Control's table of the parts sets it (control/services.h).
+enum class ExchangeStep { request, reply, timeout, passed_over };
+extern void (*exchange_step_hook)(ExchangeStep step, int length);
 // Whether Ctrl-X is for now a key of the screen (the panel's frequency
 // editor and key list take it as one) rather than the request to leave.
 // Null: it is always the request to leave.

@@ -22,6 +22,7 @@
 #include "rigctl/server.h"
 #include "scope/band_scope.h"
 #include "scope/sweep_file.h"
+#include "trace/trace.h"
 #include "web/web_part.h"
 
 namespace {
@@ -100,6 +101,25 @@ void warn_exposed(const qvx::Options& options, int port) {
   qvx::rigctl::server_warn("rigctld open beyond loopback: any host on the network can tune the receiver");
 }
 
+// Why the server cannot listen, and what to do about it; stamped like the
+// other lines of a program run headless.
+void cannot_listen(const qvx::Options& options, int failure, const char* why) {
+  const qvx::rigctl::ServerAddress& at = options.rigctld_address;
+  char line[400];
+  int n = std::snprintf(line, sizeof line, "cannot listen on %s port %d: %s", at.host, at.port, why);
+  // Another rigctld, or another quorvix, serves that port already.
+  if (failure == qvx::NET_PORT_IN_USE && n > 0 && static_cast<size_t>(n) < sizeof line)
+    std::snprintf(line + n, sizeof line - static_cast<size_t>(n),
+                  " (another rigctld or quorvix?); give a free one: --rigctld=%d",
+                  at.port < 65535 ? at.port + 1 : at.port - 1);
+  if (options.headless) {
+    qvx::headless_report(line);
+    qvx::error_lines_flush();
+  } else {
+    std::fprintf(stderr, "quorvix: %s\n", line);
+  }
+}
+
 // Listens before the terminal is taken, so that a port in use is said
 // plainly on the command line.
 bool start_server(const qvx::Options& options) {
@@ -107,7 +127,7 @@ bool start_server(const qvx::Options& options) {
   char why[160];
   int port = qvx::net_listen(at.host, at.port, why, sizeof why);
   if (port < 0) {
-    std::fprintf(stderr, "quorvix: cannot listen on %s port %d: %s\n", at.host, at.port, why);
+    cannot_listen(options, port, why);
     return false;
   }
   int clients = options.rigctld_clients ? options.rigctld_clients : qvx::rigctl::CLIENTS_DEFAULT;
@@ -203,8 +223,12 @@ int run_without_terminal(const qvx::Options& options) {
 // reader has gone is a failure to answer, said (when standard error can
 // still say it) with exit status 1.
 int answered(int status) {
+  // An answer longer than the stream's buffer met the error on its way,
+  // where errno still tells why.
+  int earlier = std::ferror(stdout) ? errno : 0;
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  if (!errno) errno = earlier;
   if (errno)
     std::fprintf(stderr, "quorvix: write error: %s\n", std::strerror(errno));
   else
@@ -229,6 +253,8 @@ int main(int argc, char** argv) {
   int status = qvx::parse_options(argc, argv, options);
   if (status == 0) return answered(status);
   if (status > 0) return status;
+  for (int com = 1; com <= qvx::COM_PORTS; ++com)
+    if (options.com_devices[com - 1]) qvx::set_com_device(com, options.com_devices[com - 1]);
   if (options.list_ports) {
     qvx::list_ports();
     return answered(0);
@@ -236,7 +262,12 @@ int main(int argc, char** argv) {
   const char* why = nullptr;
   if (!qvx::set_access_code(std::getenv("QUORVIX_ACCESS_CODE"), &why)) {
     std::fprintf(stderr, "quorvix: QUORVIX_ACCESS_CODE: %s\n", why);
-    return 2;
+    return qvx::point_to_help();
+  }
+  // The trace joins first: it sees every part's exchanges and lines.
+  if (options.trace && !qvx::trace_start(options.trace, !options.headless, &why)) {
+    std::fprintf(stderr, "quorvix: --trace %s: %s\n", options.trace, why);
+    return qvx::point_to_help();
   }
   status = check_activity(options);
   if (status >= 0) return status;
@@ -247,8 +278,9 @@ int main(int argc, char** argv) {
     options.com = 1;
   }
   // The parts beside the panel join the loop as they start, in this order:
-  // the network server, the web panel, the activity log (with the hits
-  // view), the channel lists and scanner, the headless part, the band scope.
+  // the trace (above), the network server, the web panel, the activity
+  // log (with the hits view), the channel lists and scanner, the headless
+  // part, the band scope.
   if (options.rigctld && !start_server(options)) return 1;
   if (options.web && (status = start_web(options)) >= 0) {
     qvx::services_at_exit();

@@ -1,10 +1,13 @@
-// The command line: GNU style, parsed before the terminal is taken.
+// The command line and the settings file: GNU style, read before the
+// terminal is taken. The file (main/settings_file.h) gives the long options
+// as keys, the command line overrides it.
 #pragma once
 
 #include "activity/alert.h"
 #include "activity/format.h"
 #include "channels/channels.h"
 #include "commands/frequency_range.h"
+#include "platform/platform.h"
 #include "rigctl/server.h"
 #include "rigctl/server_address.h"
 
@@ -20,9 +23,11 @@ struct Options {
   int alert_count = 0;
   bool rigctld = false;  // --rigctld: the network server listens on rigctld_address
   rigctl::ServerAddress rigctld_address = {};
-  int rigctld_clients = 0;  // --rigctld-clients: the most at once (0: not given, the default)
-  bool headless = false;    // --headless: no terminal; needs a device and a service
-  bool web = false;         // --web: the web panel listens on web_address
+  int rigctld_clients = 0;                  // --rigctld-clients: the most at once (0: not given, the default)
+  bool headless = false;                    // --headless: no terminal; needs a device and a service
+  const char* com_devices[COM_PORTS] = {};  // --com1..4: the device behind each COM port of the dialog
+  const char* trace = nullptr;              // --trace FILE ('-': standard error)
+  bool web = false;                         // --web: the web panel listens on web_address
   rigctl::ServerAddress web_address = {};
   const char* web_password_file = nullptr;  // --web-password-file: the page's password
   const char* web_cert = nullptr;           // --web-cert and --web-key: HTTPS
@@ -34,9 +39,11 @@ struct Options {
   const char* sweep_out = nullptr;  // --sweep-out: every sweep appended to this file as CSV
 };
 
-// Parses argv into `options`. Returns -1 to go on, or the exit status to
-// leave with at once (0 after --help or --version, 2 on bad usage, with the
-// message already on stderr).
+// Reads the settings file (--config FILE, --no-config, else
+// $XDG_CONFIG_HOME/quorvix/quorvix.conf or ~/.config/quorvix/quorvix.conf
+// when it is there) and then argv into `options`. Returns -1 to go on, or
+// the exit status to leave with at once (0 after --help or --version, 2 on
+// bad usage or a bad setting, with the message already on stderr).
 int parse_options(int argc, char** argv, Options& options);
 // Writes the line that points to --help after bad usage to standard error.
 // Returns 2, the exit status of bad usage.

@@ -264,8 +264,10 @@ constexpr int NET_OUTPUT_BYTES = 16384;  // unsent output a client may owe; beyo
 constexpr int NET_REFUSED = -1;
 // Listens on TCP `address` (an IPv4 or IPv6 address, an IPv4-mapped IPv6
 // one, or a host name: every address the name has) and `port` (0: a free
-// one). Returns the port listened on, or -1 with the reason in `why`. Once
-// per run, before the loop starts.
+// one). Returns the port listened on, or -1 with the reason in `why`
+// (NET_PORT_IN_USE when another program listens there). Once per run,
+// before the loop starts.
+constexpr int NET_PORT_IN_USE = -2;
 int net_listen(const char* address, int port, char* why, size_t why_size);
 // True when every address listened on is a loopback one (127.0.0.0/8, ::1,
 // ::ffff:127.0.0.0/104), so that only this machine can connect.
@@ -398,6 +400,17 @@ constexpr int COM_PORTS = 4;
 // Makes `name` the device behind COM `com` (1 to COM_PORTS) for this run.
 // A bare name is looked for in /dev and then in /dev/serial/by-id.
 void set_com_device(int com, const char* name);
+// What a device named on the command line is, before anything opens it
+// for the search: a serial device (a terminal device), something there
+// that is none (a regular file, a directory, /dev/null), nothing at all,
+// or not to be told now (it cannot be opened: no permission, in use),
+// which the search then explains. A bare name as set_com_device finds it.
+enum class DeviceCheck { serial, not_serial, missing, unknown };
+DeviceCheck check_device(const char* name);
+// The device behind COM `com` (1 to COM_PORTS) as a line shows it, in at
+// most `width` characters: control characters as ^J, a path too long
+// shortened from the left ("...port0"); "" when not even that fits.
+void com_device_name(int com, int width, char* out, size_t size);
 // Writes the serial devices present and the COM mapping in force to
 // standard output.
 void list_ports();
@@ -425,6 +438,9 @@ bool file_append(int handle, const char* data, int size, int head_size, const ch
 bool file_moved(int handle, const char* path);
 void file_close(int handle);
 // Whole files (the channel lists): read at once, replaced at once.
+// Whether anything is at `path` (a link that leads nowhere counts: opening
+// it says why it cannot be read).
+bool file_exists(const char* path);
 // Opens the regular file at `path` for reading and gives its size; close it
 // with file_close. A directory, a FIFO, a device or a socket is refused (a
 // FIFO is opened without waiting for a writer, so this never blocks). -1
@@ -451,6 +467,28 @@ bool file_replace(const char* path, const char* data, int64_t size, const char**
 void error_line(const char* head, const char* text);
 // Offers standard error what waits; cheap when nothing does. Run each turn.
 void error_lines_flush();
+
+// ---- The trace of the line (--trace) ----
+// Lines of a trace of the serial line and the network, which never wait for
+// where they go: a file, appended to and opened as file_open_append opens
+// one, or standard error ("-"), shared there with error_line's lines. A
+// line waits in a bounded buffer and goes out when the program next sleeps
+// in the line's wait, so that a trace puts no system call between a reply
+// and the next request; a line that does not fit is dropped, and the next
+// that fits says how many were (as error_line's). A full disk holds the
+// lines back as a reader that does not read does: only whole lines go out.
+// Control characters show as ^J, ^[.
+// `beside_panel`: the program takes the terminal, and standard error must
+// not be it. False, with the reason in `why`, when it cannot be opened.
+bool trace_open(const char* path, bool beside_panel, const char** why);
+// One line; the newline is added. Nothing before trace_open.
+void trace_line(const char* text);
+// Offers what waits to where it goes; cheap when nothing does. The wait
+// runs it, and the end of the program.
+void trace_flush();
+// Microseconds since the program started, on a clock that never runs
+// backwards: the trace's time stamps.
+int64_t monotonic_us();
 
 // ---- Terminal bell ----
 void bell();

@@ -126,7 +126,8 @@ void drop(Slot& s) {
 void send(Slot& s) {
   int length = out.length;
   out.length = 0;
-  if (!s.handle || length == 0) return;  // gone: the answer has nowhere to go
+  if (!s.handle || length == 0) return;                // gone: the answer has nowhere to go
+  services_net_line(s.peer, false, out.text, length);  // the trace's one look at the answers
   int r = net_send(s.handle, out.text, length);
   if (r == NET_SENT) return;
   if (r == NET_OVERFLOW) {
@@ -266,6 +267,11 @@ bool accept_clients() {
   return taken;
 }
 
+// A whole line taken from the client, for the trace, before it is answered.
+void trace_line(const Slot& s) {
+  if (s.proto.ready) services_net_line(s.peer, true, s.proto.line, s.proto.length);
+}
+
 // More bytes from the client; false when none wait now.
 bool read_more(Slot& s) {
   int n = net_read(s.handle, s.input, INPUT_BYTES);
@@ -317,10 +323,14 @@ Step serve_step(Slot& s, int& reads) {
     size_t n = take(s.proto, s.input + s.input_at, static_cast<size_t>(s.input_len));
     s.input_at += static_cast<int>(n);
     s.input_len -= static_cast<int>(n);
+    trace_line(s);
     return Step::GO_ON;
   }
   if (s.ended) {
-    if (take_end(s.proto)) return Step::GO_ON;
+    if (take_end(s.proto)) {
+      trace_line(s);
+      return Step::GO_ON;
+    }
     send(s);
     drop(s);
     return Step::GONE;

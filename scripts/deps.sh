@@ -11,8 +11,9 @@
 # scripts/coverage).
 set -euo pipefail
 
-# libwebsockets-dev (4.1, Debian 12's) and libssl-dev: the web panel's server.
-runtime=(cmake g++ make pkg-config libncurses-dev libwebsockets-dev libssl-dev)
+# libinih-dev: the settings file's reader; libwebsockets-dev (4.1, Debian 12's) and libssl-dev: the
+# web panel's server.
+runtime=(cmake g++ make pkg-config libncurses-dev libinih-dev libwebsockets-dev libssl-dev)
 # Hamlib's rigctl and netcat-openbsd's nc are the network server's real clients in the tests;
 # Chromium, its driver and Selenium the web panel's real browser.
 tests=(libgtest-dev libvterm-dev libhamlib-utils netcat-openbsd chromium chromium-driver python3-selenium)

@@ -49,6 +49,9 @@ struct World {
   TerminalGlyphs glyphs;
   void (*at_quit)() = nullptr;
   std::vector<std::string> error_lines;
+  std::vector<std::string> com_devices = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+  bool trace_open = false;
+  std::vector<std::string> trace_lines;
 };
 
 World& world() {
@@ -171,6 +174,7 @@ int file_replacements() { return world().replacements; }
 
 int bells() { return world().bells; }
 const std::vector<std::string>& error_lines() { return world().error_lines; }
+const std::vector<std::string>& trace_lines() { return world().trace_lines; }
 void (*at_quit_hook())() { return world().at_quit; }
 
 }  // namespace fake
@@ -271,7 +275,19 @@ int serial_discard_input(int) {
 
 uint32_t serial_bytes_heard() { return world().bytes_heard; }
 
-void set_com_device(int, const char*) {}
+void set_com_device(int com, const char* name) {
+  if (com >= 1 && com <= COM_PORTS) world().com_devices[com - 1] = name;
+}
+
+DeviceCheck check_device(const char*) { return DeviceCheck::serial; }
+
+// As the real face shows a path: shortened from the left.
+void com_device_name(int com, int width, char* out, size_t size) {
+  std::string path = com >= 1 && com <= COM_PORTS ? world().com_devices[com - 1] : "";
+  size_t room = width > 0 ? static_cast<size_t>(width) : 0;
+  if (path.size() > room) path = room > 3 ? "..." + path.substr(path.size() - (room - 3)) : "";
+  std::snprintf(out, size, "%s", path.c_str());
+}
 
 void list_ports() {}
 int64_t wall_time_ms() { return static_cast<int64_t>(world().wall) * 1000 + world().us / 1000; }
@@ -310,6 +326,10 @@ bool file_moved(int handle, const char* path) {
 }
 
 void file_close(int) {}
+
+bool file_exists(const char* path) {
+  return world().files.count(path) > 0 || world().refused.count(path) > 0;
+}
 
 int file_open_read(const char* path, int64_t* size, const char** why) {
   World& w = world();
@@ -355,6 +375,25 @@ void error_line(const char* head, const char* text) {
   world().error_lines.push_back(std::string(head) + text);
 }
 void error_lines_flush() {}
+
+bool trace_open(const char* path, bool, const char** why) {
+  World& w = world();
+  auto refused = w.refused.find(path);
+  if (refused != w.refused.end()) {
+    *why = refused->second.c_str();
+    return false;
+  }
+  w.trace_open = true;
+  return true;
+}
+
+void trace_line(const char* text) {
+  if (world().trace_open) world().trace_lines.emplace_back(text);
+}
+
+void trace_flush() {}
+
+int64_t monotonic_us() { return world().us; }
 
 void platform_prepare() {}
 void platform_start() {}

@@ -149,6 +149,8 @@ int file_replacements();  // successful file_replace calls so far
 int bells();  // how often bell() rang
 // Every error_line() so far, head and text joined, without escaping.
 const std::vector<std::string>& error_lines();
+// Every trace_line() since trace_open() (which refuse_open() can refuse).
+const std::vector<std::string>& trace_lines();
 // The hook platform_at_quit() registered, to play a quitting signal.
 void (*at_quit_hook())();
 

@@ -80,8 +80,8 @@ void LineOutput::flush() {
       sent_ += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOSPC || errno == EDQUOT)) {
+      return;  // later: a full disk may have room again, and a line is never cut
     } else {
       sent_ = len_;  // the reader has gone: nobody will read them
     }
@@ -112,6 +112,12 @@ void LineOutput::append(const char* text) {
 void LineOutput::line(const char* head, const char* text) {
   if (!attached()) return;
   flush();
+  queue(head, text);
+  flush();
+}
+
+void LineOutput::queue(const char* head, const char* text) {
+  if (!attached()) return;
   char note[48] = "";
   if (dropped_) dropped_note(dropped_, note);
   size_t need = caret_length(head) + caret_length(text) + std::strlen(note) + 1;
@@ -125,7 +131,6 @@ void LineOutput::line(const char* head, const char* text) {
   append(note);
   buf_[len_++] = '\n';
   dropped_ = 0;
-  flush();
 }
 
 LineOutput& error_output() {

@@ -28,8 +28,13 @@ class LineOutput {
   // non-blocking file description of its own (so that the shell sharing
   // the stream is not made non-blocking too), a file as it is.
   void attach(int fd);
-  // `head` and `text` as one line; the newline is added.
+  // `head` and `text` as one line; the newline is added. It goes out at
+  // once, as far as the stream takes it.
   void line(const char* head, const char* text);
+  // The same, left to wait for the next flush: for lines that come where
+  // no system call should (the trace's, on the way from a reply to the
+  // next request).
+  void queue(const char* head, const char* text);
   // As much of what waits as the stream takes now.
   void flush();
   // Leaving: gives a stream that reads slowly up to `timeout_ms` for what
@@ -57,5 +62,9 @@ class LineOutput {
 
 // The program's standard error, as platform.h's error_line writes it.
 LineOutput& error_output();
+// The trace's output (platform.h, trace_line), when one is open; and what
+// still waits of it gets up to `timeout_ms` on the way out.
+LineOutput* trace_output();
+void trace_finish(int timeout_ms);
 
 }  // namespace qvx::real

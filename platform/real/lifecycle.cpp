@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "platform/real/error_lines.h"
 #include "platform/real/key_decoder.h"
 #include "platform/real/real.h"
 #include "platform/real/terminal.h"
@@ -54,7 +55,13 @@ constexpr int QUIT_SIGNALS[] = {SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SI
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
 constexpr int OTHER_FLAG_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGCONT};
 struct sigaction before_crash[sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]];
-sigset_t flag_signals;  // blocked outside the wait, so none slips in before it
+// The signals that only raise a flag are blocked outside the waits and let
+// in by each wait itself (ppoll with `open_mask`), so that one which comes
+// just before a wait ends it at once instead of being left for the next.
+sigset_t flag_signals;
+sigset_t open_mask;  // the mask the program was started with
+bool mask_held = false;
+bool stop_taken = false;  // platform_stop_requested has said so
 
 void on_quit(int sig) { quit_signal = sig; }
 void on_stop(int) { stop_asked = 1; }
@@ -89,7 +96,23 @@ void quit_on(int sig) {
   sigaddset(&flag_signals, sig);
 }
 
-bool flag_raised() { return quit_signal || suspend_asked || continued || resized; }
+// A stop request counts only until the program has asked for it: then its
+// exit is under way and the waits may sleep again.
+bool flag_raised() {
+  return quit_signal || suspend_asked || continued || resized || (stop_asked && !stop_taken);
+}
+
+const sigset_t* wait_mask() { return mask_held ? &open_mask : nullptr; }
+
+void hold_signals() {
+  sigprocmask(SIG_BLOCK, &flag_signals, &open_mask);
+  mask_held = true;
+}
+
+void release_signals() {
+  if (mask_held) sigprocmask(SIG_SETMASK, &open_mask, nullptr);
+  mask_held = false;
+}
 
 int escape_delay_ms() {
   const char* s = std::getenv("ESCDELAY");
@@ -121,7 +144,12 @@ int escape_delay_ms() {
 void suspend() {
   terminal_suspend();
   std::signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);
+  raise(SIGTSTP);  // pending while blocked
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // stops here until fg
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
   install(SIGTSTP, on_tstp);
   continued = 0;
   terminal_resume();
@@ -151,14 +179,17 @@ void request_quit(int sig) {
 }
 
 void wait_readable(int fd, int timeout_ms) {
-  sigset_t old;
-  sigprocmask(SIG_BLOCK, &flag_signals, &old);
-  if (!flag_raised()) {
-    pollfd p{fd, POLLIN, 0};
-    timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-    ppoll(&p, 1, timeout_ms >= 0 ? &ts : nullptr, &old);
+  pollfd p{fd, POLLIN, 0};
+  timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  wait_poll(&p, 1, timeout_ms >= 0 ? &ts : nullptr);
+}
+
+int wait_poll(pollfd* fds, nfds_t n, const timespec* timeout) {
+  if (flag_raised()) {
+    errno = EINTR;
+    return -1;
   }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return ppoll(fds, n, timeout, wait_mask());
 }
 
 void flush_for(int fd, int timeout_ms, bool (*flush)(void* context), void* context) {
@@ -208,6 +239,7 @@ void platform_start() {
   for (int sig : QUIT_SIGNALS) quit_on(sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) quit_on(sig);
   for (int sig : OTHER_FLAG_SIGNALS) sigaddset(&flag_signals, sig);
+  hold_signals();
   install(SIGWINCH, on_winch);
   install(SIGTSTP, on_tstp);
   install(SIGCONT, on_cont);
@@ -229,9 +261,11 @@ void platform_stop() {
   if (!started || stopped) return;
   stopped = true;
   terminal_stop();
+  trace_finish(LEAVE_WAIT_MS);
   error_lines_finish(LEAVE_WAIT_MS);
   for (int sig = 1; sig < NSIG; ++sig)
     if (sigismember(&flag_signals, sig) == 1) std::signal(sig, SIG_DFL);
+  release_signals();
   for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i)
     sigaction(CRASH_SIGNALS[i], &before_crash[i], nullptr);
 }
@@ -248,6 +282,9 @@ void platform_start_headless() {
   std::signal(SIGHUP, SIG_IGN);
 }
 
-bool platform_stop_requested() { return real::stop_asked != 0; }
+bool platform_stop_requested() {
+  if (real::stop_asked) real::stop_taken = true;
+  return real::stop_asked != 0;
+}
 
 }  // namespace qvx

@@ -292,7 +292,7 @@ int net_listen(const char* address, int port, char* why, size_t why_size) {
   freeaddrinfo(found);
   if (listener_count == 0) {
     std::snprintf(why, why_size, "%s", err ? std::strerror(err) : "no IP address");
-    return -1;
+    return err == EADDRINUSE ? NET_PORT_IN_USE : -1;
   }
   allow_descriptors();
   return port;

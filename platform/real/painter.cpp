@@ -25,6 +25,10 @@ constexpr int64_t NEVER_DRAWN = INT64_MIN / 2;
 constexpr uint32_t PLANE_BIT = 0x80000000;
 constexpr int PLANE_ATTR_SHIFT = 21;  // above every code point
 constexpr uint32_t CODE_POINT_MASK = (1u << PLANE_ATTR_SHIFT) - 1;
+// A code's cell that is a message's over the console (the notice line),
+// which a terminal without colours shows apart; never a glyph's.
+constexpr uint32_t MESSAGE_CELL = 1u << 16;
+bool is_message(uint32_t value) { return !(value & PLANE_BIT) && (value & MESSAGE_CELL); }
 uint32_t cell_value(uint8_t ch, uint8_t attr) { return static_cast<uint32_t>(ch | attr << 8); }
 uint32_t glyph_value(char32_t glyph, uint8_t attr) {
   return PLANE_BIT | static_cast<uint32_t>(attr) << PLANE_ATTR_SHIFT | (glyph & CODE_POINT_MASK);
@@ -242,7 +246,7 @@ uint32_t Painter::wanted_cell(const Cell* cells, int row, int col) const {
     int i = col - (o.col - 1);
     size_t len = std::strlen(o.text);
     uint8_t ch = static_cast<size_t>(i) < len ? static_cast<uint8_t>(o.text[i]) : ' ';
-    return cell_value(ch, static_cast<uint8_t>(o.attr));
+    return cell_value(ch, static_cast<uint8_t>(o.attr)) | MESSAGE_CELL;
   }
   // Without UTF-8 the cell's own code stands in for a glyph of the plane.
   char32_t glyph = utf8_ ? screen_glyph_row(row + 1)[col] : 0;
@@ -281,8 +285,11 @@ void Painter::draw_cell(Output& out, int row, int col, uint32_t cell) {
   // Writing the bottom right corner scrolls a terminal that wraps at once.
   bool guard = last && caps_->am && !caps_->xenl;
   if (guard && !*caps_->rmam) return;
-  CellStyle s = cell_style(attr_of(cell), depth_);
-  Pen want{s.fg, s.bg, s.bold, s.dim && *caps_->dim, s.blink, s.reverse};
+  CellStyle s = cell_style(attr_of(cell), depth_, is_message(cell));
+  // A terminal that cannot underline marks a key letter in reverse video.
+  bool underline = s.underline && *caps_->smul;
+  Pen want{s.fg,     s.bg, s.bold, s.dim && *caps_->dim, s.blink, s.reverse != (s.underline && !underline),
+           underline};
   move_to(out, trow, tcol);
   set_pen(out, want);
   if (guard) out.put(caps_->rmam);
@@ -362,13 +369,14 @@ void Painter::reset_pen(Output& out) {
 // colours with it; so that happens only when one has to go.
 void Painter::set_pen(Output& out, const Pen& want) {
   bool drop = !pen_known_ || (pen_.bold && !want.bold) || (pen_.dim && !want.dim) ||
-              (pen_.blink && !want.blink) || (pen_.rev && !want.rev) || (want.fg < 0 && pen_.fg >= 0) ||
-              (want.bg < 0 && pen_.bg >= 0);
+              (pen_.blink && !want.blink) || (pen_.rev && !want.rev) || (pen_.ul && !want.ul) ||
+              (want.fg < 0 && pen_.fg >= 0) || (want.bg < 0 && pen_.bg >= 0);
   if (drop) reset_pen(out);
   if (want.bold && !pen_.bold) out.put(caps_->bold);
   if (want.dim && !pen_.dim) out.put(caps_->dim);
   if (want.blink && !pen_.blink) out.put(caps_->blink);
   if (want.rev && !pen_.rev) out.put(caps_->rev);
+  if (want.ul && !pen_.ul) out.put(caps_->smul);
   if (want.fg >= 0 && want.fg != pen_.fg) out.put(tiparm(caps_->setaf, want.fg));
   if (want.bg >= 0 && want.bg != pen_.bg) out.put(tiparm(caps_->setab, want.bg));
   pen_ = want;

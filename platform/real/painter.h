@@ -84,7 +84,7 @@ class Painter {
  private:
   struct Pen {
     int fg = -1, bg = -1;  // ANSI colour; -1 the terminal's default
-    bool bold = false, dim = false, blink = false, rev = false;
+    bool bold = false, dim = false, blink = false, rev = false, ul = false;
   };
   static constexpr uint32_t UNKNOWN = 0xFFFFFFFF;
 

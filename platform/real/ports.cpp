@@ -13,7 +13,8 @@
 // exchange window ends (it is measured in ticks; without word of its end,
 // at the next tick), the renderer has a frame to draw, an escape sequence
 // times out, a missing device is to be tried again or a timer of the web
-// server is due. So the receive step draws what is due, then waits in one
+// server is due. So the receive step draws what is due and writes the
+// trace's waiting lines, then waits in one
 // ppoll() for the first of these, then reads the device once. Received
 // bytes wait in the kernel's buffer and in the UART's own, so none is lost
 // however long the wait. What waits unread when the next request is about
@@ -55,14 +56,10 @@ VirtualUart* uart_at(int port, int& offset) {
 }
 
 // Told when the exchange window ends, the wait sleeps through the ticks
-// before it, but no longer than a tick at a time, so that a signal caught
-// just before the wait is still acted on as soon as it was.
+// before it to that end: a search with nothing on the line wakes once an
+// attempt. Signals end the wait themselves (wait_poll).
 int64_t clock_due_us(int64_t now_us) {
-  int64_t due = next_tick_us(now_us);
-  if (until_tick >= 0) {
-    int64_t end = tick_start_us(until_tick);
-    due = end < now_us + TICK_US ? end : now_us + TICK_US;
-  }
+  int64_t due = until_tick < 0 ? next_tick_us(now_us) : tick_start_us(until_tick);
   if (wake_ms >= 0 && wake_ms * 1000 < due) due = wake_ms * 1000;
   return due;
 }
@@ -85,6 +82,7 @@ int64_t wake_at_us(const VirtualUart& u, int64_t now_us, int64_t frame) {
 bool idle_wait(VirtualUart& u) {
   u.expect(expect_bytes + (u.heard_since_sent() ? 0 : expect_lead));
   terminal_render_before_wait();
+  trace_flush();
   int64_t now = mono_us();
   int64_t frame = terminal_wake_us();
   int64_t wake = wake_at_us(u, now, frame);
@@ -109,9 +107,7 @@ bool idle_wait(VirtualUart& u) {
   if (web_wake < wake) wake = web_wake;
   int64_t left = wake > now && !hurry ? wake - now : 0;
   timespec ts{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
-  // A signal that comes just before the wait is acted on when it ends, at
-  // the next tick at the latest.
-  int r = ppoll(fds, static_cast<nfds_t>(n), &ts, nullptr);
+  int r = wait_poll(fds, static_cast<nfds_t>(n), &ts);
   if (r < 0) return true;
   if (first_web > first_extra) extra_poll_done(fds + first_extra, first_web - first_extra);
   if (n > first_web) web_poll_done(fds + first_web, n - first_web);

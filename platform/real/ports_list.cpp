@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,19 +97,49 @@ Names names;  // large: kept out of the stack
 
 }  // namespace
 
+namespace {
+
+// The path a device named on the command line stands for.
+void resolve(const char* name, char (&path)[4096]) {
+  std::snprintf(path, sizeof path, "%s", name);
+  if (std::strchr(name, '/')) return;
+  std::snprintf(path, sizeof path, "/dev/%s", name);
+  if (present(path)) return;
+  std::snprintf(path, sizeof path, "%s/%s", BY_ID, name);
+  if (!present(path)) std::snprintf(path, sizeof path, "/dev/%s", name);
+}
+
+}  // namespace
+
 void set_com_device(int com, const char* name) {
   char path[4096];
-  std::snprintf(path, sizeof path, "%s", name);
-  if (!std::strchr(name, '/')) {
-    std::snprintf(path, sizeof path, "/dev/%s", name);
-    if (!present(path)) {
-      std::snprintf(path, sizeof path, "%s/%s", BY_ID, name);
-      if (!present(path)) std::snprintf(path, sizeof path, "/dev/%s", name);
-    }
-  }
+  resolve(name, path);
   char variable[32];
   real::com_variable(com - 1, variable);
   setenv(variable, path, 1);
+}
+
+// A terminal device answers isatty() once open; opened without waiting
+// for a carrier and without becoming the controlling terminal, as the
+// search opens it.
+DeviceCheck check_device(const char* name) {
+  char path[4096];
+  resolve(name, path);
+  struct stat st;
+  if (stat(path, &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? DeviceCheck::missing : DeviceCheck::unknown;
+  if (!S_ISCHR(st.st_mode)) return DeviceCheck::not_serial;
+  int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return DeviceCheck::unknown;
+  bool tty = isatty(fd);
+  close(fd);
+  return tty ? DeviceCheck::serial : DeviceCheck::not_serial;
+}
+
+void com_device_name(int com, int width, char* out, size_t size) {
+  char path[4096];
+  if (com < 1 || com > COM_PORTS || !real::com_device_path(com - 1, path, sizeof path)) path[0] = '\0';
+  real::shown_path(path, width > 0 ? static_cast<size_t>(width) : 0, out, size);
 }
 
 void list_ports() {

@@ -3,11 +3,12 @@
 // which keyboard, serial device and renderer learn from one another.
 #pragma once
 
+#include <poll.h>
+#include <time.h>
+
 #include <cstdint>
 
 #include "platform/platform.h"
-
-struct pollfd;
 
 namespace qvx::real {
 
@@ -19,8 +20,6 @@ inline int64_t mono_ms() { return mono_us() / 1000; }
 int64_t next_tick_us(int64_t now_us);
 // The first moment at which clock() gives `tick`.
 int64_t tick_start_us(int32_t tick);
-// The length of a tick, rounded up.
-constexpr int64_t TICK_US = 5000000 / 91 + 1;
 // No deadline: what the waits below use for "nothing due".
 constexpr int64_t NEVER_US = INT64_MAX;
 
@@ -33,6 +32,10 @@ void request_quit(int sig);
 // Waits for `fd` to become readable, for a signal or for `timeout_ms`
 // (negative: no limit), with no window in which a signal could be missed.
 void wait_readable(int fd, int timeout_ms);
+// ppoll() with the signals that the service step acts on let in for the
+// wait alone: one that came before it ends it at once (-1, EINTR), one that
+// comes during it ends it, and none can slip in between the two.
+int wait_poll(pollfd* fds, nfds_t n, const timespec* timeout);
 // Runs `flush` (which returns whether bytes still wait) until nothing
 // waits or `timeout_ms` have passed, waiting in between for `fd` to take
 // more: how output is given its last chance on the way out.

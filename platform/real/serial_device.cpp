@@ -18,7 +18,9 @@
 namespace qvx::real {
 namespace {
 
-// Permission is explained by permission_reason, which looks at the device.
+// What each cause means, and what to do about it. Permission is explained
+// by permission_reason and a device in use by its holder, which look at
+// the device.
 const char* reason(int err) {
   switch (err) {
     case 0:
@@ -26,14 +28,14 @@ const char* reason(int err) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-      return "not found";
+      return "not found - plug it in, or see quorvix --list-ports";
     case EBUSY:
     case EWOULDBLOCK:
       return "in use by another program";
     case ENOTTY:
-      return "not a serial device";
+      return "not a serial device - see quorvix --list-ports";
     case ERR_OWN_TERMINAL:
-      return "this program's own terminal";
+      return "this program's own terminal - name the receiver's device";
     case ERR_SESSION_TERMINAL:
       return "the terminal of a login or a shell";
     case ERR_PATH_TOO_LONG:
@@ -41,6 +43,21 @@ const char* reason(int err) {
     default:
       return std::strerror(err);
   }
+}
+
+// "in use by minicom (pid 1234)" when the holder can be seen.
+const char* busy_reason(const char* path) {
+  static char text[80];
+  char holder[48];
+  if (!device_holder(path, holder, sizeof holder)) return reason(EBUSY);
+  std::snprintf(text, sizeof text, "in use by %s", holder);
+  return text;
+}
+
+const char* reason_for(const char* path, int err) {
+  if (err == EACCES || err == EPERM) return permission_reason(path);
+  if (err == EBUSY || err == EWOULDBLOCK) return busy_reason(path);
+  return reason(err);
 }
 
 // The descriptors in exclusive use, one per port, for the ways out that do
@@ -137,19 +154,34 @@ bool com_device_path(int com_index, char* out, size_t size) {
   return n >= 0 && static_cast<size_t>(n) < size;
 }
 
-void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* raw_path, int err) {
-  const char* why = err == EACCES || err == EPERM ? permission_reason(raw_path) : reason(err);
+void shown_path(const char* raw_path, size_t room, char* out, size_t size) {
   const char* path = escaped(raw_path);
+  size_t len = std::strlen(path);
+  if (len <= room)
+    std::snprintf(out, size, "%s", path);
+  else if (room > 3)
+    std::snprintf(out, size, "...%s", path + len - (room - 3));
+  else
+    std::snprintf(out, size, "%s", "");
+}
+
+void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* raw_path, int err) {
+  const char* why = reason_for(raw_path, err);
   int fixed = std::snprintf(nullptr, 0, "COM%d : %s", com_index + 1, why);
   size_t room = fixed < NOTICE_MAX ? static_cast<size_t>(NOTICE_MAX - fixed) : 0;
-  size_t len = std::strlen(path);
-  if (len <= room) {
-    std::snprintf(out, sizeof out, "COM%d %s: %s", com_index + 1, path, why);
-  } else if (room > 3) {
-    std::snprintf(out, sizeof out, "COM%d ...%s: %s", com_index + 1, path + len - (room - 3), why);
-  } else {
-    std::snprintf(out, sizeof out, "COM%d: %s", com_index + 1, why);
-  }
+  char path[NOTICE_MAX + 1];
+  shown_path(raw_path, room, path, sizeof path);
+  // Composed with room to spare, then taken whole: the room left for the
+  // path makes it fit, which the compiler cannot see.
+  char text[2 * NOTICE_MAX + 32];
+  if (*path)
+    std::snprintf(text, sizeof text, "COM%d %s: %s", com_index + 1, path, why);
+  else
+    std::snprintf(text, sizeof text, "COM%d: %s", com_index + 1, why);
+  size_t len = std::strlen(text);
+  if (len > NOTICE_MAX) len = NOTICE_MAX;
+  std::memcpy(out, text, len);
+  out[len] = '\0';
 }
 
 termios line_settings(uint8_t lcr, speed_t speed, int min_bytes) {

@@ -70,12 +70,21 @@ void com_variable(int com_index, char (&out)[32]);
 // port name /dev/ttyS`com_index`. False when the path does not fit `size`.
 bool com_device_path(int com_index, char* out, size_t size);
 
-// The notice line for a device that cannot be used: "COM1 /dev/ttyUSB0:
-// permission denied - add your user to the dialout group". `err` is an
-// errno value, one of the ERR_ causes, or 0 for a device that went away
-// while open. A path too long for the line is shortened from the left; its
-// control characters show as ^J, ^M, ^?, so the notice stays on its line.
+// The notice line for a device that cannot be used, with what to do:
+// "COM1 /dev/ttyUSB0: permission denied - add your user to the dialout
+// group", "... in use by minicom (pid 1234)". `err` is an errno value, one
+// of the ERR_ causes, or 0 for a device that went away while open. A path
+// too long for the line is shortened from the left (shown_path).
 void format_notice(char (&out)[NOTICE_MAX + 1], int com_index, const char* path, int err);
+// `path` as a line shows it: its control characters as ^J, ^M, ^?, and
+// shortened from the left to at most `room` characters ("...port0"); ""
+// when not even that fits.
+void shown_path(const char* path, size_t room, char* out, size_t size);
+
+// The program that has the character device at `path` open, as "minicom
+// (pid 1234)", looked up in /proc among the processes this user may look
+// into (device_holder.cpp); false when none is seen.
+bool device_holder(const char* path, char* out, size_t size);
 
 // Whether the open tty `fd` is the program's own terminal: its controlling
 // terminal, or the terminal of its standard input, output or error.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 // After our own declarations: term.h defines macros named after every
 // capability (cup, clear, ...).
@@ -35,11 +36,35 @@ void load_acs(TermCaps& c) {
   if (!*c.smacs) std::memset(c.acs, 0, sizeof c.acs);
 }
 
+bool addresses_cursor() { return *string_cap("cup") && !flag_cap("hc") && !flag_cap("gn"); }
+
+// A terminal type of this machine's terminfo that can drive the panel, to
+// name where TERM cannot: the usual emulators' first, then the console's
+// and the VT100's. Null when none is there.
+const char* working_type(int fd) {
+  for (const char* type : {"xterm-256color", "xterm", "linux", "vt100"}) {
+    int err = 0;
+    bool works = setupterm(const_cast<char*>(type), fd, &err) == 0 && addresses_cursor();
+    if (cur_term) del_curterm(cur_term);  // only its name is wanted
+    if (works) return type;
+  }
+  return nullptr;
+}
+
+// "...; try TERM=xterm-256color" after the reason, where one works.
+void refuse(char* why, size_t why_size, int fd) {
+  if (cur_term) del_curterm(cur_term);  // TERM's own entry, of no use now
+  const char* other = working_type(fd);
+  size_t n = std::strlen(why);
+  if (other && n < why_size) std::snprintf(why + n, why_size - n, "; try TERM=%s", other);
+}
+
 }  // namespace
 
 bool caps_load(const char* type, int fd, TermCaps& c, char* why, size_t why_size) {
   if (!type || !*type) {
     std::snprintf(why, why_size, "TERM is not set; cannot drive the terminal");
+    refuse(why, why_size, fd);
     return false;
   }
   int err = 0;
@@ -48,12 +73,14 @@ bool caps_load(const char* type, int fd, TermCaps& c, char* why, size_t why_size
       std::snprintf(why, why_size, "no terminfo database found for TERM=%s", type);
     else
       std::snprintf(why, why_size, "unknown terminal type TERM=%s (no terminfo entry)", type);
+    refuse(why, why_size, fd);
     return false;
   }
   c = TermCaps{};
   c.cup = string_cap("cup");
-  if (!*c.cup || flag_cap("hc") || flag_cap("gn")) {
+  if (!addresses_cursor()) {
     std::snprintf(why, why_size, "terminal type TERM=%s cannot address the cursor", type);
+    refuse(why, why_size, fd);
     return false;
   }
   c.hpa = string_cap("hpa");
@@ -68,6 +95,7 @@ bool caps_load(const char* type, int fd, TermCaps& c, char* why, size_t why_size
   c.dim = string_cap("dim");
   c.blink = string_cap("blink");
   c.rev = string_cap("rev");
+  c.smul = string_cap("smul");
   c.setaf = string_cap("setaf");
   c.setab = string_cap("setab");
   c.smacs = string_cap("smacs");

@@ -23,6 +23,7 @@ struct TermCaps {
   const char* dim = "";
   const char* blink = "";
   const char* rev = "";
+  const char* smul = "";   // underline on (sgr0 takes it off)
   const char* setaf = "";  // foreground colour (ANSI number)
   const char* setab = "";
   const char* smacs = "";  // line-drawing set on

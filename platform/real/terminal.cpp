@@ -109,7 +109,9 @@ bool pick_terminal(char* why, size_t why_size) {
   }
   out_fd = in_fd >= 0 ? open_output(in_fd == 0 ? 1 : in_fd) : -1;
   if (out_fd >= 0) return true;
-  std::snprintf(why, why_size, "no terminal to run in (stdin/stdout are not a terminal, no /dev/tty)");
+  std::snprintf(why, why_size,
+                "no terminal to run in (stdin/stdout are not a terminal, no /dev/tty); use --headless to run "
+                "without one");
   if (term.own_input) close(in_fd);
   in_fd = -1;
   return false;

@@ -89,6 +89,11 @@ bool fill(int fd, const struct stat* old, const char* data, int64_t size, const 
 
 }  // namespace
 
+bool file_exists(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0;
+}
+
 int file_open_read(const char* path, int64_t* size, const char** why) {
   int fd;
   // Non-blocking: opening a FIFO for reading must not wait for a writer.

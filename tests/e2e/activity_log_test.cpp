@@ -461,7 +461,7 @@ TEST(ActivityLogLinks, ALinkAnotherUserPlantedIsRefusedAtStart) {
   EXPECT_TRUE(f->exit.exited && f->exit.code == 2) << describe(f->exit);
   EXPECT_EQ(lines(f->err), (std::vector<std::string>{
                                "quorvix: " + name + ": symbolic link owned by uid 1000, not followed",
-                               std::string("Try '") + QVX_PROGRAM + " --help' for more information."}));
+                               "Try 'quorvix --help' for more information."}));
   EXPECT_EQ(scratch::read_file(victim), "precious\n");
 }
 

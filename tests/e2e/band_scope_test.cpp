@@ -98,9 +98,8 @@ TEST(BandScope, ARunThatCannotSweepIsRefusedWithWhatIsAllowed) {
       {{"--sweep", "144"},
        "--sweep '144': '144' is not LOW:HIGH[:STEP] (MHz, MHz, kHz), as 144:148 or 118:137:25"},
       {{"--sweep-out", "-"}, "--sweep-out: '-' (standard output) is the panel's terminal; name a file"},
-      {{"--headless", "--device", "/dev/null", "--sweep", "144:148"},
-       "--headless needs --sweep-out FILE with --sweep"},
-      {{"--headless", "--device", "/dev/null", "--sweep-out", dir.path + "/s.csv"},
+      {{"--headless", "--com", "1", "--sweep", "144:148"}, "--headless needs --sweep-out FILE with --sweep"},
+      {{"--headless", "--com", "1", "--sweep-out", dir.path + "/s.csv"},
        "--headless needs --sweep with --sweep-out"},
       {{"--sweep", "144:148", "--sweep-out", dir.path}, dir.path + ": "},
   };
@@ -113,7 +112,7 @@ TEST(BandScope, ARunThatCannotSweepIsRefusedWithWhatIsAllowed) {
     size_t name = l[0].find(": ");
     ASSERT_NE(name, std::string::npos) << l[0];
     EXPECT_EQ(l[0].substr(name + 2, c.line.size()), c.line);
-    EXPECT_EQ(l[1], std::string("Try '") + QVX_PROGRAM + " --help' for more information.");
+    EXPECT_EQ(l[1], "Try 'quorvix --help' for more information.");
   }
 }
 

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "tests/support/leave_checks.h"
+#include "tests/support/notice_checks.h"
 #include "tests/support/process.h"
 #include "tests/support/quorvix.h"
 #include "tests/support/rig_client.h"
@@ -196,7 +197,7 @@ TEST(ScriptedDevice, InUseClaimsNoSilenceUntilTheDeviceIsFree) {
   auto has = [&](const std::string& text, milliseconds timeout = kTimeout) {
     return p.wait_err([&](const std::string& e) { return e.find(text) != std::string::npos; }, timeout);
   };
-  ASSERT_TRUE(has(": in use by another program")) << p.err();
+  ASSERT_TRUE(has(": " + notice::in_use_by_this_process())) << p.err();
   // Five search attempts' time: today the claim comes after the first.
   EXPECT_FALSE(has("no reply from the receiver", milliseconds(1000))) << p.err();
   close(holder);

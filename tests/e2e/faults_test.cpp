@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "tests/support/colours.h"
@@ -158,7 +159,16 @@ TEST_P(FaultsSilence, BackToTheSearchThenThePanelWithAnEmptyHistory) {
       FAIL() << "the program ended: " << describe(*e) << "\n" << t->dump();
     EXPECT_TRUE(e2e::shows(*t, {{24, 12, kBanner, LIGHT_RED}})) << "the search goes on";
   }
-  EXPECT_EQ(t->row(11).find("COM1"), std::string::npos) << "the device itself is fine\n" << t->dump();
+  // The device itself is fine: row 11 tells what the line heard, not a
+  // trouble of the device.
+  const std::string row = t->row(11), on = "COM1 " + sim->pty() + ": ";
+  const size_t told = row.find(on);
+  if (told != std::string::npos) {
+    const std::string what = row.substr(told + on.size());
+    EXPECT_TRUE(what.rfind("no reply from the receiver", 0) == 0 ||
+                std::isdigit(static_cast<unsigned char>(what[0])))
+        << t->dump();
+  }
 
   ASSERT_TRUE(commands(s.restore));
   ASSERT_TRUE(panel_shown(*t)) << t->dump();
@@ -523,7 +533,9 @@ TEST_F(Faults, SecondProgramWaitsForThePortThenFindsTheReceiver) {
   ASSERT_TRUE(start());
   auto second = start_program({{"QUORVIX_COM1", sim->pty()}});
   ASSERT_TRUE(to_search(*second)) << second->dump();
-  const std::string notice = "COM1 " + sim->pty() + ": in use by another program";
+  // The first program holds the device, and the second names it.
+  const std::string notice =
+      "COM1 " + sim->pty() + ": in use by quorvix (pid " + std::to_string(t->pid()) + ")";
   EXPECT_TRUE(e2e::shows(*second, {{3, 11, notice, YELLOW, BLACK}}));
 
   // The first goes on undisturbed: nothing but its own polling reaches the

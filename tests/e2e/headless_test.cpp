@@ -130,8 +130,9 @@ TEST(HeadlessStandardError, APipeNobodyReadsStopsNeitherPollingNorTheServer) {
   // Few places, so that newcomers are turned away (each a line) long
   // before the ten idle seconds that would make room for them.
   constexpr int kPlaces = 16;
-  Process p({QVX_PROGRAM, "--headless", listen_at(port), "--rigctld-clients=" + std::to_string(kPlaces), sim.pty()},
-            {}, Stdio{.err = pipe.write_end});
+  Process p(
+      {QVX_PROGRAM, "--headless", listen_at(port), "--rigctld-clients=" + std::to_string(kPlaces), sim.pty()},
+      {}, Stdio{.err = pipe.write_end});
   pipe.give_away();
 
   ASSERT_EQ(frequency_at(port, p), kStartFrequency) << "the server answers";

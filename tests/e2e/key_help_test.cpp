@@ -65,6 +65,11 @@ TEST_P(KeyHelp, ListOverThePanelUntilTheNextKeyThenThePanelWhole) {
 
   t->send(GetParam());
   ASSERT_TRUE(list_shown(*t));
+  // It covers the panel whole: from the hints' row to the DTMF row,
+  // between the frame's sides, nothing of the panel shows at its edges.
+  for (int row = 5; row <= 22; ++row)
+    for (int col = 2; col <= 78; ++col)
+      ASSERT_EQ(t->bg(col, row), BLUE) << col << "," << row << "\n" << t->dump();
   ASSERT_TRUE(sim.wait_requests(20)) << "the receiver is polled under the list";
   EXPECT_TRUE(list_shown(*t)) << "the refresh does not show through";
 

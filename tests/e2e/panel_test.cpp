@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "tests/support/colours.h"
 #include "tests/support/quorvix.h"
@@ -242,6 +243,37 @@ TEST_F(Panel, TypedFrequencyIsCheckedThenTuned) {
   ASSERT_NE(wfm, SIZE_MAX) << "wide FM for 98.1 MHz";
   EXPECT_NE(find_request("80 E0 05 00 00 10 98 00", 0), SIZE_MAX) << "98.1 MHz written";
   EXPECT_NE(find_request("80 E0 05 00 00 52 46 01", wfm), SIZE_MAX) << "146.52 MHz written";
+}
+
+// A frequency refused: the editor's own message as ever, and the notice
+// line (row 11) says what the receiver takes; the next key takes both away.
+// The simulated unit has no cellular coverage.
+TEST_F(Panel, ARefusedFrequencySaysWhatTheReceiverTakes) {
+  struct Case {
+    const char* typed;
+    const char* message;
+    const char* notice;
+  };
+  const char bands[] = "the receiver tunes 25-520 and 760-1300 MHz, on a 5/12.5 kHz raster";
+  const Case cases[] = {
+      {"12345", "Frequency out of range", bands},
+      {"600", "Frequency out of range", bands},
+      {"146.513", "Invalid multiple", bands},
+      {"830", "Not cellular capable", "this unit does not tune the cellular bands 824-849 and 869-894 MHz"},
+  };
+  ASSERT_TRUE(start());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(open_editor());
+    ASSERT_TRUE(type(c.typed));
+    t->send("\r");
+    const std::string notice = c.notice + std::string(75 - std::strlen(c.notice), ' ');
+    EXPECT_TRUE(shows({{5, 14, c.message, RED}, {3, 11, notice, YELLOW, BLACK}}));
+    ASSERT_TRUE(type("1"));
+    EXPECT_TRUE(shows({{5, 14, std::string(22, ' '), -1}, {2, 11, std::string(77, ' '), -1}}));
+    t->send("\x1b");
+    ASSERT_TRUE(shows({{8, 13, " 146.5200 MHz", WHITE}}));
+  }
 }
 
 TEST_F(Panel, DecoderToggleSwitchesBetweenDcsAndLtr) {

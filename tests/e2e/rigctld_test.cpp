@@ -490,7 +490,7 @@ struct Usage {
 TEST(RigServerOptions, RefusedBeforeAnythingStarts) {
   const Usage cases[] = {
       {{"--headless"}, 2, "--headless needs a DEVICE"},
-      {{"--headless", "/dev/null"}, 2, "--headless needs --rigctld"},
+      {{"--headless", "/dev/ttyUSB-unplugged"}, 2, "--headless needs --rigctld"},
       {{"--rigctld=::1:4532"}, 2, "brackets"},
       {{"--rigctld=127.0.0.1:70000"}, 2, "port"},
       {{"--rigctld="}, 2, "port"},
@@ -520,6 +520,22 @@ TEST(RigServerOptions, APortInUseIsSaidAtOnce) {
   ASSERT_TRUE(exit);
   EXPECT_TRUE(exit->exited && exit->code == 1) << describe(*exit);
   EXPECT_NE(second.err().find("cannot listen"), std::string::npos) << second.err();
+  // Headless, stamped as its other lines are, with what to do.
+  const std::string says =
+      "Z quorvix: cannot listen on 127.0.0.1 port " + std::to_string(port) +
+      ": Address already in use (another rigctld or quorvix?); give a free one: --rigctld=" +
+      std::to_string(port + 1) + "\n";
+  const std::string err = second.err();
+  ASSERT_GT(err.size(), 19u) << err;
+  EXPECT_TRUE(std::regex_match(err.substr(0, 19),
+                               std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}")))
+      << err;
+  EXPECT_EQ(err.substr(19), says);
+  // With the panel: the same, unstamped, before the terminal is taken.
+  auto panel = run_to_end({QVX_PROGRAM, listen_at(port), sim->pty()});
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->exit.code, 1);
+  EXPECT_EQ(panel->err, "quorvix: " + says.substr(11)) << panel->err;
 }
 
 }  // namespace

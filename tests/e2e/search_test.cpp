@@ -10,6 +10,7 @@
 #include <set>
 
 #include "tests/support/colours.h"
+#include "tests/support/notice_checks.h"
 #include "tests/support/quorvix.h"
 #include "tests/support/scratch.h"
 #include "tests/support/screen_checks.h"
@@ -55,6 +56,26 @@ TEST_F(Search, TitleScreenThenPortDialogInTheCyanBox) {
                          {36, 14, "<4>  COM4", BLACK, CYAN},
                          {21, 10, std::string(40, ' '), -1, CYAN}}));  // the title is cleared
   EXPECT_FALSE(t->cursor_visible());
+}
+
+// Beside each choice, dim, the device it stands for: the default port
+// name, a mapping of QUORVIX_COMn, and a long path by its end, within the
+// box; the choices' own texts as they were.
+TEST(SearchDialog, EachChoiceShowsItsDeviceDim) {
+  const std::string by_id = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  auto t = start_program({{"QUORVIX_COM1", ""}, {"QUORVIX_COM2", "/dev/ttyUSB0"}, {"QUORVIX_COM4", by_id}});
+  ASSERT_TRUE(title_shown(*t)) << t->dump();
+  t->send(" ");
+  ASSERT_TRUE(dialog_shown(*t)) << t->dump();
+  EXPECT_TRUE(shows(*t, {{36, 11, "<1>  COM1  ", BLACK, CYAN},
+                         {47, 11, "/dev/ttyS0   ", DARK_GREY, CYAN},
+                         {36, 12, "<2>  COM2  ", BLACK, CYAN},
+                         {47, 12, "/dev/ttyUSB0 ", DARK_GREY, CYAN},
+                         {47, 13, "/dev/ttyS2   ", DARK_GREY, CYAN},
+                         {36, 14, "<4>  COM4  ", BLACK, CYAN},
+                         {47, 14, "...if00-port0", DARK_GREY, CYAN},
+                         {60, 14, " ", -1, CYAN}}));
+  EXPECT_EQ(t->text(47, 14, 13), "..." + by_id.substr(by_id.size() - 10)) << t->dump();
 }
 
 TEST_F(Search, FrameHeaderAndBannerThenIdentityQueriesFiveASecond) {
@@ -163,18 +184,25 @@ TEST(SearchDevice, MissingDeviceIsNamedUntilItAppears) {
   SerialPeer peer;
   auto t = start_program({{"QUORVIX_COM1", com1}});
   ASSERT_TRUE(to_search(*t)) << t->dump();
-  const std::string notice = "COM1 " + com1 + ": not found";
-  ASSERT_TRUE(t->wait_for([&] { return t->row(11).find(notice) != std::string::npos; })) << t->dump();
-  EXPECT_EQ(t->fg(static_cast<int>(t->row(11).find("COM1")) - 1, 11), YELLOW);
+  auto notice = [&] {
+    std::string line = t->text(3, 11, 75);
+    return line.substr(0, line.find_last_not_of(' ') + 1);
+  };
+  const std::string not_found = "not found - plug it in, or see quorvix --list-ports";
+  ASSERT_TRUE(t->wait_for([&] { return notice::names_device(notice(), 1, com1, not_found); }))
+      << notice::names_device(notice(), 1, com1, not_found) << "\n"
+      << t->dump();
+  EXPECT_EQ(t->fg(3, 11), YELLOW);
   EXPECT_TRUE(t->text_is(24, 12, kBanner)) << "the search goes on";
 
   ASSERT_EQ(symlink(peer.path().c_str(), com1.c_str()), 0);  // plugged in
   EXPECT_TRUE(peer.wait_count(kIdentityQuery, 2)) << hex(peer.received());
   // The device notice gives way to what the line hears: nothing.
-  const std::string silent = " no reply from the receiver (9600 8N1, address 80)";
-  EXPECT_TRUE(t->wait_for([&] {
-    return t->text(2, 11, 77) == silent + std::string(77 - silent.size(), ' ');
-  })) << t->dump();
+  const std::string silent = "no reply from the receiver (9600 8N1, address 80)";
+  EXPECT_TRUE(t->wait_for([&] { return notice::names_device(notice(), 1, com1, silent); }))
+      << notice::names_device(notice(), 1, com1, silent) << "\n"
+      << t->dump();
+  EXPECT_EQ(t->text(2, 11, 1), " ");
 }
 
 TEST_F(Search, TooSmallTerminalAsksToEnlargeThenShowsTheScreenWhole) {

@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include "tests/support/process.h"
 #include "tests/support/quorvix.h"
 #include "tests/support/screen_checks.h"
 #include "tests/support/simulator.h"
@@ -20,6 +21,7 @@ constexpr int NORMAL = 7, BOLD = 15;  // as the harness reads default colours, p
 struct Refused {
   const char* name;
   const char* term;  // "" unsets TERM
+  const char* says;  // what is wrong, then one that works
 };
 
 void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
@@ -33,15 +35,32 @@ TEST_P(TerminalRefused, OneLineExitOneTerminalUntouched) {
   EXPECT_TRUE(exit->exited && exit->code == 1) << describe(*exit);
   const std::string& out = t->output();
   EXPECT_EQ(out.rfind("quorvix: ", 0), 0u) << out;
+  // The harness's own terminal type is in this machine's terminfo.
+  EXPECT_NE(out.find(std::string(GetParam().says) + "; try TERM=xterm-256color"), std::string::npos) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   EXPECT_EQ(out.find('\033'), std::string::npos) << "nothing sent to the terminal: " << out;
   EXPECT_TRUE(same_termios(t->current_termios(), t->initial_termios())) << describe(t->current_termios());
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TerminalRefused,
-                         ::testing::Values(Refused{"Dumb", "dumb"}, Refused{"Unset", ""},
-                                           Refused{"Unknown", "no-such-terminal-type"}),
+                         ::testing::Values(Refused{"Dumb", "dumb", "TERM=dumb cannot address the cursor"},
+                                           Refused{"Unset", "", "TERM is not set; cannot drive the terminal"},
+                                           Refused{"Unknown", "no-such-terminal-type",
+                                                   "(no terminfo entry)"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// No terminal at all (a service manager's start, cron): one line that
+// says how to run without one.
+TEST(TerminalRefused, NoTerminalPointsToHeadless) {
+  Process p({QVX_PROGRAM});
+  auto exit = p.wait_exit();
+  ASSERT_TRUE(exit);
+  EXPECT_TRUE(exit->exited && exit->code == 1) << describe(*exit);
+  EXPECT_EQ(
+      p.err(),
+      "quorvix: no terminal to run in (stdin/stdout are not a terminal, no /dev/tty); use --headless to run "
+      "without one\n");
+}
 
 // ---- Sizes ----
 
@@ -73,7 +92,7 @@ struct Mono {
 void PrintTo(const Mono& m, std::ostream* os) { *os << m.name; }
 
 // Every Select Graphic Rendition in `out` with a parameter beyond the
-// attributes (bold, dim, blink, reverse, off): a colour.
+// attributes (bold, dim, underline, blink, reverse, off): a colour.
 std::string colour_sequences(const std::string& out) {
   std::string found;
   for (size_t at = out.find("\033["); at != std::string::npos; at = out.find("\033[", at + 2)) {
@@ -86,7 +105,7 @@ std::string colour_sequences(const std::string& out) {
       size_t q = params.find(';', p);
       if (q == std::string::npos) q = params.size();
       std::string n = params.substr(p, q - p);
-      if (!(n.empty() || n == "0" || n == "1" || n == "2" || n == "5" || n == "7"))
+      if (!(n.empty() || n == "0" || n == "1" || n == "2" || n == "4" || n == "5" || n == "7"))
         found += "ESC[" + params + "m ";
       p = q + 1;
     }
@@ -110,7 +129,57 @@ TEST_P(TerminalMono, NoColoursNoRemnantsDataBoldNoDataPlain) {
   t->send("/");
   EXPECT_TRUE(shows(*t, {{48, 19, "AREA GOTO HOME  ID   FREE", BOLD}}));
   t->send("/");
-  EXPECT_TRUE(shows(*t, {{48, 19, std::string(25, ' ')}, {48, 15, "DCS", BOLD}}));
+  // The decoder in use is named by its label, plain as every label is; the
+  // other's is dim.
+  EXPECT_TRUE(shows(*t, {{48, 19, std::string(25, ' ')}, {48, 15, "DCS", NORMAL}}));
+  EXPECT_EQ(colour_sequences(t->output()), "");
+}
+
+// What the colours told apart, told by the attributes: labels, hints and
+// the frame plain, the receiver's values bold, each hint's key letter
+// underlined (as htop marks its keys), the notice line's message bold.
+TEST_P(TerminalMono, LabelsPlainValuesBoldKeyLettersUnderlined) {
+  Simulator sim;
+  Env env = GetParam().env;
+  env.push_back({"QUORVIX_COM1", sim.pty()});
+  auto t = start_program(env);
+  ASSERT_TRUE(reach_panel(*t));
+  struct Look {
+    int col, row;
+    const char* text;
+    int fg;  // NORMAL or BOLD
+    bool underlined;
+  };
+  const Look looks[] = {
+      {1, 1, "╔", NORMAL, false},         // the frame
+      {3, 5, "Controls", NORMAL, false},  // a label
+      {10, 12, "Frequency", NORMAL, false},
+      {13, 5, "Change ", NORMAL, false},  // a hint ...
+      {20, 5, "F", NORMAL, true},         // ... and its key letter
+      {21, 5, "requency", NORMAL, false},
+      {13, 6, "N", NORMAL, true},
+      {14, 6, "arrow FM Mode", NORMAL, false},
+      {40, 8, "R", NORMAL, true},
+      {5, 24, "E", NORMAL, false},  // "Emulation", the M key's
+      {6, 24, "m", NORMAL, true},
+      {8, 13, " 146.5200 MHz", BOLD, false},  // the receiver's values
+      {15, 24, "Quorvix", BOLD, false},
+  };
+  auto look_right = [&](const Look& l) {
+    if (!t->text_is(l.col, l.row, l.text)) return false;
+    std::string_view text(l.text);
+    for (int i = 0, n = static_cast<int>(text.size() - (text[0] == '\xE2' ? 2 : 0)); i < n; ++i)
+      if (t->fg(l.col + i, l.row) != l.fg || t->underlined(l.col + i, l.row) != l.underlined) return false;
+    return true;
+  };
+  for (const Look& l : looks)
+    EXPECT_TRUE(t->wait_for([&] { return look_right(l); })) << l.text << "\n" << t->dump();
+  // A notice: bold, and not underlined for its yellow.
+  t->send("f");
+  ASSERT_TRUE(t->wait_text(8, 13, "_"));
+  t->send("12345\r");
+  ASSERT_TRUE(t->wait_text(3, 11, "the receiver tunes")) << t->dump();
+  EXPECT_TRUE(t->wait_for([&] { return t->fg(3, 11) == BOLD && !t->underlined(3, 11); })) << t->dump();
   EXPECT_EQ(colour_sequences(t->output()), "");
 }
 

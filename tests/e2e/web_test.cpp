@@ -59,7 +59,7 @@ TEST(WebOptions, RefusedBeforeAnythingStarts) {
        "--web-password-file " + readable + ": others may read or change it (mode 0644)"},
       {{"--web=127.0.0.1:0", "--web-password-file", dir.path + "/none"}, "No such file or directory"},
       {{"--web=0.0.0.0:0"}, "give the page a password with --web-password-file FILE, or listen on 127.0.0.1"},
-      {{"--headless", "/dev/null"}, "--headless needs --rigctld, --web or --log"},
+      {{"--headless", "--com", "1"}, "--headless needs --rigctld, --web or --log"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {QVX_PROGRAM};
@@ -70,7 +70,7 @@ TEST(WebOptions, RefusedBeforeAnythingStarts) {
     auto l = lines(f->err);
     ASSERT_GE(l.size(), 2u) << f->err;
     EXPECT_NE(l[l.size() - 2].find(c.says), std::string::npos) << f->err;
-    EXPECT_EQ(l.back(), std::string("Try '") + QVX_PROGRAM + " --help' for more information.") << f->err;
+    EXPECT_EQ(l.back(), "Try 'quorvix --help' for more information.") << f->err;
     EXPECT_EQ(f->out, "");
   }
 }

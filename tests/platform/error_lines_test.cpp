@@ -162,6 +162,43 @@ TEST(ErrorLines, OneLineDroppedIsCountedInTheSingular) {
   EXPECT_EQ(got.substr(filler), big + "\nnext (1 earlier line dropped)\n");
 }
 
+// The trace's lines come between a reply and the next request, where no
+// system call should: they wait for the flush the line's wait makes, and
+// those that find the buffer full are dropped and counted there too.
+TEST(ErrorLines, QueuedLinesWaitForTheFlushAndAFullBufferCountsWhatItDropped) {
+  Stream s;
+  make_pipe(s);
+  auto out = std::make_unique<LineOutput>();
+  out->attach(s.write_end);
+  out->queue("", "0.000412 -> 80 E0 7F 09  identity query");
+  out->queue("", "0.011301 <- E0 80 7F 09 51 56 58 24 00  identity QVX, firmware 2.4");
+  EXPECT_EQ(take(s), "") << "nothing written before the flush";
+  out->flush();
+  EXPECT_EQ(take(s),
+            "0.000412 -> 80 E0 7F 09  identity query\n"
+            "0.011301 <- E0 80 7F 09 51 56 58 24 00  identity QVX, firmware 2.4\n");
+
+  const std::string line(100, 'f');
+  int queued = 0;
+  for (size_t bytes = 0; bytes < 2 * LineOutput::BYTES; bytes += line.size() + 1, ++queued)
+    out->queue("", line.c_str());
+  EXPECT_EQ(take(s), "") << "still nothing before the flush";
+  std::string got;
+  while (out->waiting()) {
+    out->flush();
+    got += take(s);
+  }
+  out->queue("", "after");
+  out->flush();
+  got += take(s);
+  std::vector<std::string> lines = lines_of(got);
+  ASSERT_GE(lines.size(), 2u);
+  int kept = static_cast<int>(lines.size()) - 1;
+  for (int i = 0; i < kept; ++i) EXPECT_EQ(lines[static_cast<size_t>(i)], line) << i;
+  EXPECT_EQ(lines.back(), "after (" + std::to_string(queued - kept) + " earlier lines dropped)");
+  EXPECT_GT(queued - kept, 0);
+}
+
 // A device path may hold a newline and an escape sequence; the line shows
 // them so, whatever its length, and cannot forge a line of its own.
 TEST(ErrorLines, ControlCharactersShowInCaretNotationAndLongLinesStayWhole) {

@@ -151,8 +151,11 @@ class PainterTest : public ::testing::TestWithParam<Kind> {
   ::testing::AssertionResult matches(int col, int row, const char* overlay = nullptr, int ov_col = 0,
                                      uint8_t ov_attr = 0) {
     Cell want = screen_cell(col, row);
+    bool message = overlay != nullptr;  // the overlay's row, which it covers from ov_col on
     if (overlay && col >= ov_col && col < ov_col + static_cast<int>(std::strlen(overlay)))
       want = {static_cast<uint8_t>(overlay[col - ov_col]), ov_attr};
+    else
+      message = false;
     VTermScreenCell got = cell(row - 1 + painter->row_offset(), col - 1 + painter->col_offset());
     int fg = want.attr & 0x0F, bg = (want.attr >> 4) & 7;
     bool blank = fg == bg;
@@ -175,8 +178,11 @@ class PainterTest : public ::testing::TestWithParam<Kind> {
         return fail("foreground");
       if (!blank && got.attrs.blink != ((want.attr & 0x80) != 0)) return fail("blink");
     } else {
+      // Without colours: white (the receiver's values) and light red (an
+      // alarm) bold, and a message; yellow (a key letter) underlined.
       if (got.attrs.reverse != (bg != 0)) return fail("reverse video");
-      if (!blank && got.attrs.bold != (fg > 8)) return fail("bold");
+      if (!blank && got.attrs.bold != (message || fg == 15 || fg == 12)) return fail("bold");
+      if (!blank && (got.attrs.underline != 0) != (!message && fg == 14)) return fail("underline");
     }
     return ::testing::AssertionSuccess();
   }

@@ -9,8 +9,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +24,7 @@
 
 #include "platform/platform.h"
 #include "platform/real/real.h"
+#include "tests/support/notice_checks.h"
 #include "tests/support/session_terminal.h"
 
 namespace qvx::real {
@@ -103,6 +107,16 @@ void send_bytes(VirtualUart& u, const Bytes& b, int64_t now) {
 
 std::string notice_of(const VirtualUart& u) { return u.notice() ? u.notice() : ""; }
 
+// The causes as the notice line gives them, with what to do.
+const std::string NOT_FOUND = "not found - plug it in, or see quorvix --list-ports";
+const std::string NOT_SERIAL = "not a serial device - see quorvix --list-ports";
+const std::string OWN_TERMINAL = "this program's own terminal - name the receiver's device";
+
+// "COM1 PATH: CAUSE", the path shortened from the left where it must be.
+::testing::AssertionResult names(const std::string& text, const std::string& path, const std::string& cause) {
+  return notice::names_device(text, 1, path, cause);
+}
+
 class SerialDevice : public testing::Test {
  protected:
   void SetUp() override {
@@ -130,12 +144,12 @@ TEST(SerialNotice, NamesPortDeviceAndCauseInOneShortLine) {
     const char* text;
   };
   const Case CASES[] = {
-      {ENOENT, "COM1 /dev/ttyUSB0: not found"},
+      {ENOENT, "COM1 /dev/ttyUSB0: not found - plug it in, or see quorvix --list-ports"},
       {EACCES, "COM1 /dev/ttyUSB0: permission denied - add your user to the dialout group"},
       {EBUSY, "COM1 /dev/ttyUSB0: in use by another program"},
-      {ENOTTY, "COM1 /dev/ttyUSB0: not a serial device"},
+      {ENOTTY, "COM1 /dev/ttyUSB0: not a serial device - see quorvix --list-ports"},
       {0, "COM1 /dev/ttyUSB0: device gone"},
-      {ERR_OWN_TERMINAL, "COM1 /dev/ttyUSB0: this program's own terminal"},
+      {ERR_OWN_TERMINAL, "COM1 /dev/ttyUSB0: this program's own terminal - name the receiver's device"},
       {ERR_PATH_TOO_LONG, "COM1 /dev/ttyUSB0: path too long"},
   };
   char out[NOTICE_MAX + 1];
@@ -159,9 +173,9 @@ TEST(SerialNotice, ControlCharactersOfThePathShowEscaped) {
     const char* text;
   };
   const Case CASES[] = {
-      {"/dev/tty\nUSB0", "COM1 /dev/tty^JUSB0: not found"},
-      {"/tmp/a\rb\tc\bd\x7f", "COM1 /tmp/a^Mb^Ic^Hd^?: not found"},
-      {"\x1b[2J", "COM1 ^[[2J: not found"},
+      {"/dev/tty\nUSB0", "COM1 /dev/tty^JUSB0: not found - plug it in, or see quorvix --list-ports"},
+      {"/tmp/a\rb\tc\bd\x7f", "COM1 /tmp/a^Mb^Ic^Hd^?: not found - plug it in, or see quorvix --list-ports"},
+      {"\x1b[2J", "COM1 ^[[2J: not found - plug it in, or see quorvix --list-ports"},
   };
   char out[NOTICE_MAX + 1];
   for (const Case& c : CASES) {
@@ -284,19 +298,90 @@ TEST_F(SerialDevice, ASecondUserOfTheDeviceIsRefused) {
   EXPECT_EQ(poll_bytes(first, 1, 0), Bytes{0x42});
 }
 
+// A child process named `name` that has `path` open (and flock'ed when
+// `lock`) until it is destroyed, as a terminal program would.
+class Holder {
+ public:
+  Holder(const char* name, const std::string& path, bool lock) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(hold_) != 0) ADD_FAILURE() << "pipe";
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(hold_[1]);
+      prctl(PR_SET_NAME, name);
+      int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      char ok = fd >= 0 && (!lock || flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
+      (void)!write(ready[1], &ok, 1);
+      char c;
+      (void)!read(hold_[0], &c, 1);  // until the test is done with it
+      _exit(0);
+    }
+    close(ready[1]);
+    close(hold_[0]);
+    char ok = 0;
+    if (read(ready[0], &ok, 1) != 1 || ok != 'y') ADD_FAILURE() << name << " could not take " << path;
+    close(ready[0]);
+  }
+  ~Holder() {
+    close(hold_[1]);
+    waitpid(pid_, nullptr, 0);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  std::string named(const char* name) const {
+    return std::string(name) + " (pid " + std::to_string(pid_) + ")";
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int hold_[2] = {-1, -1};
+};
+
+// Another program holds the device: the notice names it and its process,
+// found through /proc, so that the operator knows which to end.
+TEST_F(SerialDevice, AHolderSeenInProcIsNamedWithItsPid) {
+  Pty pty;
+  point_at(pty.slave);
+  Holder minicom("minicom", pty.slave, true);
+  VirtualUart u(0);
+  program_port(u, 0);
+  EXPECT_LT(u.fd(), 0);
+  EXPECT_TRUE(names(notice_of(u), link_, "in use by " + minicom.named("minicom")));
+}
+
+// Who holds it: the process with the lock, even where another has the
+// device open too (a pseudo-terminal's maker keeps its end); without a lock,
+// one that has it open; nobody, and nothing is named.
+TEST(DeviceHolder, TheLockFirstThenAnOpenerThenNone) {
+  Pty pty;
+  char out[64];
+  EXPECT_FALSE(device_holder(pty.slave.c_str(), out, sizeof out)) << out;
+  {
+    Holder opener("opener", pty.slave, false);
+    ASSERT_TRUE(device_holder(pty.slave.c_str(), out, sizeof out));
+    EXPECT_EQ(std::string(out), opener.named("opener"));
+    Holder locker("locker", pty.slave, true);
+    ASSERT_TRUE(device_holder(pty.slave.c_str(), out, sizeof out));
+    EXPECT_EQ(std::string(out), locker.named("locker"));
+  }
+  EXPECT_FALSE(device_holder(pty.slave.c_str(), out, sizeof out)) << out;
+  EXPECT_FALSE(device_holder("/nonexistent/ttyUSB9", out, sizeof out));
+}
+
 TEST_F(SerialDevice, UnusableDeviceReadsIdleAndDropsWrites) {
   struct Case {
     const char* what;
     bool make_file;
     const char* cause;
   };
-  for (Case c : {Case{"missing", false, "not found"}, Case{"plain file", true, "not a serial device"}}) {
+  for (Case c : {Case{"missing", false, NOT_FOUND.c_str()}, Case{"plain file", true, NOT_SERIAL.c_str()}}) {
     std::string file = dir_ + "/file";
     if (c.make_file) close(open(file.c_str(), O_CREAT | O_WRONLY, 0600));
     point_at(file);
     VirtualUart u(0);
     program_port(u, 0);
-    EXPECT_EQ(notice_of(u), "COM1 " + link_ + ": " + c.cause) << c.what;
+    EXPECT_TRUE(names(notice_of(u), link_, c.cause)) << c.what;
     EXPECT_EQ(u.read(uart::LSR, 0), uart::LSR_THR_EMPTY | uart::LSR_TX_IDLE) << c.what;
     u.write(uart::THR, 0xFE, 0);
     EXPECT_EQ(u.read(uart::LSR, 0), uart::LSR_THR_EMPTY | uart::LSR_TX_IDLE) << c.what;
@@ -307,7 +392,7 @@ TEST_F(SerialDevice, UnusableDeviceReadsIdleAndDropsWrites) {
 TEST_F(SerialDevice, MissingDeviceIsTriedAgainEverySecondUntilItAppears) {
   VirtualUart u(0);
   program_port(u, 10000);
-  EXPECT_EQ(notice_of(u), "COM1 " + link_ + ": not found");
+  EXPECT_TRUE(names(notice_of(u), link_, NOT_FOUND));
 
   Pty pty;
   point_at(pty.slave);  // plugged in
@@ -532,7 +617,7 @@ TEST_F(SerialDevice, TheProgramsOwnTerminalIsRefused) {
   dup2(saved, 0);
   close(saved);
   EXPECT_LT(u.fd(), 0);
-  EXPECT_EQ(notice_of(u), "COM1 " + link_ + ": this program's own terminal");
+  EXPECT_TRUE(names(notice_of(u), link_, OWN_TERMINAL));
   u.read(uart::LSR, 1000);
   EXPECT_GE(u.fd(), 0) << "another terminal by then: " << notice_of(u);
 }
@@ -642,8 +727,8 @@ TEST_F(SerialDevice, LongPathsWorkAndTooLongOnesAreRefused) {
     size_t length;
     const char* cause;
   };
-  for (Case c : {Case{PATH_MAX - 1, ": not found"}, Case{PATH_MAX, ": path too long"},
-                 Case{3 * PATH_MAX, ": path too long"}}) {
+  for (Case c : {Case{PATH_MAX - 1, ": not found - plug it in, or see quorvix --list-ports"},
+                 Case{PATH_MAX, ": path too long"}, Case{3 * PATH_MAX, ": path too long"}}) {
     std::string name;
     while (name.size() < c.length) name += "/" + std::string(200, 'x');
     name.resize(c.length);

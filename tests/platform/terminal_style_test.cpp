@@ -48,5 +48,39 @@ TEST(TerminalStyle, BrightBoldOnFewColoursDimGreyWithoutColoursBlankWhereForegro
   }
 }
 
+// Without colours the panel's colours become what they mean there.
+TEST(TerminalStyle, WithoutColoursValuesBoldKeyLettersUnderlinedLabelsHintsAndFramePlain) {
+  struct Case {
+    const char* what;
+    uint8_t attr;
+    bool message;
+    bool bold, underline, dim, reverse;
+  };
+  const Case CASES[] = {
+      {"a value (white)", 0x0F, false, true, false, false, false},
+      {"the search's banner (light red)", 0x0C, false, true, false, false, false},
+      {"a label (light green)", 0x0A, false, false, false, false, false},
+      {"a hint (light magenta)", 0x0D, false, false, false, false, false},
+      {"a hint's key letter (yellow)", 0x0E, false, false, true, false, false},
+      {"the frame (light blue)", 0x09, false, false, false, false, false},
+      {"a reading without data (dark grey)", 0x08, false, false, false, true, false},
+      {"the key list's key names (yellow on blue)", 0x1E, false, false, true, false, true},
+      {"a port's device in the dialog (dark grey on cyan)", 0x38, false, false, false, true, true},
+      {"the notice line (yellow, a message)", 0x0E, true, true, false, false, false},
+      {"a message erased (black on black)", 0x00, true, false, false, false, false},
+  };
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.what);
+    CellStyle s = cell_style(c.attr, ColourDepth::MONO, c.message);
+    EXPECT_EQ(s.bold, c.bold);
+    EXPECT_EQ(s.underline, c.underline);
+    EXPECT_EQ(s.dim, c.dim);
+    EXPECT_EQ(s.reverse, c.reverse);
+    EXPECT_EQ(s.fg, -1);
+    // With colours a key letter and a message keep their colour alone.
+    EXPECT_FALSE(cell_style(c.attr, ColourDepth::SIXTEEN, c.message).underline);
+  }
+}
+
 }  // namespace
 }  // namespace qvx::real

@@ -18,6 +18,7 @@ struct Terminal::CellInfo {
   char32_t ch = ' ';
   int fg = -1;
   int bg = -1;
+  bool underline = false;
 };
 
 namespace {
@@ -227,6 +228,7 @@ Terminal::CellInfo Terminal::cell(int col, int row) {
   info.fg = colour_of(c.fg, true, c.attrs.bold);
   info.bg = colour_of(c.bg, false, false);
   if (c.attrs.reverse) std::swap(info.fg, info.bg);
+  info.underline = c.attrs.underline != VTERM_UNDERLINE_OFF;
   // A field is erased by drawing its text black on black: what is left
   // there reads as blank, as a person sees it.
   if (info.fg == info.bg && info.fg >= 0) info.ch = ' ';
@@ -236,6 +238,7 @@ Terminal::CellInfo Terminal::cell(int col, int row) {
 char32_t Terminal::ch(int col, int row) { return cell(col, row).ch; }
 int Terminal::fg(int col, int row) { return cell(col, row).fg; }
 int Terminal::bg(int col, int row) { return cell(col, row).bg; }
+bool Terminal::underlined(int col, int row) { return cell(col, row).underline; }
 
 std::string Terminal::text(int col, int row, int len) {
   std::string s;

@@ -41,6 +41,8 @@ class Terminal {
   // colours count as light grey on black. -1 for a colour outside that.
   int fg(int col, int row);
   int bg(int col, int row);
+  // Underlined, as a terminal without colours marks a key letter.
+  bool underlined(int col, int row);
   bool cursor_visible() const { return cursor_visible_; }
   bool alt_screen() const { return alt_screen_; }
   std::string dump();  // the screen with row numbers, for failure messages

@@ -7,6 +7,7 @@
 
 #include "commands/commands.h"
 #include "control/control.h"
+#include "link/link.h"
 #include "link/notice_line.h"
 #include "platform/fake/fake.h"
 #include "tests/unit/support.h"
@@ -15,6 +16,14 @@ namespace qvx {
 namespace {
 
 using fake::Bytes;
+
+// The port searched on and its device, as every notice of the search
+// begins (the fake face's COM1 is /dev/ttyS0).
+std::string on_com1(const std::string& text) { return "COM1 /dev/ttyS0: " + text; }
+const std::string SILENT = on_com1("no reply from the receiver (9600 8N1, address 80)");
+std::string heard(int n) {
+  return on_com1(std::to_string(n) + " bytes heard, no frame - wrong speed or a noisy cable?");
+}
 
 class SearchNotice : public test::ResetLine {
  public:
@@ -32,17 +41,15 @@ TEST(SearchNoticeTest, SaysWhatTheLineBrought) {
   struct Case {
     const char* name;
     Bytes reply;  // empty: silence
-    const char* notice;
+    std::string notice;
   };
   const Case cases[] = {
-      {"silence", {}, "no reply from the receiver (9600 8N1, address 80)"},
-      {"bytes at a wrong speed", {0x11, 0x22, 0x33}, "3 bytes heard, no complete frame"},
-      {"the echo of the query",
-       {0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x09, 0xFD},
-       "7 bytes heard, no complete frame"},
-      {"a refusal", test::nak(), "the identity query was refused (FA)"},
+      {"silence", {}, SILENT},
+      {"bytes at a wrong speed", {0x11, 0x22, 0x33}, heard(3)},
+      {"the echo of the query", {0xFE, 0xFE, 0x80, 0xE0, 0x7F, 0x09, 0xFD}, heard(7)},
+      {"a refusal", test::nak(), on_com1("the identity query was refused (FA)")},
       {"another device", test::identity_reply("AB\x07"),
-       "answered as 41 42 07 \"AB.\", not as a Quorvix receiver"},
+       on_com1("answered as 41 42 07 \"AB.\", not as a Quorvix receiver")},
       {"the receiver", test::identity_reply("QVX"), ""},
       {"its emulation", test::identity_reply("418"), ""},
   };
@@ -65,7 +72,7 @@ TEST(SearchNoticeTest, SaysNothingWhileTheDeviceCannotBeUsed) {
   SearchNotice s;
   search_started();
   s.rx.then(test::identity_reply("XYZ"));
-  EXPECT_EQ(s.attempt(), "answered as 58 59 5A \"XYZ\", not as a Quorvix receiver");
+  EXPECT_EQ(s.attempt(), on_com1("answered as 58 59 5A \"XYZ\", not as a Quorvix receiver"));
   fake::set_device_notice("COM1 /dev/ttyUSB0: device gone");
   s.rx.then_silence();
   EXPECT_EQ(s.attempt(), "");
@@ -74,9 +81,9 @@ TEST(SearchNoticeTest, SaysNothingWhileTheDeviceCannotBeUsed) {
   EXPECT_EQ(s.attempt(), "");
   fake::on_poll(nullptr);
   s.rx.then_silence();
-  EXPECT_EQ(s.attempt(), "no reply from the receiver (9600 8N1, address 80)");
+  EXPECT_EQ(s.attempt(), SILENT);
   s.rx.then({0x03});
-  EXPECT_EQ(s.attempt(), "1 bytes heard, no complete frame");
+  EXPECT_EQ(s.attempt(), heard(1));
   fake::set_device_notice("COM1 /dev/ttyUSB0: in use by another program");
   s.rx.then_silence();
   EXPECT_EQ(s.attempt(), "");
@@ -87,15 +94,35 @@ TEST(SearchNoticeTest, CountsFromThePassStartAndKeepsAStrangerNamed) {
   s.rx.then({0x01, 0x02});
   s.rx.then({0x03});
   search_started();
-  EXPECT_EQ(s.attempt(), "2 bytes heard, no complete frame");
-  EXPECT_EQ(s.attempt(), "3 bytes heard, no complete frame");
+  EXPECT_EQ(s.attempt(), heard(2));
+  EXPECT_EQ(s.attempt(), heard(3));
   search_started();
   s.rx.then_silence();
-  EXPECT_EQ(s.attempt(), "no reply from the receiver (9600 8N1, address 80)");
+  EXPECT_EQ(s.attempt(), SILENT);
   s.rx.then(test::identity_reply("XYZ"));
   s.rx.then_silence();
-  EXPECT_EQ(s.attempt(), "answered as 58 59 5A \"XYZ\", not as a Quorvix receiver");
-  EXPECT_EQ(s.attempt(), "answered as 58 59 5A \"XYZ\", not as a Quorvix receiver");
+  EXPECT_EQ(s.attempt(), on_com1("answered as 58 59 5A \"XYZ\", not as a Quorvix receiver"));
+  EXPECT_EQ(s.attempt(), on_com1("answered as 58 59 5A \"XYZ\", not as a Quorvix receiver"));
+}
+
+// The port in use is named with its device: COM3's here, whose long path
+// is shortened from the left so that the notice fits the line whole.
+TEST(SearchNoticeTest, NamesThePortInUseAndItsDeviceWithinTheLine) {
+  SearchNotice s;
+  const std::string device =
+      "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A600" + std::string(40, 'x') + "-port0";
+  set_com_device(3, device.c_str());
+  base = COM3;
+  search_started();
+  s.rx.then_silence();
+  const std::string text = s.attempt();
+  const std::string tail = ": no reply from the receiver (9600 8N1, address 80)";
+  EXPECT_EQ(text.size(), 75u) << text;
+  EXPECT_EQ(text.rfind("COM3 ...", 0), 0u) << text;
+  ASSERT_GT(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+  const std::string shown = text.substr(8, text.size() - 8 - tail.size());
+  EXPECT_EQ(device.substr(device.size() - shown.size()), shown) << "the path's end: " << text;
 }
 
 }  // namespace

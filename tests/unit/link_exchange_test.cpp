@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 
 #include "link/link.h"
@@ -374,7 +375,23 @@ TEST(LinkStatusLine, SpinnerPhaseCarriesAcrossExchanges) {
   const std::string cycle = "\\|/-";
   ASSERT_GT(seen.size(), 20u);
   for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], cycle[i % 4]) << i;
-  EXPECT_EQ(spinner, static_cast<int>(seen.size() % 4));
+  // A step per poll, and one for the window the timed-out exchange waited
+  // through.
+  EXPECT_EQ(spinner, static_cast<int>((seen.size() + 1) % 4));
+  EXPECT_EQ(screen_cell(3, 24).ch, cycle[seen.size() % 4]);
+}
+
+// A search attempt on a silent line makes the same number of polls every
+// time (the request's seven bytes, then the wait): the window's step moves
+// the phase shown after each attempt on.
+TEST(LinkStatusLine, SpinnerMovesFromOneSilentAttemptToTheNext) {
+  test::reset_all();
+  std::string after;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    EXPECT_EQ(receive(10, {}), RC_TIMEOUT);
+    after.push_back(static_cast<char>(screen_cell(3, 24).ch));
+  }
+  EXPECT_EQ(std::set<char>(after.begin(), after.end()).size(), 4u) << after;
 }
 
 // Local time as UTC for the length of a test.
