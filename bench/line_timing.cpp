@@ -40,12 +40,6 @@ bool holds_frequency(const Relay::Frame& f, long hz) {
   return true;
 }
 
-// The frequency reply E0 80 03 and the frequency.
-bool is_frequency_reply(const Relay::Frame& f, long hz) {
-  return f.body.size() == 9 && f.body[0] == 0xE0 && f.body[1] == 0x80 && f.body[2] == 0x03 &&
-         holds_frequency(f, hz);
-}
-
 // The set-frequency request 80 E0 05 and the frequency.
 bool is_set_frequency(const Relay::Frame& f, long hz) {
   return f.body.size() == 9 && f.body[0] == 0x80 && f.body[1] == 0xE0 && f.body[2] == 0x05 &&
@@ -59,6 +53,11 @@ double request_start(const TraceFrame& f) { return f.t - f.wire_bytes() * BYTE_T
 double reply_end(const TraceFrame& f) { return f.t + f.wire_bytes() * BYTE_TIME_S; }
 
 }  // namespace
+
+bool is_frequency_reply(const Relay::Frame& f, long hz) {
+  return f.body.size() == 9 && f.body[0] == 0xE0 && f.body[1] == 0x80 && f.body[2] == 0x03 &&
+         holds_frequency(f, hz);
+}
 
 Latency measure_keys(Program& prog, Relay& relay, int keys, double pass_s, unsigned seed) {
   constexpr uint8_t WFM = 0x06, NFM = 0x05;

@@ -15,6 +15,9 @@ namespace qvx::bench {
 
 // W (wide FM, 06 06) and N (narrow FM, 06 05) in turn, so that every key
 // changes the mode and sends, each at a random moment of the pass.
+// The frequency reply E0 80 03 with `hz` in it.
+bool is_frequency_reply(const Relay::Frame& f, long hz);
+
 Latency measure_keys(Program& prog, Relay& relay, int keys, double pass_s, unsigned seed);
 
 // ---- Start-up, from the simulator's trace ----

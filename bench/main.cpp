@@ -45,6 +45,7 @@
 #include "bench/scope_rows.h"
 #include "bench/side_by_side.h"
 #include "bench/table.h"
+#include "bench/web_rows.h"
 #include "tests/support/command.h"
 
 namespace qvx::bench {
@@ -68,6 +69,7 @@ constexpr double FLOOR_RATIO_CLOSED_GOAL = 2;
 constexpr double FLOOR_RATIO_OPEN_GOAL = 1.5;
 constexpr double STARTUP_RATIO_GOAL = 1.01;
 constexpr int STARTUPS = 5;
+constexpr int CLOSED_PASS_BYTES = 65;  // status, frequency and both levels, requests and replies
 constexpr double PASS_TO_SCREEN_GOAL_MS = 2;
 constexpr int SCREEN_CHANGES = 40;
 constexpr double NET_ANSWER_GOAL_MS = 2;
@@ -89,6 +91,7 @@ struct Options {
   unsigned seed = 1;
   int farm = 0;
   bool scope_only = false;  // --scope-only: the band scope's run alone
+  bool web_only = false;    // --web-only: the web panel's run alone
   bool scan_only = false;   // --scan-only: the scanner's runs alone
 };
 
@@ -110,6 +113,7 @@ const char* USAGE =
     "  --farm N            also run N programs at once, each beside a minimal worker, and\n"
     "                      check that they stay within the same ratios (default 0: not)\n"
     "  --scope-only        only the band scope's run (its sweeps, about fifteen seconds)\n"
+    "  --web-only          only the web panel's run (browsers on WebSockets, about a minute)\n"
     "  --scan-only         only the scanner's runs, the step keys' latency left out (about\n"
     "                      a minute)\n"
     "  --program PATH      the control program (default: the one built with this benchmark)\n"
@@ -256,6 +260,7 @@ Options parse(int argc, char** argv) {
     COUNTER,
     VERBOSE,
     SCOPE_ONLY,
+    WEB_ONLY,
     SCAN_ONLY,
     HELP
   };
@@ -273,6 +278,7 @@ Options parse(int argc, char** argv) {
                                 {"counter", required_argument, nullptr, COUNTER},
                                 {"verbose", no_argument, nullptr, VERBOSE},
                                 {"scope-only", no_argument, nullptr, SCOPE_ONLY},
+                                {"web-only", no_argument, nullptr, WEB_ONLY},
                                 {"scan-only", no_argument, nullptr, SCAN_ONLY},
                                 {"help", no_argument, nullptr, HELP},
                                 {nullptr, 0, nullptr, 0}};
@@ -328,6 +334,9 @@ Options parse(int argc, char** argv) {
         break;
       case SCOPE_ONLY:
         o.scope_only = true;
+        break;
+      case WEB_ONLY:
+        o.web_only = true;
         break;
       case SCAN_ONLY:
         o.scan_only = true;
@@ -582,6 +591,14 @@ int verdict(const std::vector<Row>& rows) {
   return all ? 0 : 1;
 }
 
+// The web panel's rows (bench/web_rows.cpp).
+void web_rows(const Options& o, const std::string& dir, double pass_s, std::vector<Row>& rows) {
+  WebSetup web{o.program, o.simulator,     o.program_args,  o.counter,      dir,   o.turnaround_ms,
+               pass_s,    o.closed_passes, EFFICIENCY_GOAL, CPU_RATIO_GOAL, o.seed};
+  for (const NetRow& r : measure_web_rows(web))
+    rows.push_back({r.figure, r.value, r.unit, r.goal, !(r.goal == 0 && r.unit == "/pass"), r.decimals});
+}
+
 int run(const Options& o) {
   const double turnaround_s = o.turnaround_ms / 1000;
   const std::string ta = fmt(o.turnaround_ms, 3);
@@ -607,6 +624,12 @@ int run(const Options& o) {
                  o.turnaround_ms, o.closed_passes, o.keys,    o.seed};
   if (o.scan_only) {
     run_scan(scan, dir.path, 0, rows);
+    return verdict(rows);
+  }
+  if (o.web_only) {
+    // A pass with the squelch closed as the line makes it: its 65 bytes
+    // and four turnarounds.
+    web_rows(o, dir.path, CLOSED_PASS_BYTES * BYTE_TIME_S + 4 * turnaround_s, rows);
     return verdict(rows);
   }
   double closed_pass_s = 0;
@@ -763,6 +786,7 @@ int run(const Options& o) {
   if (program_offers(o.program, "--trace")) run_trace(o, dir.path, rows);
   if (program_offers(o.program, "--sweep")) scope_rows(o, dir.path, rows);
   if (program_offers(o.program, "--channels")) run_scan(scan, dir.path, closed_pass_s, rows);
+  if (program_offers(o.program, "--web")) web_rows(o, dir.path, closed_pass_s, rows);
   if (o.farm > 0) {
     std::printf("run 10: a farm of %d ...\n", o.farm);
     std::fflush(stdout);

@@ -61,8 +61,22 @@ bool scan(ScanAsk ask, const char** why) {
   return true;
 }
 
+// The channel the scan is on, locked out for this run as the channel
+// view's L locks one out: the scanner passes it by from now on.
+bool lockout(const char** why) {
+  const ScanTarget* on = scan_active() ? scan_tuned() : nullptr;
+  if (!on || on->bank < 0) {
+    *why = "the program's scan is on no channel of a list";
+    return false;
+  }
+  (bank(on->bank).begin() + on->index)->temporary_lockout = true;
+  return true;
+}
+
 }  // namespace
 
-void memory_part_start() { set_memory({.channel = channel, .numbers = numbers, .tune = tune, .scan = scan}); }
+void memory_part_start() {
+  set_memory({.channel = channel, .numbers = numbers, .tune = tune, .scan = scan, .lockout = lockout});
+}
 
 }  // namespace qvx::channels

@@ -87,24 +87,8 @@ int frequency_key(int) {
 
 int decoder_key(int) {
   if (scanning() || device == DEVICE_EMULATION) return 0;
-  if (nrz_mode == NRZ_DCS) {
-    int result = Enable_LTR_mode();
-    if (result == RC_TIMEOUT) return RC_TIMEOUT;
-    if (command_refused(result)) return 0;
-    write_at(lblDCS.x(), lblDCS.y(), DARK_GREY, "DCS");
-    write_at(LTR_LABEL_COL, LTR_LABEL_ROW, mainfields, "LTR");
-  } else if (nrz_mode == NRZ_LTR) {
-    int result = Enable_DCS_mode();
-    if (result == RC_TIMEOUT) return RC_TIMEOUT;
-    if (command_refused(result)) return 0;
-    write_at(LTR_LABEL_COL, LTR_LABEL_ROW, DARK_GREY, "LTR");
-    write_at(lblDCS.x(), lblDCS.y(), mainfields, "DCS");
-    write_at(lblCTCSS.x(), lblCTCSS.y(), mainfields, "CTCSS");
-  } else {
-    return 0;
-  }
-  textcolor(WHITE);
-  return 0;
+  if (nrz_mode != NRZ_DCS && nrz_mode != NRZ_LTR) return 0;
+  return switch_decoder(nrz_mode == NRZ_DCS ? NRZ_LTR : NRZ_DCS) == RC_TIMEOUT ? RC_TIMEOUT : 0;
 }
 
 int dtmf_clear_key(int) {
@@ -201,6 +185,22 @@ int switch_tape(bool closed) {
   int result = closed ? Enable_tape_recorder() : Disable_tape_recorder();
   if (result != RC_TIMEOUT && !command_refused(result) && !view_shown())
     write_at(fldTape_control.x(), fldTape_control.y(), WHITE, closed ? "On " : "Off");
+  return result;
+}
+
+// The labels show which data decoder reads: the other one greyed.
+int switch_decoder(int wanted) {
+  int result = wanted == NRZ_LTR ? Enable_LTR_mode() : Enable_DCS_mode();
+  if (result == RC_TIMEOUT || command_refused(result) || view_shown()) return result;
+  if (wanted == NRZ_LTR) {
+    write_at(lblDCS.x(), lblDCS.y(), DARK_GREY, "DCS");
+    write_at(LTR_LABEL_COL, LTR_LABEL_ROW, mainfields, "LTR");
+  } else {
+    write_at(LTR_LABEL_COL, LTR_LABEL_ROW, DARK_GREY, "LTR");
+    write_at(lblDCS.x(), lblDCS.y(), mainfields, "DCS");
+    write_at(lblCTCSS.x(), lblCTCSS.y(), mainfields, "CTCSS");
+  }
+  textcolor(WHITE);
   return result;
 }
 

@@ -46,6 +46,22 @@ void dtmf();
 // frequency it read, 0 for none (state/pass_reading.h).
 void take_reading(PassReading& reading, char digit);
 void take_start_up_reading(PassReading& reading, int32_t tuned);
+// What the pass under way has read so far, over the last reading: for a
+// part that shows each value as soon as its reply is in (the web panel),
+// at the boundaries between reads (between_reads). A value not yet read
+// in this pass is the last pass's; the signal and the decoders are ""
+// once this pass's status found the squelch closed.
+const PassReading& reading_so_far();
+// Each read's values into such a reading.
+void note_status(PassReading& r);
+void note_frequency(PassReading& r);
+void note_volume(PassReading& r);
+void note_squelch(PassReading& r);
+void note_mode(PassReading& r);
+void note_signal(PassReading& r);
+void note_ctcss(PassReading& r);
+void note_dcs(PassReading& r);
+void note_ltr(PassReading& r);
 
 // The panel's values drawn again from the state: the refresh of each pass
 // (screen/panel.h) and what the program adds to the panel.
@@ -62,6 +78,8 @@ int scan_keys();
 int switch_mode(int wanted);
 int switch_speaker(bool on);
 int switch_tape(bool closed);
+// The data decoder of the / key: NRZ_DCS or NRZ_LTR, its label lit.
+int switch_decoder(int wanted);
 
 // The key list over the panel (? and F1)
 // A box of key lines over the screen, under `title`, with the hint that any
@@ -92,6 +110,8 @@ inline void control_reset() {
 // Direct frequency entry
 int Get_serial_digit();
 int keyboard_entry();
+// The editor's message for a frequency outside the receiver's bands.
+constexpr char FREQUENCY_OUT_OF_RANGE[] = "Frequency out of range";
 // The editor's band, cellular and raster checks: the message of the first
 // that fails, or nullptr when the receiver may be tuned to `hertz`.
 const char* frequency_refusal(int64_t hertz);

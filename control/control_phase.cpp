@@ -21,6 +21,7 @@ constexpr double DTMF_PAUSE_SECONDS = 2.0;
 
 // What the start-up and then each pass read, for the parts beside the panel.
 PassReading reading;
+PassReading so_far;        // the pass under way's, read by read
 char digit_this_pass = 0;  // the DTMF digit the pass under way collected
 
 bool after_pause(int32_t from, int32_t to) { return seconds_between(from, to) > DTMF_PAUSE_SECONDS; }
@@ -63,8 +64,17 @@ int start_up() {
   return 0;
 }
 
+// A read of the pass, its values then in the reading so far.
+int read_into(int (*reader)(), void (*note)(PassReading&)) {
+  int result = reader();
+  if (result != RC_TIMEOUT) note(so_far);
+  return result;
+}
+
 // The next read of the pass, after the parts' turn between two reads.
-int then(int (*reader)()) { return services_between_reads() == RC_TIMEOUT ? RC_TIMEOUT : reader(); }
+int then(int (*reader)(), void (*note)(PassReading&)) {
+  return services_between_reads() == RC_TIMEOUT ? RC_TIMEOUT : read_into(reader, note);
+}
 
 }  // namespace
 
@@ -80,23 +90,27 @@ void dtmf() {
 }
 
 int reads() {
-  if (Read_status() == RC_TIMEOUT) return RC_TIMEOUT;
-  if (then(Read_frequency) == RC_TIMEOUT) return RC_TIMEOUT;
-  if (then(Read_volume_setting) == RC_TIMEOUT) return RC_TIMEOUT;
-  if (then(Read_squelch_setting) == RC_TIMEOUT) return RC_TIMEOUT;
-  if (scan_mode && then(Read_mode) == RC_TIMEOUT) return RC_TIMEOUT;
+  so_far = reading;
+  so_far.start_up = false;
+  if (read_into(Read_status, note_status) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (then(Read_frequency, note_frequency) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (then(Read_volume_setting, note_volume) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (then(Read_squelch_setting, note_squelch) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (scan_mode && then(Read_mode, note_mode) == RC_TIMEOUT) return RC_TIMEOUT;
   if (!squelch_status) return 0;
-  if (then(Read_signal_strength) == RC_TIMEOUT) return RC_TIMEOUT;
-  if (ctcss_active && then(Read_CTCSS) == RC_TIMEOUT) return RC_TIMEOUT;
-  if (nrz_mode == NRZ_DCS && nrz_active && then(Read_DCS) == RC_TIMEOUT) return RC_TIMEOUT;
-  if (nrz_mode == NRZ_LTR && nrz_active && then(Read_LTR_data) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (then(Read_signal_strength, note_signal) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (ctcss_active && then(Read_CTCSS, note_ctcss) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (nrz_mode == NRZ_DCS && nrz_active && then(Read_DCS, note_dcs) == RC_TIMEOUT) return RC_TIMEOUT;
+  if (nrz_mode == NRZ_LTR && nrz_active && then(Read_LTR_data, note_ltr) == RC_TIMEOUT) return RC_TIMEOUT;
   if (dtmf_pending) {
-    int result = then(Read_DTMF_digit);
+    int result = then(Read_DTMF_digit, [](PassReading&) {});
     if (result == RC_TIMEOUT) return RC_TIMEOUT;
     if (result == RC_FRAME_OK) collect_dtmf_digit();
   }
   return 0;
 }
+
+const PassReading& reading_so_far() { return so_far; }
 
 namespace {
 

@@ -27,7 +27,7 @@ constexpr int MAX_WHOLE_WITHOUT_POINT = 4;
 constexpr int MESSAGE_X = 5;
 constexpr int MESSAGE_Y = 14;
 
-constexpr char OUT_OF_RANGE[] = "Frequency out of range";
+constexpr const char* OUT_OF_RANGE = FREQUENCY_OUT_OF_RANGE;
 constexpr char NOT_CELLULAR[] = "Not cellular capable";
 constexpr char INVALID_MULTIPLE[] = "Invalid multiple";
 constexpr char NOTHING_TYPED[] = "You must enter something";

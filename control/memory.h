@@ -38,6 +38,10 @@ struct Memory {
   // and the scan started or stopped (false with the reason).
   int (*tune)(int32_t number, const char** why) = nullptr;
   bool (*scan)(ScanAsk ask, const char** why) = nullptr;
+  // The channel the scan is on locked out for this run, as the channel
+  // view's L: the scan goes on past it. False with the reason when the
+  // scan is on no channel.
+  bool (*lockout)(const char** why) = nullptr;
 };
 
 void set_memory(const Memory& memory);

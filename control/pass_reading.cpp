@@ -4,6 +4,7 @@
 #include "control/control.h"
 #include "platform/platform.h"
 #include "state/receiver.h"
+#include "state/session.h"
 
 namespace qvx {
 namespace {
@@ -49,6 +50,8 @@ void take_state(PassReading& r) {
   r.tape_on = tape_control != 0;
   r.scanning = scanning();
   r.cellular = cellular_capable != 0;
+  r.decoder = nrz_mode;
+  copy(r.dtmf, dtmf_buffer);
 }
 
 // The program's channel, while the receiver is still on its frequency.
@@ -59,6 +62,34 @@ void take_channel(PassReading& r) {
 }
 
 }  // namespace
+
+// Each read of the pass, into the reading so far (control/control.h).
+void note_status(PassReading& r) {
+  r.squelch_open = squelch_status != 0;
+  r.remote_levels = volume_squelch_control_status != 0;
+  r.speaker_on = speaker_control != 0;
+  r.tape_on = tape_control != 0;
+  r.scanning = scanning();
+  r.decoder = nrz_mode;
+  if (r.squelch_open) return;
+  // Closed: the pass reads no signal and no decoder.
+  r.signal[0] = r.ctcss[0] = r.dcs[0] = '\0';
+  r.ltr_area[0] = r.ltr_goto[0] = r.ltr_home[0] = r.ltr_id[0] = r.ltr_free[0] = '\0';
+}
+void note_frequency(PassReading& r) { r.frequency = n_frequency; }
+void note_volume(PassReading& r) { r.volume = leading_number(volume_setting, sizeof volume_setting, 0); }
+void note_squelch(PassReading& r) { r.squelch = leading_number(squelch_setting, sizeof squelch_setting, 0); }
+void note_mode(PassReading& r) { r.mode = mode; }
+void note_signal(PassReading& r) { copy(r.signal, signal); }
+void note_ctcss(PassReading& r) { copy(r.ctcss, ctcss); }
+void note_dcs(PassReading& r) { copy(r.dcs, dcs); }
+void note_ltr(PassReading& r) {
+  copy(r.ltr_area, ltr_area);
+  copy(r.ltr_goto, ltr_goto);
+  copy(r.ltr_home, ltr_home);
+  copy(r.ltr_id, ltr_id);
+  copy(r.ltr_free, ltr_free);
+}
 
 void take_reading(PassReading& r, char digit) {
   take_state(r);

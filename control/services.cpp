@@ -1,5 +1,6 @@
 #include "control/services.h"
 
+#include "control/change_queue.h"
 #include "link/codes.h"
 #include "link/link.h"
 #include "platform/platform.h"
@@ -57,7 +58,10 @@ void services_net_line(const char* peer, bool in, const char* text, int length) 
     if (services[i].net_line) services[i].net_line(peer, in, text, length);
 }
 
+// The change queue (control/change_queue.h) is control's own: it runs at
+// the boundaries before the parts' hooks, whichever parts asked.
 void services_link_found(const PassReading& reading) {
+  forget_changes();
   for (int i = 0; i < service_count; ++i)
     if (services[i].link_found) services[i].link_found(reading);
 }
@@ -75,16 +79,24 @@ int services_take_pass() {
 
 bool services_pass_taken() { return pass_taken; }
 
-int services_between_reads() { return until_lost(&Service::between_reads); }
+int services_between_reads() {
+  if (change_queue_run(true) == RC_TIMEOUT) return RC_TIMEOUT;
+  return until_lost(&Service::between_reads);
+}
 
 void services_pass_done(const PassReading& reading) {
+  change_queue_pass_done();
   for (int i = 0; i < service_count; ++i)
     if (services[i].pass_done) services[i].pass_done(reading);
 }
 
-int services_between_passes() { return until_lost(&Service::between_passes); }
+int services_between_passes() {
+  if (change_queue_run(false) == RC_TIMEOUT) return RC_TIMEOUT;
+  return until_lost(&Service::between_passes);
+}
 
 void services_link_lost() {
+  change_queue_fail_all();
   for (int i = 0; i < service_count; ++i)
     if (services[i].link_lost) services[i].link_lost();
 }

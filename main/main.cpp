@@ -17,6 +17,7 @@
 #include "link/link.h"
 #include "main/headless.h"
 #include "main/options.h"
+#include "main/web_links.h"
 #include "platform/platform.h"
 #include "rigctl/server.h"
 #include "scope/band_scope.h"
@@ -79,7 +80,7 @@ bool start_activity_and_hits() {
     std::fprintf(stderr, "quorvix: no memory for the hits view's table\n");
     return false;
   }
-  qvx::activity_listen(qvx::hits::hits_take);
+  qvx::activity_listen(qvx::transmission_finished);
   qvx::activity_start();
   return true;
 }
@@ -186,6 +187,7 @@ int start_web(const qvx::Options& options) {
                  at.host, at.port);
     return qvx::point_to_help();
   }
+  qvx::web_links_start();
   say_web_address(options, port);
   return -1;
 }
@@ -206,7 +208,9 @@ int run_without_terminal(const qvx::Options& options) {
   char com_name[8];
   std::snprintf(com_name, sizeof com_name, "COM%d", options.com);
   qvx::platform_start_headless();
-  if (options.log || options.alert_count) qvx::activity_start();
+  // The web panel's transmissions come from the activity log's tracker.
+  if (options.web) qvx::activity_listen(qvx::web_transmission_finished);
+  if (options.log || options.alert_count || options.web) qvx::activity_start();
   qvx::channels::channels_start(options.channels);
   qvx::headless_start(options.device_path ? options.device_path : com_name);
   if (options.sweep && !start_scope(options)) return 1;

@@ -72,12 +72,6 @@ void list(Reply& reply, const Word (&words)[N]) {
   end_line(reply);
 }
 
-int rprt_of(int result) {
-  if (result == RC_TIMEOUT) return RPRT_NOT_REACHABLE;
-  if (command_refused(result)) return RPRT_REFUSED;
-  return RPRT_OK;
-}
-
 // A channel number of the current list: false, as rigctld answers a
 // channel out of its range (RPRT -1), when there is none such.
 bool listed_channel(Token text, MemoryChannel* ch) {
@@ -232,46 +226,6 @@ void put_memories(Answer& out) {
   put(out, "..");
   put_int(out, last);
   put(out, ":   \tMEM\n\t  Mem caps: FREQ MODE CTCSS DCSSQL FLAG NAME \n");
-}
-
-// ---- At an exchange boundary ----
-
-namespace {
-
-int32_t last_step = 0;
-
-// As the panel's step keys: from the frequency read last, refused while
-// the receiver scans by itself; the program's own scan ends first.
-int step(int direction) {
-  if (scanning()) return RPRT_REFUSED;
-  int32_t to = stepped_frequency(n_frequency, tuning_step, direction, cellular_capable != 0);
-  if (!to) return RPRT_BAD_ARGUMENT;  // past the end of the tuning range
-  services_operator_tunes();
-  int rprt = rprt_of(Write_frequency(to));
-  if (rprt == RPRT_OK) last_step = to;
-  return rprt;
-}
-
-}  // namespace
-
-int32_t stepped_to() { return last_step; }
-
-int perform_memory_scan(const Change& change) {
-  const char* why = nullptr;
-  switch (change.kind) {
-    case ChangeKind::SET_MEMORY:
-      if (scanning()) return RPRT_REFUSED;
-      if (!memory().tune) return RPRT_BAD_ARGUMENT;
-      return rprt_of(memory().tune(static_cast<int32_t>(change.value), &why));
-    case ChangeKind::SCAN:
-      if (!memory().scan) return RPRT_REFUSED;
-      return memory().scan(static_cast<ScanAsk>(change.value), &why) ? RPRT_OK : RPRT_REFUSED;
-    case ChangeKind::STEP:
-      return step(static_cast<int>(change.value));
-    default:
-      break;
-  }
-  return RPRT_OK;
 }
 
 }  // namespace qvx::rigctl

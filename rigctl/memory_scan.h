@@ -20,11 +20,8 @@ int vfo_op(Reply&, const View&, Client&);
 int set_ts(Reply&, const View&, Client&);
 int get_ts(Reply&, const View&, Client&);
 
-// The changes these commands queue (SET_MEMORY, SCAN, STEP), run at an
-// exchange boundary: the RPRT number.
-int perform_memory_scan(const Change& change);
-// The frequency the last STEP tuned to.
-int32_t stepped_to();
+// The changes these commands queue (SET_MEMORY, SCAN, STEP) run at an
+// exchange boundary through control's change queue (control/changes.cpp).
 
 // What is offered, for \dump_state and \dump_caps: Hamlib's bits of the
 // VFO operations (UP, DOWN), and the names each followed by a blank, as

@@ -4,7 +4,7 @@
 // in turn in the form its prefix asks for (docs/rigctl.md). Reads are
 // answered at once from a View of what the program knows; a command that
 // changes the receiver becomes a Change, which the server queues for the
-// next exchange boundary (rigctl/change_queue.h) and answers with finish().
+// next exchange boundary (control/change_queue.h) and answers with finish().
 // No heap: every buffer is fixed.
 //
 // Per client:
@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "control/change_queue.h"
 #include "state/pass_reading.h"
 
 namespace qvx::rigctl {
@@ -106,26 +107,6 @@ struct View {
 };
 void fill_view(View& view, const PassReading& reading, Phase phase, const DtmfLog* dtmf);
 
-// A change to run at an exchange boundary, with the same commands and
-// checks as the panel's keys and frequency editor.
-enum class ChangeKind : uint8_t {
-  NONE,
-  SET_FREQUENCY,  // value: hertz, not yet checked against the bands
-  SET_MODE,       // value: MODE_NFM, MODE_WFM or MODE_AM
-  SET_VOLUME,     // value: level 0..99
-  SET_SQUELCH,    // value: level 0..99
-  SET_MUTE,       // value: 1 speaker off, 0 on
-  SET_TAPE,       // value: 1 relay closed (AOS), 0 open (LOS)
-  SET_MEMORY,     // value: a channel number of the current list
-  SCAN,           // value: a ScanAsk (control/memory.h)
-  STEP,           // value: +1 one tuning step up, -1 down
-};
-constexpr int CHANGE_KINDS = static_cast<int>(ChangeKind::STEP) + 1;
-struct Change {
-  ChangeKind kind;
-  int64_t value;
-};
-
 // The command being answered: where its words are in the line.
 struct Words {
   int command;  // an index in the command table
@@ -181,16 +162,12 @@ inline bool line_ready(const Client& c) { return c.ready && !c.queued; }
 enum class Outcome : uint8_t { NONE, ANSWERED, FULL, QUEUED, WAITING, QUIT };
 Outcome answer(Client& c, const View& view, Answer& out);
 
-// Runs a change on the receiver; returns its RPRT number. Only at an
-// exchange boundary of the control phase: it sends receiver commands.
-// `inside_pass`: between two reads of a polling pass, after its status
-// read, so that what it sets stands until the next pass has read it.
+// Runs a change on the receiver (perform_change(), control/change_queue.h);
+// returns its RPRT number. Only at an exchange boundary of the control
+// phase: it sends receiver commands.
 int perform(const Change& change, bool inside_pass = false);
-// A polling pass has read the receiver back: what perform() set before
-// that pass began is taken from the shared state again.
-void pass_read_back();
-// Nothing set is remembered: a new control phase reads everything anew.
-void forget_changes();
+// What a change's result is to a client.
+int rprt_of(const ChangeResult& result);
 // Appends the answer of the queued command, from perform()'s number; the
 // line goes on with its next command.
 void finish(Client& c, int rprt, Answer& out);

@@ -18,12 +18,12 @@
 
 #include <cstdio>
 
+#include "control/change_queue.h"
 #include "control/memory.h"
 #include "control/services.h"
 #include "link/link.h"
 #include "link/notice_line.h"
 #include "platform/platform.h"
-#include "rigctl/change_queue.h"
 #include "rigctl/memory_scan.h"
 #include "rigctl/protocol.h"
 #include "screen/notice_place.h"
@@ -70,7 +70,6 @@ int32_t first_turn_at = -1;  // ticks of the server's first turn, while finding
 View view;
 uint32_t view_serial = 0;  // counts the view's fills, for the reads that wait
 // Changes made inside a pass: its reading may have been taken before them.
-bool in_pass = false;
 Change made_in_pass[CHANGE_KINDS];  // by ChangeKind
 void (*report_to)(const char*) = nullptr;
 int32_t notice_at = -1;  // ticks when the notice line got our message
@@ -109,7 +108,7 @@ void free_slot(Slot& s) {
   s.input_at = s.input_len = 0;
 }
 
-void change_done(uint32_t tag, const Change& change, int rprt);
+void change_done(uint32_t tag, const Change& change, const ChangeResult& result);
 
 // The server is done with the client: the connection is closed and what
 // it sent but is not yet carried out is dropped. A change running keeps
@@ -181,6 +180,9 @@ void note_change(const Change& r) {
     case ChangeKind::SET_TAPE:
       view.tape_on = r.value != 0;
       break;
+    case ChangeKind::SET_LEVEL_CONTROL:  // the web panel's, not a client's
+    case ChangeKind::SET_DECODER:
+    case ChangeKind::LOCKOUT:
     case ChangeKind::NONE:
       break;
   }
@@ -188,14 +190,15 @@ void note_change(const Change& r) {
 
 // The change has run: its client gets the answer, and the view what the
 // receiver now holds, also over a reading of this pass taken before it.
-void change_done(uint32_t tag, const Change& change, int rprt) {
+void change_done(uint32_t tag, const Change& change, const ChangeResult& result) {
   Slot& s = slots[tag];
   s.performing = false;
+  int rprt = rprt_of(result);
   if (rprt == RPRT_OK) {
     // A step is known by where it went.
     Change made = change.kind == ChangeKind::STEP ? Change{ChangeKind::SET_FREQUENCY, stepped_to()} : change;
     note_change(made);
-    if (in_pass) made_in_pass[static_cast<int>(made.kind)] = made;
+    if (change_queue_inside_pass()) made_in_pass[static_cast<int>(made.kind)] = made;
   }
   out.length = 0;
   finish(s.proto, rprt, out);
@@ -384,18 +387,7 @@ void watch_finding() {
   ++view_serial;
 }
 
-int run_changes(bool inside_pass) {
-  in_pass = inside_pass;
-  int result = change_queue_run(inside_pass);
-  in_pass = false;
-  return result;
-}
-
-int between_reads() { return run_changes(true); }
-int between_passes() { return run_changes(false); }
-
 void link_found(const PassReading& reading) {
-  forget_changes();
   phase = reading.start_up ? Phase::STARTING : Phase::ANSWERING;
   refill(reading);
 }
@@ -403,7 +395,6 @@ void link_found(const PassReading& reading) {
 // The reading, then the changes made in the pass after its reads began.
 void pass_done(const PassReading& reading) {
   dtmf_log_pass(dtmf_log, reading.dtmf_digit);
-  change_queue_pass_done();
   phase = Phase::ANSWERING;
   refill(reading);
   for (Change& c : made_in_pass) {
@@ -416,7 +407,6 @@ void pass_done(const PassReading& reading) {
 void link_lost() {
   phase = view.phase = Phase::LOST;
   ++view_serial;
-  change_queue_fail_all();
 }
 
 void free_all() {
@@ -439,9 +429,7 @@ void server_start(void (*report)(const char* message), int clients) {
   refill(PassReading{});
   add_service({.exchange_turn = server_turn,
                .link_found = link_found,
-               .between_reads = between_reads,
                .pass_done = pass_done,
-               .between_passes = between_passes,
                .link_lost = link_lost,
                .at_exit = server_stop});
 }

@@ -1,7 +1,7 @@
 // The rigctld-compatible server: the protocol's clients on the platform's
 // sockets, inside the program's one loop. Reads are answered in the turns
 // of the exchange loop from the state the polling keeps current; changes
-// run at the next exchange boundary of the pass (rigctl/change_queue.h),
+// run at the next exchange boundary of the pass (control/change_queue.h),
 // through the same receiver commands as the panel's keys.
 #pragma once
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "state/channel_tag.h"
+#include "state/session.h"
 
 namespace qvx {
 
@@ -33,6 +34,7 @@ struct PassReading {
   bool tape_on = false;
   bool scanning = false;
   bool cellular = false;  // receives the cellular bands
+  int decoder = 0;  // the data decoder the status names: NRZ_DCS or NRZ_LTR (state/receiver.h); 0 unknown
   // The decoders' texts as read in this pass; "" for each not read (the
   // squelch closed, the status showing no tone or no data of its kind).
   char ctcss[6] = {};
@@ -42,7 +44,8 @@ struct PassReading {
   char ltr_home[3] = {};
   char ltr_id[4] = {};
   char ltr_free[3] = {};
-  char dtmf_digit = 0;  // the DTMF digit this pass collected; 0: none
+  char dtmf_digit = 0;               // the DTMF digit this pass collected; 0: none
+  char dtmf[DTMF_HISTORY + 1] = {};  // the panel's DTMF history after the pass (the D key clears it)
   // The channel the receiver is on, when the program tuned it there and it
   // is still on its frequency (state/channel_tag.h): -1 and "" otherwise.
   int32_t channel = -1;

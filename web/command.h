@@ -5,7 +5,7 @@
 // answered with an error and nothing else happens.
 //
 //   {"cmd":"tune","hz":146520000}        type a frequency
-//   {"cmd":"step","steps":1}             up (or down, negative) by the channel step, 1 to 100 steps
+//   {"cmd":"step","steps":1}             up (or down, negative) by the panel's tuning step, 1 to 100 steps
 //   {"cmd":"mode","mode":"nfm"}          nfm, wfm or am
 //   {"cmd":"volume","level":40}          0 to 99
 //   {"cmd":"squelch","level":20}         0 to 99

@@ -3,7 +3,7 @@
 // not fit `size` (nothing of it is then to be sent).
 //
 //   {"type":"state", every field}                      on connect
-//   {"type":"update", the fields that changed}         at most once a pass
+//   {"type":"update", the fields that changed}         each value at most once a pass
 //   {"type":"done","cmd":C[,"id":N]}                   a change carried out
 //   {"type":"refused","cmd":C[,"id":N],"message":M}    refused by the program's checks
 //   {"type":"error"[,"id":N],"message":M}              not JSON, not a command, a bad argument

@@ -6,8 +6,10 @@
 namespace qvx::web {
 namespace {
 
+// A change asked and not yet done; its ticket is its place here.
 struct Pending {
-  int browser;
+  bool used;
+  int browser;  // -1: gone, the answer has nowhere to go
   Command change;
 };
 
@@ -15,8 +17,6 @@ ProgramSide program{};
 bool running = false;
 PanelState shown{};  // the state as the browsers have it
 Pending pending[WEB_PENDING_CHANGES];
-int pending_head = 0;
-int pending_count = 0;
 char message[WEB_MESSAGE_BYTES + 1];
 ChannelRow rows[WEB_CHANNEL_ROWS];
 
@@ -37,13 +37,24 @@ void answer_channels(int browser, const Command& c) {
   send(browser, encode_channels(from, total, rows, count, message, sizeof message));
 }
 
-void queue_change(int browser, const Command& c) {
-  if (pending_count == WEB_PENDING_CHANGES) {
-    error(browser, c.id, "busy: the changes already asked for are not done yet");
+void answer(int browser, const Command& c, const char* refusal) {
+  const char* name = action_name(c.action);
+  send(browser, refusal ? encode_refused(name, c.id, refusal, message, sizeof message)
+                        : encode_done(name, c.id, message, sizeof message));
+}
+
+void ask_change(int browser, const Command& c) {
+  int ticket = 0;
+  while (ticket < WEB_PENDING_CHANGES && pending[ticket].used) ++ticket;
+  if (ticket == WEB_PENDING_CHANGES) {
+    error(browser, c.id, WHY_BUSY);
     return;
   }
-  pending[(pending_head + pending_count) % WEB_PENDING_CHANGES] = {browser, c};
-  ++pending_count;
+  pending[ticket] = {true, browser, c};
+  const char* refusal = program.ask ? program.ask(c, ticket) : "not available";
+  if (!refusal) return;
+  pending[ticket].used = false;
+  answer(browser, c, refusal);
 }
 
 void take_message(int browser, const char* text, int length) {
@@ -54,27 +65,23 @@ void take_message(int browser, const char* text, int length) {
     return;
   }
   if (is_change(c.action))
-    queue_change(browser, c);
+    ask_change(browser, c);
   else
     answer_channels(browser, c);
 }
 
-// A browser that went takes its queued changes with it: they were asked
-// for from a page nobody looks at any more.
+// A browser that went takes its waiting changes with it: they were asked
+// for from a page nobody looks at any more. One that runs now ends
+// unanswered.
 void forget_browser(int browser) {
-  int kept = 0;
-  for (int k = 0; k < pending_count; ++k) {
-    const Pending& p = pending[(pending_head + k) % WEB_PENDING_CHANGES];
-    if (p.browser != browser) pending[(pending_head + kept++) % WEB_PENDING_CHANGES] = p;
+  for (int t = 0; t < WEB_PENDING_CHANGES; ++t) {
+    Pending& p = pending[t];
+    if (!p.used || p.browser != browser) continue;
+    if (program.cancel && program.cancel(t))
+      p.used = false;
+    else
+      p.browser = -1;
   }
-  pending_count = kept;
-}
-
-Pending take_pending() {
-  Pending p = pending[pending_head];
-  pending_head = (pending_head + 1) % WEB_PENDING_CHANGES;
-  --pending_count;
-  return p;
 }
 
 }  // namespace
@@ -83,7 +90,7 @@ void panel_start(const ProgramSide& side) {
   program = side;
   running = true;
   shown = PanelState{};
-  pending_head = pending_count = 0;
+  for (Pending& p : pending) p.used = false;
 }
 
 void panel_turn() {
@@ -117,28 +124,16 @@ void panel_publish(const PanelState& state) {
   if (length >= 0) shown = state;
 }
 
-void panel_between_passes() {
-  if (!running) return;
-  while (pending_count > 0) {
-    Pending p = take_pending();
-    const char* refusal = program.perform ? program.perform(p.change) : "not available";
-    const char* name = action_name(p.change.action);
-    int length = refusal ? encode_refused(name, p.change.id, refusal, message, sizeof message)
-                         : encode_done(name, p.change.id, message, sizeof message);
-    send(p.browser, length);
-  }
-}
-
-void panel_refuse_pending(const char* why) {
-  while (pending_count > 0) {
-    Pending p = take_pending();
-    send(p.browser, encode_refused(action_name(p.change.action), p.change.id, why, message, sizeof message));
-  }
+void panel_change_done(int ticket, const char* refusal) {
+  if (ticket < 0 || ticket >= WEB_PENDING_CHANGES || !pending[ticket].used) return;
+  Pending& p = pending[ticket];
+  p.used = false;
+  if (running && p.browser >= 0) answer(p.browser, p.change, refusal);
 }
 
 void panel_stop() {
   running = false;
-  pending_count = 0;
+  for (Pending& p : pending) p.used = false;
 }
 
 const PanelState& panel_state() { return shown; }

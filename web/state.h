@@ -1,10 +1,8 @@
-// What the page shows, as one value the web part is handed once per
-// polling pass: the panel's readings and the program's own state, in plain
-// fields the encoder turns into JSON.
-//
-// Provisional: it mirrors what the page needs until the program's pass
-// reading (state/) exists; the wiring fills it from that reading in
-// web/web_part.cpp, and nothing else of the program knows it.
+// What the page shows, as one value: the panel's readings and the
+// program's own state, in plain fields the encoder turns into JSON. The
+// web part (web/web_part.cpp) fills it from the pass reading, the reading
+// so far and what main hands over of the other parts; nothing else of the
+// program knows it.
 #pragma once
 
 #include <cstdint>

@@ -1,117 +1,167 @@
-// Where the web panel meets the rest of the program; the one file to adapt
-// when the program's parts join differently.
+// Where the web panel meets the rest of the program.
 //
 // The hooks: each turn of the exchange loop takes the browsers' events;
-// a pass done publishes the state; between passes the page's changes run;
-// a link found or lost is said on the page, and changes still queued when
-// it is lost are refused.
-//
-// Not wired yet, and so said in docs/web-panel.md:
-// - The state is read here from the receiver's values as the panel shows
-//   them (state/receiver.h, state/session.h, the notice line). With the
-//   pass reading, fill PanelState from it instead, every field, the
-//   program's scan (state, channel number and name), the activity log's
-//   last transmissions, the band scope's chart (its columns' levels) and
-//   the hits rows included, without allocating.
-// - perform() refuses every change. It is to put the change on the queue
-//   the panel's keys and the network server share, with their checks and
-//   their words for a refusal: tune (the frequency editor's check), step
-//   (the tuned frequency plus or minus the channel step), mode, volume and
-//   squelch (taking the levels over as the R key does), levels (R/L),
-//   relay, speaker, decoder, the scanner's scan and search, its lockout,
-//   a channel of the list. If that queue answers later than the call,
-//   ProgramSide takes a completion instead of a return value.
-// - channel_count() and channel_row() are to read the loaded channel list.
-// - A value is published when its pass is done; for a reply's value to be
-//   in the browser within a few milliseconds of its last byte, publish
-//   from the hook between reads too (each field still goes once a pass).
+// the page's values are published as they are read: at each boundary
+// between two reads (the reading so far) and when the pass is done, so
+// that a reply's value reaches the browsers within a turn of its last
+// byte, and each value goes once a pass; a link found or lost is said on
+// the page. The band scope's chart, the hits and the notice line go after
+// each pass's keys, also while the sweep takes the passes. The page's
+// changes go on the change queue the panel's keys and the network server
+// share (control/change_queue.h): the same checks, the same words for a
+// refusal.
 #include "web/web_part.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "control/change_queue.h"
+#include "control/control.h"
 #include "control/services.h"
 #include "link/notice_line.h"
-#include "state/receiver.h"
-#include "state/session.h"
+#include "platform/platform.h"
+#include "web/channel_rows.h"
 #include "web/page_assets.h"
 #include "web/panel.h"
+#include "web/reading.h"
 
 namespace qvx::web {
 namespace {
 
-PanelState reading{};  // filled once a pass; static: no heap, no big stack frame
-Link link_state = Link::searching;
+constexpr char WHY_SEARCHING[] = "no receiver yet: the program is searching for it";
 
-template <size_t N, size_t M>
-void copy(char (&to)[N], const char (&from)[M]) {
-  std::snprintf(to, N, "%.*s", static_cast<int>(strnlen(from, M)), from);
+PanelState state{};  // static: no heap, no big stack frame
+WebLinks links{};
+
+// The notice line's message goes after the pass's keys (between_passes,
+// which every pass has, a sweep's too), not with its reads: once a pass,
+// as every value.
+void publish(bool with_notice = true) {
+  if (with_notice) std::snprintf(state.notice, sizeof state.notice, "%s", notice_shown());
+  panel_publish(state);
 }
 
-void read_tones(PanelState& s) {
-  s.ctcss[0] = s.dcs[0] = '\0';
-  s.ltr = Ltr{};
-  if (ctcss_active) copy(s.ctcss, ctcss);
-  s.decoder_ltr = nrz_mode == NRZ_LTR;
-  if (!nrz_active) return;
-  if (nrz_mode == NRZ_DCS) copy(s.dcs, dcs);
-  if (nrz_mode != NRZ_LTR) return;
-  copy(s.ltr.area, ltr_area);
-  copy(s.ltr.go_to, ltr_goto);
-  copy(s.ltr.home, ltr_home);
-  copy(s.ltr.id, ltr_id);
-  copy(s.ltr.free, ltr_free);
+// The page's command as a change of the queue's; false for those the
+// queue does not run.
+bool as_change(const Command& c, Change& out) {
+  switch (c.action) {
+    case Action::tune:
+      out = {ChangeKind::SET_FREQUENCY, c.value};
+      return true;
+    case Action::step:
+      out = {ChangeKind::STEP, c.value};
+      return true;
+    case Action::mode:
+      out = {ChangeKind::SET_MODE, c.value};
+      return true;
+    case Action::volume:
+      out = {ChangeKind::SET_VOLUME, c.value};
+      return true;
+    case Action::squelch:
+      out = {ChangeKind::SET_SQUELCH, c.value};
+      return true;
+    case Action::levels:
+      out = {ChangeKind::SET_LEVEL_CONTROL, c.value};
+      return true;
+    case Action::relay:
+      out = {ChangeKind::SET_TAPE, c.value};
+      return true;
+    case Action::speaker:
+      out = {ChangeKind::SET_MUTE, c.value ? 0 : 1};
+      return true;
+    case Action::decoder:
+      out = {ChangeKind::SET_DECODER, c.value};
+      return true;
+    case Action::scan:
+      out = {ChangeKind::SCAN, static_cast<int64_t>(c.value ? ScanAsk::lists : ScanAsk::stop)};
+      return true;
+    case Action::search:
+      out = {ChangeKind::SCAN, static_cast<int64_t>(c.value ? ScanAsk::search : ScanAsk::stop)};
+      return true;
+    case Action::lockout:
+      out = {ChangeKind::LOCKOUT, 0};
+      return true;
+    case Action::channel:
+      out = {ChangeKind::SET_MEMORY, c.value};
+      return true;
+    case Action::channels:
+      break;
+  }
+  return false;
 }
 
-void read_notice(PanelState& s) { std::snprintf(s.notice, sizeof s.notice, "%s", notice_shown()); }
-
-// The receiver's values as the pass left them (provisional: see the top).
-void read_receiver(PanelState& s) {
-  s.link = link_state;
-  s.hz = n_frequency;
-  s.mode = mode;
-  s.squelch_open = squelch_status != 0;
-  int level = leading_number(signal, sizeof signal, -1);
-  s.has_signal = s.squelch_open && level >= 0;
-  s.signal_dbm = s.has_signal ? -level : 0;
-  s.volume = leading_number(volume_setting, sizeof volume_setting, 0);
-  s.squelch = leading_number(squelch_setting, sizeof squelch_setting, 0);
-  s.levels_remote = volume_squelch_control_status != 0;
-  read_tones(s);
-  copy(s.dtmf, dtmf_buffer);
-  s.relay = tape_control != 0;
-  s.speaker = speaker_control != 0;
-  s.receiver_scan = scan_mode != 0;
-  s.kt418 = device == DEVICE_EMULATION;
-  copy(s.firmware, firmver);
-  read_notice(s);
+void change_done(uint32_t ticket, const Change&, const ChangeResult& result) {
+  panel_change_done(static_cast<int>(ticket), result.outcome == ChangeOutcome::done ? nullptr : result.why);
 }
 
-const char* perform(const Command&) { return "not wired to the receiver yet: use the panel's keys"; }
-int channel_count() { return 0; }
-bool channel_row(int, ChannelRow&) { return false; }
-
-void link_found(const PassReading&) {
-  link_state = Link::connected;
-  read_receiver(reading);
-  panel_publish(reading);
+// Only while a control phase runs: the queue runs at its boundaries.
+const char* ask(const Command& c, int ticket) {
+  if (state.link == Link::searching) return WHY_SEARCHING;
+  if (state.link == Link::lost) return WHY_LOST;
+  Change change;
+  if (!as_change(c, change)) return "not a change";
+  return change_queue_put(change, change_done, static_cast<uint32_t>(ticket)) ? nullptr : WHY_BUSY;
 }
 
-void pass_done(const PassReading&) {
-  read_receiver(reading);
-  panel_publish(reading);
+bool cancel(int ticket) { return change_queue_cancel(static_cast<uint32_t>(ticket), change_done); }
+
+// The program's scan as the scanner says it (the services' notes), the
+// channel it holds from the reading.
+void note(const PartNote& n) {
+  if (n.kind == NoteKind::scan_started)
+    state.program_scan = n.scope == ScanScope::search ? ProgramScan::search : ProgramScan::scan;
+  if (n.kind == NoteKind::scan_stopped) state.program_scan = ProgramScan::off;
 }
 
-int between_passes() {
-  panel_between_passes();
+void fill_channel(const PassReading& r) {
+  state.channel = r.channel > 0 ? r.channel : 0;
+  std::snprintf(state.channel_name, sizeof state.channel_name, "%s", r.channel >= 0 ? r.name : "");
+}
+
+void link_found(const PassReading& reading) {
+  state.link = Link::connected;
+  fill_reading(state, reading);
+  fill_channel(reading);
+  publish();
+}
+
+int between_reads() {
+  fill_reading(state, reading_so_far());
+  publish(false);
   return 0;
 }
 
+void pass_done(const PassReading& reading) {
+  fill_reading(state, reading);
+  fill_channel(reading);
+  publish(false);
+}
+
+// After the keys of every pass, a sweep's too.
+int between_passes() {
+  fill_transmissions(state);
+  state.sweep.running = links.sweep && links.sweep(state.sweep);
+  if (!state.sweep.running) state.sweep.points = 0;
+  int hits = links.hits ? links.hits(state.hits, WEB_HITS) : 0;
+  if (hits >= 0) state.hit_count = hits;
+  publish();
+  return 0;
+}
+
+// While searching there are no passes, and the notice line says what the
+// line hears: it goes to the page when it changes.
+void turn() {
+  panel_turn();
+  if (state.link == Link::connected) return;
+  char now[sizeof state.notice];
+  std::snprintf(now, sizeof now, "%s", notice_shown());
+  if (std::strcmp(now, state.notice) != 0) publish();
+}
+
 void link_lost() {
-  link_state = Link::lost;
-  reading.link = link_state;
-  panel_publish(reading);
-  panel_refuse_pending("the link to the receiver is lost");
+  state.link = Link::lost;
+  fill_transmissions(state);
+  publish();
 }
 
 }  // namespace
@@ -121,15 +171,23 @@ int web_part_start(const WebOptions& options, char* why, size_t why_size) {
                  options.password, page_assets(), page_asset_count()};
   int port = web_listen(setup, why, why_size);
   if (port < 0) return -1;
-  panel_start({perform, channel_count, channel_row});
-  add_service({.exchange_turn = panel_turn,
+  state = PanelState{};
+  transmissions_reset();
+  panel_start({ask, cancel, channel_count, channel_row});
+  add_service({.exchange_turn = turn,
                .link_found = link_found,
+               .between_reads = between_reads,
                .pass_done = pass_done,
                .between_passes = between_passes,
                .link_lost = link_lost,
-               .at_exit = web_part_stop});
+               .at_exit = web_part_stop,
+               .note = note});
   return port;
 }
+
+void web_part_links(const WebLinks& l) { links = l; }
+
+void web_part_transmission(const Record& record) { transmissions_take(record); }
 
 void web_part_stop() {
   panel_stop();

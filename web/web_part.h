@@ -3,7 +3,9 @@
 // in the control phase's passes through the service hooks.
 #pragma once
 
+#include "activity/record.h"
 #include "platform/platform.h"
+#include "web/state.h"
 
 namespace qvx::web {
 
@@ -24,5 +26,18 @@ struct WebOptions {
 int web_part_start(const WebOptions& options, char* why, size_t why_size);
 // Closes every browser and the listening socket (also the part's at_exit).
 void web_part_stop();
+
+// What the page shows of the parts beside it, handed over by main (a part
+// reaches no other part's code); each may be null.
+struct WebLinks {
+  // The band scope's chart while a sweep runs; false when none runs.
+  bool (*sweep)(Sweep& out) = nullptr;
+  // The hits table's rows, the latest heard first, at most `room`: their
+  // count, or -1 when the table has not changed since the last call.
+  int (*hits)(Hit* out, int room) = nullptr;
+};
+void web_part_links(const WebLinks& links);
+// A transmission the activity log's tracker finished (its listener's).
+void web_part_transmission(const Record& record);
 
 }  // namespace qvx::web

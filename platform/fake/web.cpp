@@ -90,7 +90,7 @@ bool web_read_password(const char* path, WebPassword& out, char* why, size_t why
   return true;
 }
 
-int web_listen(const WebSetup& setup, char*, int) {
+int web_listen(const WebSetup& setup, char*, size_t) {
   Web& w = web();
   w.listening = true;
   w.setup = setup;

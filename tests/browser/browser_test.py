@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """The web panel in a real browser: Debian's headless Chromium driven by
 chromium-driver through python3-selenium, against qvx_web_panel_server (the
-real page and server with a scripted receiver).
+real page and server with a scripted receiver), or against the real program
+on its panel, in a pseudo-terminal, with the simulated receiver.
 
     browser_test.py --server PATH --out DIR
+    browser_test.py --program PATH --simulator PATH --out DIR
 
 The page loads and shows the receiver's frequency, follows a change made
 at the panel, tunes 146.52 MHz (the change reaches the program), shows a
@@ -15,11 +17,16 @@ Exit 0 when every check passed, 1 when one failed, 77 (skipped) when the
 browser, its driver or Selenium is not installed."""
 
 import argparse
+import fcntl
 import os
+import re
 import shutil
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 
@@ -240,9 +247,188 @@ def login(run, server_path, directory):
         server.stop()
 
 
+class Simulator:
+    """quorvix-sim on a pseudo-terminal behind `link`, its frames traced to
+    `trace`, its control commands on its standard input."""
+
+    def __init__(self, path, link, trace):
+        self.trace = trace
+        self.proc = subprocess.Popen([path, "--link", link, "--trace", trace], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        first = self.proc.stdout.readline()
+        if not first.startswith("pty "):
+            raise RuntimeError("the simulator did not start: %r" % first)
+        threading.Thread(target=lambda: [None for _ in self.proc.stdout], daemon=True).start()
+
+    def control(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def frames(self):
+        with open(self.trace, errors="replace") as f:
+            return f.read()
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+class Program:
+    """The program on its panel in an 80x25 pseudo-terminal, with --web on
+    a free port of 127.0.0.1 (the panel's program says it nowhere: its
+    terminal is the panel's); its screen is read and dropped, keys typed."""
+
+    def __init__(self, path, device, *args):
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env = dict(os.environ, TERM="xterm-256color")
+        self.proc = subprocess.Popen([path, "--web=127.0.0.1:%d" % port, *args, device], stdin=slave, stdout=slave,
+                                     stderr=slave, env=env, start_new_session=True,
+                                     preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(slave)
+        self.master = master
+        threading.Thread(target=self._drain, daemon=True).start()
+        self.url = "http://127.0.0.1:%d/" % port
+
+    def _drain(self):
+        try:
+            while os.read(self.master, 65536):
+                pass
+        except OSError:
+            pass
+
+    def keys(self, text):
+        for c in text:  # one at a time, as typed
+            os.write(self.master, c.encode())
+            time.sleep(0.02)
+
+    def stop(self):
+        try:
+            self.keys("\x1b\x18")  # Escape (out of an editor), then Ctrl-X leaves
+            return self.proc.wait(timeout=10)
+        except (OSError, subprocess.TimeoutExpired):
+            self.proc.kill()
+            self.proc.wait()
+            return None
+        finally:
+            os.close(self.master)
+
+
+def wait_for(test):
+    end = time.monotonic() + DEADLINE
+    while time.monotonic() < end:
+        if test():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def sent_on_the_line(trace, frame):
+    """Whether the simulator's trace has the program's request `frame`
+    (its bytes between the preamble and FD: "80 E0 05 ...")."""
+    return any(re.match(r"\s*[0-9.]+ -> %s(\s|$)" % re.escape(frame), line) for line in trace.splitlines())
+
+
+def with_the_program(run, program, sim):
+    a = run.open()
+    a.get(program.url)
+    run.shows(a, "the program's page connects", "connection", "connected")
+    run.shows(a, "it shows the link", "link", "receiver connected")
+    run.shows(a, "and the simulator's frequency", "hz", "145.5000")
+    sim.control("frequency 146000000")
+    run.shows(a, "it follows the receiver's front panel", "hz", "146.0000")
+    program.keys("F146.55\r")
+    run.shows(a, "it follows a change made on the panel", "hz", "146.5500")
+
+    tune(a, "146.52")
+    run.shows(a, "tuned from the page", "hz", "146.5200")
+    run.shows(a, "and answered as done", "reply", "tune: done")
+    # 146.52 MHz in packed decimal, the least significant pair first.
+    run.check("the frame went on the line", sent_on_the_line(sim.frames(), "80 E0 05 00 00 52 46 01"))
+
+    tune(a, "600")
+    run.shows(a, "a refusal is shown as a refusal", "reply", "Refused: Frequency out of range")
+    run.check("in the refusal's colours",
+              "refused" in a.find_element(By.ID, "reply").get_attribute("class").split())
+    run.shows(a, "and the frequency stays", "hz", "146.5200")
+
+    b = run.open()
+    b.get(program.url)
+    run.shows(b, "a second browser sees the same", "hz", "146.5200")
+    sim.control("frequency 147000000")
+    run.shows(a, "the first follows", "hz", "147.0000")
+    run.shows(b, "the second too", "hz", "147.0000")
+    run.screenshot(a, "web-panel-program.png")
+
+    # B on the panel: the band scope sweeps a megahertz around 147 MHz.
+    program.keys("b")
+    run.shows(a, "the band scope's chart while a sweep runs", "scope-range", "146.5000 to 147.5000 MHz")
+    run.check("drawn on the page", a.find_element(By.ID, "scope").is_displayed())
+    tune(a, "146.52")
+    run.shows(a, "a tune while the sweep drives the receiver is refused", "reply",
+              "Refused: ignored while the band scope's sweep drives the receiver")
+    run.screenshot(a, "web-panel-program-sweep.png")
+    program.keys("\x1b")  # Escape: back to the panel, the receiver back on 147 MHz
+    run.check("the chart goes with the sweep",
+              wait_for(lambda: not a.find_element(By.ID, "scope").is_displayed()))
+
+    # The channel list the program loaded (--channels), and its scanner.
+    run.shows(a, "the channel list", "channels-range", "1 to 3 of 3")
+    rows = a.find_elements(By.CSS_SELECTOR, "#channels tbody tr")
+    run.check("its channels in order", [r.find_elements(By.TAG_NAME, "td")[1].text for r in rows] ==
+              ["Calling", "Repeater North", "Weather"])
+    rows[1].find_element(By.TAG_NAME, "button").click()
+    run.shows(a, "a channel tuned from the list", "hz", "145.5000")
+    run.shows(a, "named as the list's", "scan-name", "Repeater North")
+    run.check("its frame went on the line", sent_on_the_line(sim.frames(), "80 E0 05 00 00 50 45 01"))
+    a.find_element(By.ID, "scan-toggle").click()
+    run.shows(a, "the program's scan started from the page", "scan-state", "scan")
+    a.find_element(By.ID, "lockout").click()
+    run.shows(a, "the channel it is on locked out", "reply", "lock out: done")
+    run.check("and marked so in the list", wait_for(lambda: "locked out" in a.find_element(By.ID, "channels").text))
+    a.find_element(By.ID, "scan-toggle").click()
+    run.shows(a, "and stopped", "scan-state", "off")
+    run.close_all()
+
+
+def program_run(run, args, directory):
+    link = os.path.join(directory, "qsim")
+    sim = Simulator(args.simulator, link, os.path.join(directory, "trace.txt"))
+    sim.control("frequency 145500000")
+    program = None
+    try:
+        channels = os.path.join(directory, "channels.csv")
+        with open(channels, "w") as f:
+            f.write("Location,Name,Frequency,Mode,Tone,Skip\n"
+                    "1,Calling,146.520000,FM,,\n2,Repeater North,145.500000,FM,,\n3,Weather,162.550000,FM,,\n")
+        program = Program(args.program, link, "--channels", channels)
+        with_the_program(run, program, sim)
+    finally:
+        run.close_all()
+        code = program.stop() if program else None
+        run.check("the program ended cleanly", code == 0, "(exit %s)" % code)
+        sim.stop()
+
+
+def server_run(run, args, directory):
+    server = Server(args.server)
+    try:
+        panel(run, server)
+        login(run, args.server, directory)
+    finally:
+        run.close_all()
+        code = server.stop()
+        run.check("the server ended cleanly", code == 0, "(exit %s)" % code)
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--server", required=True)
+    parser.add_argument("--server")
+    parser.add_argument("--program")
+    parser.add_argument("--simulator")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     browser, driver = found(BROWSERS), found(DRIVERS)
@@ -254,14 +440,12 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     run = Run(browser, driver, args.out)
     directory = tempfile.mkdtemp(prefix="qvx-browser-test-")
-    server = Server(args.server)
     try:
-        panel(run, server)
-        login(run, args.server, directory)
+        if args.program:
+            program_run(run, args, directory)
+        else:
+            server_run(run, args, directory)
     finally:
-        run.close_all()
-        code = server.stop()
-        run.check("the server ended cleanly", code == 0, "(exit %s)" % code)
         shutil.rmtree(directory, ignore_errors=True)
     print("%d passed, %d failed" % (run.passed, run.failed))
     return 1 if run.failed else 0

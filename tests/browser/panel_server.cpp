@@ -8,7 +8,8 @@
 // Prints "listening PORT" once it listens on 127.0.0.1 (a free port).
 // Lines on standard input play the panel: "hz N" tunes to N hertz (a
 // change made at the panel's keys), "quit" ends it. Every 100 ms is a
-// polling pass: the state is published, then the page's changes run. A
+// polling pass: the state is published, then the page's changes asked
+// since the last pass run, in order, as the change queue runs them. A
 // tune is checked with the frequency editor's own check and answered with
 // its words when refused; each change is said on standard output ("tuned
 // 146520000", "refused <why>", "done <command>").
@@ -55,6 +56,34 @@ const char* perform(const web::Command& c) {
   if (c.action == web::Action::relay) state.relay = c.value != 0;
   say("done %s\n", web::action_name(c.action));
   return nullptr;
+}
+
+// The changes asked and not yet run, by ticket, in the order asked.
+struct Asked {
+  int ticket;
+  web::Command change;
+};
+Asked asked[web::WEB_PENDING_CHANGES];
+int asked_count = 0;
+
+const char* ask(const web::Command& c, int ticket) {
+  asked[asked_count++] = {ticket, c};
+  return nullptr;
+}
+
+bool cancel(int ticket) {
+  for (int i = 0; i < asked_count; ++i)
+    if (asked[i].ticket == ticket) {
+      std::memmove(asked + i, asked + i + 1, sizeof asked[0] * static_cast<size_t>(asked_count - i - 1));
+      --asked_count;
+      return true;
+    }
+  return false;
+}
+
+void run_asked() {
+  for (int i = 0; i < asked_count; ++i) web::panel_change_done(asked[i].ticket, perform(asked[i].change));
+  asked_count = 0;
 }
 
 int channel_count() { return 3; }
@@ -171,7 +200,7 @@ int main(int argc, char** argv) {
   state.kt418 = false;
   std::snprintf(state.firmware, sizeof state.firmware, "2.4");
   play_the_rest();
-  web::panel_start({perform, channel_count, channel_row});
+  web::panel_start({ask, cancel, channel_count, channel_row});
   std::printf("listening %d\n", port);
   std::fflush(stdout);
   int64_t next_pass = real::mono_us();
@@ -179,7 +208,7 @@ int main(int argc, char** argv) {
     web::panel_turn();
     if (real::mono_us() >= next_pass) {
       web::panel_publish(state);
-      web::panel_between_passes();
+      run_asked();
       next_pass = real::mono_us() + 100000;
     }
     wait_until(next_pass);

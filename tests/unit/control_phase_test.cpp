@@ -619,6 +619,52 @@ TEST_F(ControlParts, EachPartGetsWhatTheStartUpAndEachPassRead) {
   }
 }
 
+// Between two reads the reading so far has what this pass has read up to
+// there, and the last reading's values for the rest: a value goes to a
+// part as soon as its reply is in, and never one the pass did not read.
+TEST_F(ControlParts, TheReadingSoFarHasEachValueOnceItsReplyIsIn) {
+  const uint8_t open_with_a_tone[4] = {0x30, 0x00, 0, 0};  // open, a CTCSS tone
+  int requests = 0;
+  rx.on_request = [&](const Bytes&) {
+    // Its six reads (status, frequency, levels, signal, tone) then Ctrl-X.
+    if (++requests == static_cast<int>(START_UP.size()) + 6) fake::push_char(KEY_CTRL_X);
+    if (requests != static_cast<int>(START_UP.size()) + 1) return;
+    // The first pass: the receiver now on 146.55 MHz, its squelch open.
+    const uint8_t moved[5] = {0x00, 0x00, 0x55, 0x46, 0x01};
+    std::memcpy(rx.freq, moved, 5);
+    std::memcpy(rx.status, open_with_a_tone, 4);
+  };
+  struct SoFar {
+    int32_t hz;
+    int volume;
+    bool open;
+    std::string signal, ctcss;
+  };
+  std::vector<SoFar> seen;
+  b.between = [&] {
+    const PassReading& r = reading_so_far();
+    seen.push_back({r.frequency, r.volume, r.squelch_open, r.signal, r.ctcss});
+    return 0;
+  };
+  EXPECT_EQ(Quorvix_direct_frequency_entry(), RC_EXIT);
+  const std::vector<SoFar> expected = {
+      {146'520'000, 0, true, "", ""},     // the status read: the squelch open, nothing else yet
+      {146'550'000, 0, true, "", ""},     // the frequency's reply
+      {146'550'000, 42, true, "", ""},    // the volume's
+      {146'550'000, 42, true, "", ""},    // the squelch level's
+      {146'550'000, 42, true, "85", ""},  // the signal's
+  };
+  ASSERT_EQ(seen.size(), expected.size()) << "a boundary before each read but the status";
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].hz, expected[i].hz);
+    EXPECT_EQ(seen[i].volume, expected[i].volume);
+    EXPECT_EQ(seen[i].open, expected[i].open);
+    EXPECT_EQ(seen[i].signal, expected[i].signal);
+    EXPECT_EQ(seen[i].ctcss, expected[i].ctcss);
+  }
+}
+
 // A digit after a pause is the digit, not the blank the history puts in
 // front of it; a full history and the D key change nothing of it.
 TEST_F(ControlParts, TheDigitOfAPassIsTheOneItCollected) {

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "control/services.h"
 #include "hits/hits_part.h"
 #include "hits/hits_table.h"
 #include "hits/hits_view.h"
 #include "link/keys.h"
+#include "link/notice_line.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "rigctl/protocol.h"
@@ -29,6 +31,7 @@
 #include "state/receiver.h"
 #include "web/command.h"
 #include "web/encode.h"
+#include "web/web_part.h"
 
 namespace {
 long allocations = 0;
@@ -244,6 +247,45 @@ TEST(NoAllocation, WebStateUpdatesAndCommands) {
   }
   long after = allocations;
   EXPECT_EQ(sent, 1'010);
+  EXPECT_EQ(after, before);
+}
+
+// The web part in the program's loop, once it has started: every pass's
+// reading into the page's state, the reading so far between two reads,
+// the transmissions the tracker finishes, each turn's look for events and
+// the notice line, pass after pass, open and closed. (No browser: the
+// fake's allocate; the benchmark counts the real server's with 16.)
+TEST(NoAllocation, WebPartPasses) {
+  char why[100];
+  ASSERT_GT(web::web_part_start({"127.0.0.1", 8073, nullptr, nullptr, nullptr}, why, sizeof why), 0);
+  static PassReading r{};
+  r.frequency = 146'520'000;
+  r.mode = MODE_NFM;
+  services_link_found(r);
+  long before = allocations;
+  for (int pass = 0; pass < 1'000; ++pass) {
+    r.ticks = pass * 2;
+    r.squelch_open = pass % 50 < 20;  // transmissions of 20 passes, 30 apart
+    std::snprintf(r.signal, sizeof r.signal, "%d", r.squelch_open ? 60 + pass % 30 : 0);
+    if (!r.squelch_open) r.signal[0] = '\0';
+    std::snprintf(r.ctcss, sizeof r.ctcss, "%s", r.squelch_open ? "100.0" : "");
+    r.frequency = 146'520'000 + (pass / 200) * 12'500;
+    services_exchange_turn();
+    services_between_reads();
+    services_pass_done(r);
+    if (pass % 50 == 20) {
+      static Record heard;
+      heard.event = Event::transmission;
+      heard.duration_ticks = 40;
+      heard.hz = r.frequency;
+      web::web_part_transmission(heard);
+    }
+    services_between_passes();
+  }
+  services_link_lost();
+  long after = allocations;
+  web::web_part_stop();
+  remove_services();
   EXPECT_EQ(after, before);
 }
 

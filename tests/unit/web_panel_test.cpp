@@ -15,13 +15,42 @@ namespace {
 
 using json_check::Members;
 
+// The program's side: the changes asked wait, as on the change queue,
+// until the test runs them.
+struct Asked {
+  int ticket;
+  Command change;
+};
+std::vector<Asked> asked;
 std::vector<Command> performed;
-const char* refusal = nullptr;  // what perform answers; null: done
+const char* refusal = nullptr;          // what running a change answers; null: done
+const char* refused_at_once = nullptr;  // what ask answers; null: asked
+bool running_now = false;               // cancel finds the change running
 std::vector<ChannelRow> channels;
 
-const char* perform(const Command& c) {
-  performed.push_back(c);
-  return refusal;
+const char* ask(const Command& c, int ticket) {
+  if (refused_at_once) return refused_at_once;
+  asked.push_back({ticket, c});
+  return nullptr;
+}
+bool cancel(int ticket) {
+  if (running_now) return false;
+  for (size_t i = 0; i < asked.size(); ++i)
+    if (asked[i].ticket == ticket) {
+      asked.erase(asked.begin() + static_cast<long>(i));
+      return true;
+    }
+  ADD_FAILURE() << "cancelled a ticket never asked: " << ticket;
+  return false;
+}
+// The program runs what was asked, oldest first.
+void run_asked() {
+  std::vector<Asked> now;
+  now.swap(asked);
+  for (const Asked& a : now) {
+    performed.push_back(a.change);
+    panel_change_done(a.ticket, refusal);
+  }
 }
 int channel_count() { return static_cast<int>(channels.size()); }
 bool channel_row(int i, ChannelRow& row) {
@@ -40,10 +69,12 @@ class WebPanel : public ::testing::Test {
  protected:
   void SetUp() override {
     fake::reset();
+    asked.clear();
     performed.clear();
-    refusal = nullptr;
+    refusal = refused_at_once = nullptr;
+    running_now = false;
     channels.clear();
-    panel_start({perform, channel_count, channel_row});
+    panel_start({ask, cancel, channel_count, channel_row});
   }
   void TearDown() override { panel_stop(); }
 
@@ -121,7 +152,7 @@ TEST_F(WebPanel, ABadMessageGetsAnErrorThatBrowserOnlyAndNothingElseHappens) {
   Members m = only(bad);
   EXPECT_EQ(m["type"].text, "error");
   EXPECT_EQ(m["message"].text, "message of 5000 bytes: at most 1024 are read");
-  panel_between_passes();
+  run_asked();
   EXPECT_TRUE(performed.empty()) << "no change reached the program";
   EXPECT_TRUE(sent(other).empty());
   EXPECT_TRUE(sent(bad).empty());
@@ -135,9 +166,9 @@ TEST_F(WebPanel, ChangesRunBetweenPassesInOrderAndEachIsAnsweredToItsBrowser) {
   fake::web_browser_send(b, R"({"cmd":"mode","mode":"am","id":1})");
   fake::web_browser_send(a, R"({"cmd":"relay","on":true})");
   panel_turn();
-  EXPECT_TRUE(performed.empty()) << "not in the turn: between passes";
-  EXPECT_TRUE(sent(a).empty());
-  panel_between_passes();
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_TRUE(sent(a).empty()) << "answered once the program has run it";
+  run_asked();
   ASSERT_EQ(performed.size(), 3u);
   EXPECT_EQ(performed[0].action, Action::tune);
   EXPECT_EQ(performed[0].value, 146520000);
@@ -162,7 +193,7 @@ TEST_F(WebPanel, ARefusalIsSentAsARefusalWithTheProgramsWords) {
   refusal = "frequency out of range: 25-520, 760-1300 MHz";
   fake::web_browser_send(a, R"({"cmd":"tune","hz":600000000,"id":5})");
   panel_turn();
-  panel_between_passes();
+  run_asked();
   Members m = only(a);
   EXPECT_EQ(m["type"].text, "refused");
   EXPECT_EQ(m["cmd"].text, "tune");
@@ -213,7 +244,7 @@ TEST_F(WebPanel, ABrowserThatLeavesTakesItsQueuedChangesWithIt) {
   fake::web_browser_send(b, R"({"cmd":"volume","level":30})");
   fake::web_browser_close(a);
   panel_turn();
-  panel_between_passes();
+  run_asked();
   ASSERT_EQ(performed.size(), 1u);
   EXPECT_EQ(performed[0].action, Action::volume);
   EXPECT_EQ(only(b)["type"].text, "done");
@@ -231,22 +262,50 @@ TEST_F(WebPanel, TooManyChangesAtOnceAreTurnedAwayAsBusy) {
   Members busy = only(a);
   EXPECT_EQ(busy["type"].text, "error");
   EXPECT_EQ(busy["id"].text, std::to_string(WEB_PENDING_CHANGES));
-  panel_between_passes();
+  run_asked();
   EXPECT_EQ(performed.size(), static_cast<size_t>(WEB_PENDING_CHANGES));
   EXPECT_EQ(sent(a).size(), static_cast<size_t>(WEB_PENDING_CHANGES));
 }
 
-TEST_F(WebPanel, ChangesStillQueuedWhenTheLinkIsLostAreRefused) {
+// Refused before it could be asked (no receiver yet, the queue full): the
+// answer comes at once, and its place is free for the next.
+TEST_F(WebPanel, AChangeTheProgramCannotTakeIsRefusedAtOnce) {
   int a = connected();
-  fake::web_browser_send(a, R"({"cmd":"tune","hz":146520000,"id":2})");
+  refused_at_once = "no receiver yet: the program is searching for it";
+  for (int i = 0; i <= WEB_PENDING_CHANGES; ++i) {
+    fake::web_browser_send(a, R"({"cmd":"tune","hz":146520000,"id":)" + std::to_string(i) + "}");
+    panel_turn();
+    Members m = only(a);
+    EXPECT_EQ(m["type"].text, "refused");
+    EXPECT_EQ(m["id"].text, std::to_string(i));
+    EXPECT_EQ(m["message"].text, refused_at_once);
+  }
+  refused_at_once = nullptr;
+  fake::web_browser_send(a, R"({"cmd":"relay","on":true})");
   panel_turn();
-  panel_refuse_pending("the link to the receiver is lost");
-  Members m = only(a);
-  EXPECT_EQ(m["type"].text, "refused");
-  EXPECT_EQ(m["id"].text, "2");
-  EXPECT_EQ(m["message"].text, "the link to the receiver is lost");
-  panel_between_passes();
-  EXPECT_TRUE(performed.empty());
+  EXPECT_EQ(asked.size(), 1u) << "every refused change gave its place back";
+}
+
+// A change that runs when its browser leaves ends unanswered, and its
+// ticket is not given to another until it has ended.
+TEST_F(WebPanel, AChangeRunningWhenItsBrowserLeavesEndsUnanswered) {
+  int a = connected();
+  fake::web_browser_send(a, R"({"cmd":"tune","hz":146520000})");
+  panel_turn();
+  ASSERT_EQ(asked.size(), 1u);
+  running_now = true;
+  fake::web_browser_close(a);
+  panel_turn();
+  int b = connected();
+  fake::web_browser_send(b, R"({"cmd":"volume","level":30,"id":9})");
+  panel_turn();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[1].ticket, asked[0].ticket) << "the running change keeps its ticket";
+  running_now = false;
+  run_asked();
+  Members m = only(b);
+  EXPECT_EQ(m["cmd"].text, "volume");
+  EXPECT_EQ(m["id"].text, "9");
 }
 
 // A browser that stops reading is dropped once its queue is full; the

@@ -140,6 +140,8 @@
         break;
       case 'done':
         reply('done', (NAMES[m.cmd] || m.cmd) + ': done');
+        // A lockout changes the list's marks: its page again.
+        if (m.cmd === 'lockout') requestChannels(channelsFrom);
         return;
       case 'refused':
         reply('refused', m.message);

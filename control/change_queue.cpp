@@ -1,9 +1,9 @@
-#include "rigctl/change_queue.h"
+#include "control/change_queue.h"
 
 #include "link/codes.h"
 #include "link/link.h"
 
-namespace qvx::rigctl {
+namespace qvx {
 
 namespace {
 
@@ -16,6 +16,7 @@ struct Asked {
 Asked ring[CHANGE_QUEUE_ROOM];
 int head = 0;  // the oldest
 int waiting = 0;
+bool running_inside_pass = false;
 
 bool link_lost_now() { return count >= LINK_LOST; }
 
@@ -49,19 +50,26 @@ bool change_queue_cancel(uint32_t tag, ChangeDone done) {
 // The changes asked meanwhile (during a change's exchanges) come after
 // those counted here, at the next boundary.
 int change_queue_run(bool inside_pass) {
+  running_inside_pass = inside_pass;
+  bool ran = false;
   for (int n = waiting; n > 0 && waiting > 0; --n) {
     Asked a = take_oldest();
     if (!a.done) continue;
-    int rprt = link_lost_now() ? RPRT_NOT_REACHABLE : perform(a.change, inside_pass);
-    a.done(a.tag, a.change, rprt);
+    ran = true;
+    ChangeResult result = link_lost_now() ? ChangeResult{ChangeOutcome::not_reachable, WHY_LOST}
+                                          : perform_change(a.change, inside_pass);
+    a.done(a.tag, a.change, result);
   }
-  return link_lost_now() ? RC_TIMEOUT : 0;
+  running_inside_pass = false;
+  return ran && link_lost_now() ? RC_TIMEOUT : 0;
 }
+
+bool change_queue_inside_pass() { return running_inside_pass; }
 
 void change_queue_fail_all() {
   while (waiting > 0) {
     Asked a = take_oldest();
-    if (a.done) a.done(a.tag, a.change, RPRT_NOT_REACHABLE);
+    if (a.done) a.done(a.tag, a.change, {ChangeOutcome::not_reachable, WHY_LOST});
   }
 }
 
@@ -75,4 +83,4 @@ void change_queue_reset() {
   forget_changes();
 }
 
-}  // namespace qvx::rigctl
+}  // namespace qvx
