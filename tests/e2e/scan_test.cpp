@@ -240,6 +240,25 @@ TEST_F(Scanning, ANetworkClientStartsTheScanTunesAChannelAndSteps) {
   EXPECT_TRUE(t->wait_text(3, 20, "                    ")) << "the step ended the scan\n" << t->dump();
 }
 
+// While the band scope sweeps, a client's scan would take every pass from
+// it: refused as the sweep's tunes refuse a client's tune, nothing sent.
+TEST_F(Scanning, ANetworkScanWaitsForTheBandScopeToEnd) {
+  simulate();
+  int port = free_port();
+  ASSERT_TRUE(panel({"--channels", list, "--rigctld=127.0.0.1:" + std::to_string(port)}));
+  t->send("b");
+  ASSERT_TRUE(t->wait_text(1, 1, "Band scope")) << t->dump();
+  NetClient client("127.0.0.1", port);
+  ASSERT_TRUE(client.send("g MEM 0\nE 2\n"));
+  EXPECT_EQ(client.line(), "RPRT -9");
+  EXPECT_EQ(client.line(), "RPRT -9");
+  t->send("\x1b");
+  ASSERT_TRUE(t->wait_text(3, 5, "Controls")) << t->dump();
+  ASSERT_TRUE(client.send("g MEM 0\n"));
+  EXPECT_EQ(client.line(), "RPRT 0");
+  EXPECT_TRUE(line_shows("Scanning")) << t->dump();
+}
+
 // Lists that are no lists, and rows no list should hold, beside a good
 // list: each named with its file (and line) on standard error, the good
 // list and the good rows loaded and scanned, nothing crashed.
