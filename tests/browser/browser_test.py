@@ -332,6 +332,11 @@ def sent_on_the_line(trace, frame):
     return any(re.match(r"\s*[0-9.]+ -> %s(\s|$)" % re.escape(frame), line) for line in trace.splitlines())
 
 
+def tunes_on_the_line(trace):
+    """How many frequency writes (command 05) the simulator's trace has."""
+    return sum(1 for line in trace.splitlines() if re.match(r"\s*[0-9.]+ -> 80 E0 05 ", line))
+
+
 def with_the_program(run, program, sim):
     a = run.open()
     a.get(program.url)
@@ -384,8 +389,13 @@ def with_the_program(run, program, sim):
     run.shows(a, "a channel tuned from the list", "hz", "145.5000")
     run.shows(a, "named as the list's", "scan-name", "Repeater North")
     run.check("its frame went on the line", sent_on_the_line(sim.frames(), "80 E0 05 00 00 50 45 01"))
+    tunes_before = tunes_on_the_line(sim.frames())
     a.find_element(By.ID, "scan-toggle").click()
     run.shows(a, "the program's scan started from the page", "scan-state", "scan")
+    # The scan is on a channel once the receiver took its first tune; a
+    # lockout asked before that is refused (no channel to lock out).
+    run.check("the scan tunes its first channel",
+              wait_for(lambda: tunes_on_the_line(sim.frames()) > tunes_before))
     a.find_element(By.ID, "lockout").click()
     run.shows(a, "the channel it is on locked out", "reply", "lock out: done")
     run.check("and marked so in the list", wait_for(lambda: "locked out" in a.find_element(By.ID, "channels").text))
