@@ -31,10 +31,6 @@ constexpr int LOADS = 5;
 constexpr int QUIET_CHANNELS = 200;
 constexpr long QUIET_FIRST_HZ = 146'000'000, QUIET_STEP_HZ = 12'500;
 
-constexpr const char* CHIRP_HEADER =
-    "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,RxDtcsCode,"
-    "CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\n";
-
 std::string fmt(double v, int decimals) {
   char b[64];
   std::snprintf(b, sizeof b, "%.*f", decimals, v);

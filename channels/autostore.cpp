@@ -16,9 +16,6 @@
 namespace qvx::channels {
 namespace {
 
-constexpr char HEADER[] =
-    "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,RxDtcsCode,"
-    "CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\n";
 // A row of the header's 21 fields is at most this long.
 constexpr int ROW_TEXT = 192;
 
@@ -168,8 +165,8 @@ bool autostore_save(char* why, size_t size) {
   bool clash = false;
   for (int i = 0; i < store.count; ++i)
     if (!store.finds[i].saved && now.list.find(store.finds[i].location)) clash = true;
-  size_t room =
-      static_cast<size_t>(now.size) + sizeof HEADER + 1 + static_cast<size_t>(autostore_unsaved()) * ROW_TEXT;
+  size_t room = static_cast<size_t>(now.size) + sizeof CHIRP_HEADER + 1 +
+                static_cast<size_t>(autostore_unsaved()) * ROW_TEXT;
   std::unique_ptr<char[], Free> text(static_cast<char*>(std::malloc(room)));
   if (!text) {
     std::free(now.text);
@@ -182,8 +179,8 @@ bool autostore_save(char* why, size_t size) {
     used = static_cast<size_t>(now.size);
     if (used && text[used - 1] != '\n' && text[used - 1] != '\r') text[used++] = '\n';
   } else {
-    std::memcpy(text.get(), HEADER, sizeof HEADER - 1);
-    used = sizeof HEADER - 1;
+    std::memcpy(text.get(), CHIRP_HEADER, sizeof CHIRP_HEADER - 1);
+    used = sizeof CHIRP_HEADER - 1;
   }
   std::free(now.text);
   for (int i = 0; i < store.count; ++i) {

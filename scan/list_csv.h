@@ -24,6 +24,11 @@ constexpr int LIST_FIELD_BYTES = 4096;
 constexpr int32_t LIST_MAX_LOCATION = 999'999;
 // Refused rows whose reasons a load gives; the others are counted.
 constexpr int LIST_NOTES = 32;
+// The header line CHIRP writes today, with its line end: what a new list
+// (the autostore list) begins with.
+constexpr char CHIRP_HEADER[] =
+    "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,RxDtcsCode,"
+    "CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\n";
 
 struct LoadResult {
   bool loaded = false;  // false: the file is refused as a whole, as `file` says
