@@ -51,13 +51,8 @@
 namespace qvx::bench {
 namespace {
 
-constexpr double CPU_GOAL = 0.03;
-constexpr double EFFICIENCY_GOAL = 1.05;
 constexpr double OUTPUT_GOAL = 2000;
-constexpr double LATENCY_SLACK_S = 0.005;
-constexpr double RSS_GOAL_KB = 8 * 1024;
-// Against the minimal worker and the least output that draws the changes.
-constexpr double CPU_RATIO_GOAL = 1.5;
+// Against the minimal worker's 28 or so.
 constexpr double CALLS_PER_PASS_GOAL = 45;
 // Searching, the program sleeps to the end of each exchange's window: about
 // as often a second as windows fit in it, as the minimal searcher does.
@@ -126,12 +121,6 @@ const char* USAGE =
     "  --verbose           say what is going on\n";
 
 // ---- The table ----
-
-std::string fmt(double v, int decimals) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.*f", decimals, v);
-  return b;
-}
 
 bool print_table(const std::vector<Row>& rows) {
   bool all = true;
@@ -426,7 +415,7 @@ void run_network(const Options& o, const std::string& dir, double pass_s, double
     rows.push_back(
         {"terminal output while a client polls", polled.window.out_per_s, "B/s", OUTPUT_GOAL, true, 0});
     rows.push_back({"peak resident size, rigctld with clients polling",
-                    static_cast<double>(prog.peak_rss_kb()) / 1024, "MB", RSS_GOAL_KB / 1024, true, 2});
+                    static_cast<double>(prog.peak_rss_kb()) / 1024, "MB", RSS_GOAL_MB, true, 2});
     measure_full_house(prog, port, rows);
   }
   {
@@ -741,8 +730,8 @@ int run(const Options& o) {
           {std::string("terminal output/changed-cell floor, ") + what, p->floor_ratio(), "", goal, true, 2});
       rows.push_back({"  floor", floor_per_s, "B/s", NAN, true, 0});
     }
-    rows.push_back({"peak resident size (VmHWM)", static_cast<double>(peak_kb) / 1024, "MB",
-                    RSS_GOAL_KB / 1024, true, 2});
+    rows.push_back(
+        {"peak resident size (VmHWM)", static_cast<double>(peak_kb) / 1024, "MB", RSS_GOAL_MB, true, 2});
     if (allocs) {
       rows.push_back(
           {"heap allocations, squelch closed", closed.window.allocs_per_pass, "/pass", 0, false, 3});

@@ -19,6 +19,7 @@
 #include "bench/processes.h"
 #include "bench/relay.h"
 #include "bench/rig_client.h"
+#include "bench/table.h"
 
 namespace qvx::bench {
 namespace {
@@ -266,7 +267,8 @@ void polling_rows(const NetSetup& s, const std::string& rigctld_path, std::vecto
     for (auto& p : pollers) failed += p->failed();
     std::printf("  %-15s %d clients on each server, %ld polls failed\n", "rigctld rows", POLLING_CLIENTS,
                 failed);
-    rows.push_back({"line efficiency, 100 clients polling", polled.passes.efficiency(), "", 1.05, 3});
+    rows.push_back(
+        {"line efficiency, 100 clients polling", polled.passes.efficiency(), "", EFFICIENCY_GOAL, 3});
     rows.push_back({"CPU, 100 clients polling (headless)", polled.window.cpu_per_s, "s/s", NAN, 4});
     if (rigctld) {
       rows.push_back({"  rigctld -m 1, the same 100 clients", theirs, "s/s", NAN, 4});

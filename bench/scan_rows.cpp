@@ -12,6 +12,7 @@
 #include "bench/processes.h"
 #include "bench/relay.h"
 #include "bench/side_by_side.h"
+#include "bench/table.h"
 #include "scan/list_csv.h"
 
 namespace qvx::bench {
@@ -20,22 +21,13 @@ namespace {
 // At least this share of the line's own limit for the exchanges a channel
 // (or a search step) needs: the program's own work between them is small.
 constexpr double SPEED_SHARE_GOAL = 0.9;
-constexpr double CPU_RATIO_GOAL = 1.5;
 constexpr double LOAD_GOAL_MS = 50;
-constexpr double RSS_GOAL_MB = 8;
-constexpr double LATENCY_SLACK_S = 0.005;
 constexpr int BIG_LIST = 10'000;
 constexpr int LOADS = 5;
 // The quiet list: as many channels as the minimal worker's scan, on the
 // same frequencies (bench/min_worker.c).
 constexpr int QUIET_CHANNELS = 200;
 constexpr long QUIET_FIRST_HZ = 146'000'000, QUIET_STEP_HZ = 12'500;
-
-std::string fmt(double v, int decimals) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.*f", decimals, v);
-  return b;
-}
 
 // A CHIRP list of `n` channels from `first_hz`, `step_hz` apart, in the
 // modes `mode(i)` gives.
