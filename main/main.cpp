@@ -85,6 +85,18 @@ bool start_activity_and_hits() {
   return true;
 }
 
+void say_on_stderr(const char* line) { std::fprintf(stderr, "quorvix: %s\n", line); }
+
+// A line about the program's servers at the start: stamped like the other
+// lines of a program run headless, else on standard error before the
+// terminal is taken.
+void say_at_start(const qvx::Options& options, const char* line) {
+  if (options.headless)
+    qvx::headless_report(line);
+  else
+    say_on_stderr(line);
+}
+
 // The protocol has no password: beyond loopback, whoever reaches the port
 // tunes the receiver. Said on standard error (stamped when headless) and
 // on the notice line.
@@ -94,10 +106,7 @@ void warn_exposed(const qvx::Options& options, int port) {
                 "warning: rigctld server listening on %s port %d, beyond loopback: any host on the network "
                 "can tune the receiver",
                 options.rigctld_address.host, port);
-  if (options.headless)
-    qvx::headless_report(line);
-  else
-    std::fprintf(stderr, "quorvix: %s\n", line);
+  say_at_start(options, line);
   qvx::rigctl::server_warn("rigctld open beyond loopback: any host on the network can tune the receiver");
 }
 
@@ -112,12 +121,8 @@ void cannot_listen(const qvx::Options& options, int failure, const char* why) {
     std::snprintf(line + n, sizeof line - static_cast<size_t>(n),
                   " (another rigctld or quorvix?); give a free one: --rigctld=%d",
                   at.port < 65535 ? at.port + 1 : at.port - 1);
-  if (options.headless) {
-    qvx::headless_report(line);
-    qvx::error_lines_flush();
-  } else {
-    std::fprintf(stderr, "quorvix: %s\n", line);
-  }
+  say_at_start(options, line);
+  if (options.headless) qvx::error_lines_flush();
 }
 
 // Listens before the terminal is taken, so that a port in use is said
@@ -153,10 +158,7 @@ void say_web_address(const qvx::Options& options, int port) {
                 "warning: web panel listening on %s port %d, beyond loopback: whoever has its password can "
                 "tune the receiver",
                 options.web_address.host, port);
-  if (options.headless)
-    qvx::headless_report(line);
-  else
-    std::fprintf(stderr, "quorvix: %s\n", line);
+  say_at_start(options, line);
 }
 
 // The web panel listens before the terminal is taken, as the rigctld server
@@ -191,8 +193,6 @@ int start_web(const qvx::Options& options) {
   say_web_address(options, port);
   return -1;
 }
-
-void say_on_stderr(const char* line) { std::fprintf(stderr, "quorvix: %s\n", line); }
 
 // The lists, each refusal said on standard error before the terminal is
 // taken (the other lists and rows load); an autostore file that cannot be
