@@ -4,9 +4,7 @@
 
 #include "channels/banks.h"
 #include "channels/scan_run.h"
-#include "control/change_queue.h"
 #include "control/memory.h"
-#include "control/services.h"
 #include "link/codes.h"
 #include "scan/tones.h"
 
@@ -49,13 +47,6 @@ int tune(int32_t number, const char** why) {
 }
 
 bool scan(ScanAsk ask, const char** why) {
-  // A part other than the scan (the band scope's sweep) makes the passes'
-  // exchanges: a scan started now would take every pass from it and leave
-  // its chart frozen. The operator ends the sweep first (B ends a scan).
-  if (ask != ScanAsk::stop && services_pass_taken() && !scan_active()) {
-    *why = WHY_DRIVEN;
-    return false;
-  }
   switch (ask) {
     case ScanAsk::lists:
       return scan_begin(ScanKind::list, ALL_BANKS, why);

@@ -7,6 +7,7 @@
 #include "commands/band_plan.h"
 #include "commands/commands.h"
 #include "commands/decimal_text.h"
+#include "control/change_queue.h"
 #include "control/control.h"
 #include "control/services.h"
 #include "link/link.h"
@@ -294,6 +295,13 @@ bool scan_begin(ScanKind kind, int b, const char** why) {
   }
   if (scanning()) {
     *why = "the receiver scans by itself (Store and Scan): stop that with O first";
+    return false;
+  }
+  // A part other than the scan (the band scope's sweep) makes the passes'
+  // exchanges: a scan begun now would take every pass from it and leave its
+  // chart frozen. The operator ends the sweep first (B ends a scan).
+  if (services_pass_taken() && !scan_active()) {
+    *why = WHY_DRIVEN;
     return false;
   }
   if (kind == ScanKind::search && !run.setup.has_range) {
