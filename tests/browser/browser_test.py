@@ -326,15 +326,20 @@ def wait_for(test):
     return False
 
 
+def requests_on_the_line(trace):
+    """The program's requests in the simulator's trace, each its bytes
+    between the preamble and FD ("80 E0 05 ...")."""
+    return [m.group(1) for m in re.finditer(r"^\s*[0-9.]+ -> ([0-9A-F]{2}(?: [0-9A-F]{2})*)", trace, re.M)]
+
+
 def sent_on_the_line(trace, frame):
-    """Whether the simulator's trace has the program's request `frame`
-    (its bytes between the preamble and FD: "80 E0 05 ...")."""
-    return any(re.match(r"\s*[0-9.]+ -> %s(\s|$)" % re.escape(frame), line) for line in trace.splitlines())
+    """Whether the program sent the request `frame`."""
+    return any(r == frame or r.startswith(frame + " ") for r in requests_on_the_line(trace))
 
 
 def tunes_on_the_line(trace):
-    """How many frequency writes (command 05) the simulator's trace has."""
-    return sum(1 for line in trace.splitlines() if re.match(r"\s*[0-9.]+ -> 80 E0 05 ", line))
+    """How many frequency writes (command 05) the program sent."""
+    return sum(1 for r in requests_on_the_line(trace) if r.startswith("80 E0 05 "))
 
 
 def with_the_program(run, program, sim):
