@@ -24,6 +24,12 @@ void list(Reply& reply, void (*put_names)(Answer&, bool)) {
   end_line(reply);
 }
 
+void list(Reply& reply, const char* names) {
+  begin_line(reply, nullptr);
+  put(reply.out, names);
+  end_line(reply);
+}
+
 int queue(Client& c, ChangeKind kind, int64_t value) {
   c.change = {kind, value};
   return RPRT_OK;
@@ -62,9 +68,7 @@ int set_mode(Reply& reply, const View&, Client& c) {
 int set_level(Reply& reply, const View&, Client& c) {
   Token name = arg(c, 0);
   if (same(name, "?")) {
-    begin_line(reply, nullptr);
-    put_level_list(reply.out, true);
-    end_line(reply);
+    list(reply, put_level_list);
     return RPRT_OK;
   }
   ChangeKind which = same(name, "AF")    ? ChangeKind::SET_VOLUME
@@ -79,9 +83,7 @@ int set_level(Reply& reply, const View&, Client& c) {
 
 int set_func(Reply& reply, const View&, Client& c) {
   if (same(arg(c, 0), "?")) {
-    begin_line(reply, nullptr);
-    put(reply.out, FUNCTION_LIST);
-    end_line(reply);
+    list(reply, FUNCTION_LIST);
     return RPRT_OK;
   }
   if (!same(arg(c, 0), FUNCTION_MUTE)) return RPRT_NOT_AVAILABLE;
@@ -97,9 +99,7 @@ int set_func(Reply& reply, const View&, Client& c) {
 int set_vfo(Reply& reply, const View&, Client& c) {
   Token word = arg(c, 0);
   if (same(word, "?")) {
-    begin_line(reply, nullptr);
-    put(reply.out, VFO_LIST);
-    end_line(reply);
+    list(reply, VFO_LIST);
     return RPRT_OK;
   }
   switch (vfo_named(word)) {
